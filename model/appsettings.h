@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+class QSettings;
+
+namespace orv {
+
+class Prompter;
+
+// The user's settings, read once at start-up and written once at exit. The store is a
+// QSettings INI file of the application "OrvantaS32" with the sections "File Settings",
+// "Display" and "Recently Opened"; see appsettings.cpp for keys and defaults.
+struct AppSettings
+{
+    QString ReportSetPath;
+    QString LibraryPath;
+    QString ExportPath;
+    QString DefaultDataSource;
+    QString LogViewer;             // "xdg-open" when empty or blank in the store
+    std::int16_t AutoPurgeLog = 0; // 0 off, 1 on
+    std::int32_t AutoPurgeLimit = 30000;
+    std::int32_t AutoPurgeDownTo = 15000;
+    std::int16_t WindowState = 0; // 0 normal, 1 minimised, 2 maximised
+    QStringList RecentFiles;      // most recent first
+
+    // GetInitialization. A stored number that is not a number reports
+    // "<description> in GetInitialization" through the prompter and leaves the later
+    // settings at their empty or zero values.
+    void load(QSettings &store, Prompter &prompter);
+    // The writing half of SaveSettingsAndEnd.
+    void save(QSettings &store) const;
+};
+
+} // namespace orv

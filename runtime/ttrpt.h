@@ -1,0 +1,125 @@
+/*
+ * The report runtime library interface (libttrpt.so).
+ *
+ * The program drives the report runtime only through these routines. Conventions:
+ *  - integers are 32-bit; a flag passes -1 for true and 0 for false;
+ *  - texts are zero-terminated byte strings in UTF-8; widths are counted in bytes;
+ *  - an output text lands in a caller-owned buffer whose size in bytes follows it; the
+ *    library writes at most size - 1 bytes and a terminating zero, and never past size;
+ *  - report handle 0 means "no report"; every routine but initRuntimeInstance,
+ *    chooseReport, getAPIVersion and endRuntimeInstance takes the handle first;
+ *  - an error code is one character, written to a caller buffer of at least 2 bytes
+ *    (the character and a zero): "C" cancelled, "J" invalid parameter or join,
+ *    "R" report could not complete, "I" end of a join list, "L" library missing or
+ *    unreadable, "N" report not in the library, "D" data source cannot be opened.
+ *
+ * Every routine may be called from the GUI thread only.
+ */
+#pragma once
+
+#include <stdint.h>
+
+#if defined(_WIN32)
+#define TTRPT_API __declspec(dllexport)
+#else
+#define TTRPT_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TTRPT_TRUE (-1)
+#define TTRPT_FALSE 0
+
+/* Once per program run, before any other routine. Returns non-zero on success. */
+TTRPT_API int32_t initRuntimeInstance(void);
+
+/* Opens a report of a library and returns its handle, 0 on failure (getErrorInfo with
+ * handle 0 tells why). library and report are in/out: they come back holding the
+ * library and report opened. With an empty report name the user picks a report in a
+ * dialog (no dialog without a widget application: the call fails with "C").
+ * dataSource overrides the report's saved data source when not empty; userName and
+ * password are used to log in to it. */
+TTRPT_API int32_t chooseReport(const char *appTitle, char *library, int32_t librarySize,
+                               char *report, int32_t reportSize, const char *userName,
+                               const char *password, char *dataSource,
+                               int32_t dataSourceSize);
+
+/* Non-zero while an error is pending for the handle (handle 0: the error of the last
+ * failed chooseReport). message receives the text, errorCode the one-character code.
+ * Reading an error does not clear it; resetErrorInfo does. */
+TTRPT_API int32_t getErrorInfo(int32_t handle, char *message, int32_t messageSize,
+                               char *errorCode);
+TTRPT_API int32_t resetErrorInfo(int32_t handle);
+
+/* Settings for the next execRuntime. Results of the void-like setters are 0 on success. */
+TTRPT_API int32_t setFilterUsage(int32_t handle, int32_t usageCharCode);
+TTRPT_API int32_t setBeginPage(int32_t handle, int32_t page);
+TTRPT_API int32_t setEndPage(int32_t handle, int32_t page);
+TTRPT_API int32_t setCopies(int32_t handle, int32_t copies);
+TTRPT_API int32_t setDisplayErrors(int32_t handle, int32_t flag);
+TTRPT_API int32_t setDisplayStatus(int32_t handle, int32_t flag);
+TTRPT_API int32_t setPreventEscape(int32_t handle, int32_t flag);
+
+TTRPT_API int32_t setFilter(int32_t handle, const char *filter);          /* up to 2000 */
+TTRPT_API int32_t setMasterTableName(int32_t handle, const char *table);  /* up to 50 */
+TTRPT_API int32_t setOutputDest(int32_t handle, const char *destination); /* 1 character */
+TTRPT_API int32_t setPrinter(int32_t handle, const char *printer);        /* up to 100 */
+TTRPT_API int32_t setOutputFile(int32_t handle, const char *fileName);    /* up to 255 */
+TTRPT_API int32_t setUserName(int32_t handle, const char *userName);
+TTRPT_API int32_t setPassword(int32_t handle, const char *password);
+TTRPT_API int32_t setDataSource(int32_t handle, const char *dataSource);
+
+/* Replaces the table of the join with this alias; joinNumber counts from 1.
+ * Non-zero on failure (code "J"). */
+TTRPT_API int32_t setJoinInfo(int32_t handle, const char *table, const char *alias,
+                              int32_t joinNumber);
+/* Sets a declared user parameter. Non-zero on failure (code "J"). */
+TTRPT_API int32_t setUserParam(int32_t handle, const char *name, const char *value);
+
+TTRPT_API int32_t getDataSource(int32_t handle, char *dataSource, int32_t size);
+/* Non-zero on failure. */
+TTRPT_API int32_t getMasterTableName(int32_t handle, char *table, int32_t size);
+TTRPT_API int32_t getFilter(int32_t handle, char *filter, int32_t size);
+TTRPT_API int32_t getPrinter(int32_t handle, char *printer, int32_t size);
+TTRPT_API int32_t getOutputDest(int32_t handle, char *destination, int32_t size);
+
+/* Walk the report's joins, one per call. Return 0 with a join; non-zero with code "I"
+ * pending when the list has ended. */
+TTRPT_API int32_t getFirstJoinInfo(int32_t handle, char *table, int32_t tableSize,
+                                   char *alias, int32_t aliasSize);
+TTRPT_API int32_t getNextJoinInfo(int32_t handle, char *table, int32_t tableSize,
+                                  char *alias, int32_t aliasSize);
+
+/* Walk the field names: the master table's columns, then ALIAS.COLUMN for each join.
+ * Non-zero while a name came. */
+TTRPT_API int32_t getFirstFieldName(int32_t handle, char *fieldName, int32_t size);
+TTRPT_API int32_t getNextFieldName(int32_t handle, char *fieldName, int32_t size);
+TTRPT_API int32_t getFirstFilteredFieldName(int32_t handle, char *fieldName, int32_t size);
+
+/* Runs the report. waitFlag is -1 (return when done), reserved is 0. Returns non-zero on
+ * success; else errorCode and message tell why. pageCount receives the pages produced
+ * (callers may ignore it). The event loop of a running application keeps turning. */
+TTRPT_API int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved,
+                              char *errorCode, int32_t *pageCount, char *message,
+                              int32_t messageSize);
+
+/* Dialogs of the runtime. Non-zero when the user chose; 0 on cancel (code "C"). */
+TTRPT_API int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size);
+TTRPT_API int32_t chooseTable(int32_t handle, char *table, int32_t tableSize,
+                              char *dataSource, int32_t dataSourceSize, char *databaseName,
+                              int32_t databaseNameSize);
+
+/* Ends a report; ending an ended or unknown handle has no effect. */
+TTRPT_API int32_t endReport(int32_t handle);
+
+/* Version of this interface, as major * 100 + minor. */
+TTRPT_API int32_t getAPIVersion(void);
+
+/* Once at shutdown; ends every report still open. */
+TTRPT_API int32_t endRuntimeInstance(void);
+
+#ifdef __cplusplus
+}
+#endif
