@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+
+namespace orv::writers {
+
+enum class ColumnType { Text, Number, Date, Logical };
+
+// One output column. name is the field name (it becomes the DBF field name after
+// cleaning, the first row of a merge document and the header label of a worksheet);
+// heading is the caption the formatted report shows. width is a display width in
+// characters and only a hint: data writers size their fields from the data.
+struct Column
+{
+    QString name;
+    QString heading;
+    ColumnType type = ColumnType::Text;
+    int width = 0;
+    int decimals = 0;
+};
+
+// Streaming data output: begin() once, writeRow() per record, finish() once.
+//
+// A row holds one value per column: a null QVariant, qint64 (or any integer type),
+// double, QString, QDate (QDateTime gives its date) or bool.
+//
+// Every writer writes to a temporary file beside the target and renames it into place in
+// finish(). abort(), a failed call, or destruction without finish() removes the temporary
+// file: a failed run never leaves half a file under the target name, and an existing
+// target is left as it was. After a failure errorString() says why; every further call
+// fails.
+class DataWriter
+{
+public:
+    virtual ~DataWriter();
+
+    virtual bool begin(const QString &targetPath, const QList<Column> &columns) = 0;
+    virtual bool writeRow(const QVariantList &values) = 0;
+    virtual bool finish() = 0;
+    virtual void abort() = 0;
+    virtual QString errorString() const = 0;
+};
+
+// 'X' dBASE III DBF, 'M' merge data document (RTF), 'W' worksheet (WKS); nullptr for any
+// other destination code.
+std::unique_ptr<DataWriter> makeDataWriter(char destinationCode);
+
+} // namespace orv::writers

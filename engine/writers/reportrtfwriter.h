@@ -1,0 +1,79 @@
+#pragma once
+
+#include "datawriter.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace orv::writers {
+
+enum class CellAlign { Left, Center, Right };
+
+// A column of the formatted report: its caption, display width in characters (0: from
+// the caption) and the alignment of its cells.
+struct ReportColumn
+{
+    QString heading;
+    int width = 0;
+    CellAlign align = CellAlign::Left;
+};
+
+// One cell of a report row or of the totals row, already formatted by the layout.
+struct ReportCell
+{
+    QString text;
+    CellAlign align = CellAlign::Left;
+};
+
+// The formatted report as an RTF document, written page by page as the layout paginates:
+//
+//   begin(path, title)
+//   for each page the layout emits:
+//       beginPage(number, headerLines)   the title (bold) then headerLines, one per paragraph
+//       headings(columns)                table header row; sets the column widths of the page
+//       row(cells) ...                   one table row per report line
+//       totals(cells)                    (last page) a bold row with a rule above it
+//       endPage()
+//   finish()
+//
+// Pages are separated by a page break (none after the last). The layout decides which
+// pages to emit (page range), so page numbers may start above 1. The file is written to a
+// temporary file beside the target and renamed into place by finish(); abort(), a failed
+// call or destruction without finish() removes it.
+class ReportRtfWriter final
+{
+public:
+    ReportRtfWriter();
+    ~ReportRtfWriter();
+    Q_DISABLE_COPY_MOVE(ReportRtfWriter)
+
+    bool begin(const QString &targetPath, const QString &title);
+    bool beginPage(int pageNumber, const QStringList &headerLines);
+    bool headings(const QList<ReportColumn> &columns);
+    bool row(const QList<ReportCell> &cells);
+    bool totals(const QList<ReportCell> &cells);
+    bool endPage();
+    bool finish();
+    void abort();
+    QString errorString() const { return m_error; }
+
+private:
+    enum class State { Idle, Open, InPage, Failed, Done };
+
+    bool fail(const QString &message);
+    bool put(const QByteArray &bytes);
+    bool writeTableRow(const QList<ReportCell> &cells, bool bold, bool ruleAbove);
+    QByteArray rowDefinition(bool header, bool ruleAbove) const;
+
+    std::unique_ptr<QSaveFile> m_file;
+    QString m_title;
+    QString m_error;
+    QList<int> m_cellRightEdges; // twips, from the left margin
+    State m_state = State::Idle;
+    int m_pagesWritten = 0;
+};
+
+} // namespace orv::writers
