@@ -1,0 +1,65 @@
+#pragma once
+
+// The report writer's expression language, compiled to SQL.
+//
+// A filter (a WHERE condition) or a column expression is tokenized, parsed into a tree and
+// written out as SQL in which every literal and every parameter value is a bound value (a `?`
+// placeholder) and every field is the quoted column text that the caller's resolver hands back.
+// Nothing of the input text is ever pasted into the SQL.
+//
+// Language summary (keywords and function names ignore letter case):
+//   numbers 12, 3.5, .5        'text' or "text" (a doubled quote stands for one quote)
+//   dates {mm/dd/yy} {mm/dd/yyyy} {yyyy-mm-dd}: bound as 'yyyy-mm-dd' text; a two-digit year
+//     00-29 means 2000-2029 and 30-99 means 1930-1999
+//   .T. .F.    fields NAME, ALIAS.NAME    parameters @Name (bound as their value text)
+//   + - * / (unary - and +)   = <> != > >= < <=   Not/.NOT./NOT   .AND./AND   .OR./OR   ( )
+//   Precedence, tightest first: unary sign, * /, + -, comparisons, Not, AND, OR.
+//   + is concatenation (||) when either side is known text (a text literal or a text function's
+//   result); between fields or parameters it is arithmetic. / divides as real numbers.
+//   Functions: InRange(x,a,b) InList(x,v1,...) Like(pattern,x) IsNull(x) Iif(c,a,b) Nvl(x,y)
+//     Upper Lower Trim LTrim RTrim Len Left(s,n) Right(s,n) Substr(s,start[,len]) Str Val
+//     Abs Int Round(x[,places]) Year Month Day Date()
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace orv::expr {
+
+// The compiled SQL uses ? placeholders; binds holds their values in the order they appear.
+struct Compiled {
+    QString sql;
+    QVariantList binds;
+};
+
+// position: 1-based character in the text, 0 = none.
+struct CompileError {
+    int position = 0;
+    QString message;
+};
+
+struct CompileResult {
+    bool ok = false;
+    Compiled compiled;
+    CompileError error;
+};
+
+// alias empty for a bare field name; returns the SQL for the column (already quoted) or nullopt
+// when unknown. Letter case is the resolver's business.
+using FieldResolver = std::function<std::optional<QString>(const QString &alias, const QString &name)>;
+
+// Returns the parameter's value text, or nullopt when the report does not declare it
+// (names compared without letter case).
+using ParamResolver = std::function<std::optional<QString>(const QString &name)>;
+
+// A WHERE condition. An empty or blank text compiles to ok with an empty sql: no condition.
+CompileResult compileFilter(const QString &text, const FieldResolver &fields, const ParamResolver &params);
+
+// A column value. An empty text is an error.
+CompileResult compileExpression(const QString &text, const FieldResolver &fields, const ParamResolver &params);
+
+// "name" with embedded double quotes doubled.
+QString quoteIdentifier(const QString &name);
+
+} // namespace orv::expr
