@@ -1,0 +1,130 @@
+#include "reportset.h"
+
+#include "appsettings.h"
+#include "prompter.h"
+#include "setview.h"
+
+namespace orv {
+
+namespace {
+SetView &noView()
+{
+    static SetView none;
+    return none;
+}
+} // namespace
+
+ReportSet::ReportSet(AppSettings &settings, Prompter &prompter, SetView *view)
+    : m_settings(settings), m_prompter(prompter), m_view(view ? view : &noView())
+{
+    m_items.resize(kInitialCapacity);
+}
+
+ReportSet::~ReportSet() = default;
+
+void ReportSet::setView(SetView *view)
+{
+    m_view = view ? view : &noView();
+}
+
+ReportItem &ReportSet::item(int index)
+{
+    Q_ASSERT(index >= 0 && index < m_items.size());
+    return m_items[index];
+}
+
+const ReportItem &ReportSet::item(int index) const
+{
+    Q_ASSERT(index >= 0 && index < m_items.size());
+    return m_items[index];
+}
+
+ReportItem *ReportSet::currentItem()
+{
+    if (CurrentItem < 0 || CurrentItem >= ItemCount || CurrentItem >= m_items.size())
+        return nullptr;
+    return &m_items[CurrentItem];
+}
+
+QString ReportSet::tooManyItemsMessage()
+{
+    return QStringLiteral("A report set can hold at most %1 items.").arg(kMaxItems);
+}
+
+void ReportSet::NewSet()
+{
+    m_view->clearReportList();
+    m_view->disableTimer();
+    m_items.clear();
+    m_items.resize(kInitialCapacity);
+    BlankRecord();
+    ReadOnly = false;
+    ItemCount = 0;
+    CurrentItem = -1;
+    FilePath = QStringLiteral("Untitled.ovs");
+    SetFile.close();
+    m_view->setFormCaption();
+    m_view->enableControls();
+    m_view->updateIndicators();
+    Changed = false;
+}
+
+bool ReportSet::NewItem()
+{
+    if (ItemCount >= kMaxItems) {
+        m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
+        return false;
+    }
+    m_view->appendReportRow();
+    ++ItemCount;
+    CurrentItem = std::int16_t(ItemCount - 1);
+    EnsureItemCapacity(CurrentItem);
+    m_items[CurrentItem] = ReportItem{};
+    BlankRecord();
+    Changed = true;
+    return true;
+}
+
+void ReportSet::BlankRecord()
+{
+    if (ReportItem *current = currentItem()) {
+        current->RI_PRINTER = 'P';
+        current->RI_QUERY = 'S';
+        if (!m_settings.DefaultDataSource.isEmpty())
+            current->DataSource = m_settings.DefaultDataSource;
+    }
+    m_view->clearItemFields();
+}
+
+void ReportSet::EnsureItemCapacity(int index)
+{
+    if (index <= 0) {
+        if (m_items.size() < kInitialCapacity)
+            m_items.resize(kInitialCapacity);
+        return;
+    }
+    if (m_items.size() - 1 >= index)
+        return;
+    // Steps of 5 as the storage always grew; resize straight to the step that holds index.
+    const qsizetype missing = index - (m_items.size() - 1);
+    const qsizetype steps = (missing + kCapacityStep - 1) / kCapacityStep;
+    m_items.resize(m_items.size() + steps * kCapacityStep);
+}
+
+void ReportSet::removeItem(int index)
+{
+    if (index < 0 || index >= ItemCount)
+        return;
+    m_items.removeAt(index);
+    m_items.append(ReportItem{});
+    --ItemCount;
+}
+
+void ReportSet::moveItem(int from, int to)
+{
+    if (from < 0 || from >= ItemCount || to < 0 || to >= ItemCount || from == to)
+        return;
+    m_items.move(from, to);
+}
+
+} // namespace orv

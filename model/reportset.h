@@ -1,0 +1,99 @@
+#pragma once
+
+#include "reportitem.h"
+#include "setfilehandle.h"
+
+#include <QChar>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace orv {
+
+struct AppSettings;
+class Prompter;
+class SetView;
+
+// The one report set of the program: its items, the set-level fields and the set file
+// held open while the set is current. Field and operation names follow the set file's keys
+// and the program's routine names. The window effects of the operations go to a SetView;
+// every message goes through the Prompter.
+//
+// Items live in a storage that starts with 6 places and grows by 5; places past ItemCount
+// hold empty items. item(i) is valid for 0 <= i < capacity().
+class ReportSet final
+{
+public:
+    // Item counts and indexes are 16-bit; a set never holds more.
+    static constexpr int kMaxItems = 32767;
+    static constexpr int kInitialCapacity = 6;
+    static constexpr int kCapacityStep = 5;
+
+    ReportSet(AppSettings &settings, Prompter &prompter, SetView *view = nullptr);
+    ~ReportSet();
+    Q_DISABLE_COPY_MOVE(ReportSet)
+
+    void setView(SetView *view);
+
+    // --- the set (public as in the routines that use them) ---
+    QString FilePath = QStringLiteral("Untitled.ovs");
+    std::int16_t ItemCount = 0;
+    std::int16_t CurrentItem = -1;
+    bool Changed = false;
+    bool ReadOnly = false;
+    bool OpenReadOnly = false;
+    QString TimerDate;
+    QString TimerTime;
+    QString Instructions;          // one line, line breaks held as "||"
+    QChar DisplayInstructions = u'N'; // 'Y' opens the instructions window on opening
+
+    // The set file, held from opening or saving until the set is cleared or saved again.
+    SetFileHandle SetFile;
+
+    ReportItem &item(int index);
+    const ReportItem &item(int index) const;
+    int capacity() const { return int(m_items.size()); }
+    // The item at CurrentItem, or nullptr when there is none.
+    ReportItem *currentItem();
+
+    // --- Part of the model's own operations ---
+    void NewSet();
+    // false (after the limit message) when the set already holds kMaxItems items.
+    bool NewItem();
+    void BlankRecord();
+    void EnsureItemCapacity(int index);
+
+    // List commands: items are copied whole. removeItem shifts the later items up and
+    // leaves an empty place at the old end; moveItem takes the item out and puts it at `to`.
+    void removeItem(int index);
+    void moveItem(int from, int to);
+
+    // --- files ---
+    bool SaveSet(const QString &sFileName);
+    bool OpenReportSet(const QString &path, const QString &title);
+    bool OpenAndLockFile(const QString &sFilePath);
+
+    // Called by OpenReportSet after NewSet and before the file is taken (the log purge).
+    std::function<void(const QString &setPath)> beforeOpen;
+
+    AppSettings &settings() { return m_settings; }
+    Prompter &prompter() { return m_prompter; }
+
+    // The text of the limit message, for callers that check before adding.
+    static QString tooManyItemsMessage();
+
+private:
+    friend class SetReader;
+    bool OpenReportSet1_1(const QString &path, const QByteArray &content, qsizetype bodyStart);
+    bool OpenReportSet10(const QString &sFileWithPath);
+    void afterRead(const QString &path, bool showInstructions);
+
+    AppSettings &m_settings;
+    Prompter &m_prompter;
+    SetView *m_view;
+    QList<ReportItem> m_items;
+};
+
+} // namespace orv

@@ -1,0 +1,93 @@
+#include "setfilehandle.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace orv {
+
+namespace {
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+} // namespace
+
+bool SetFileHandle::open(const QString &path, bool lock)
+{
+    close();
+    m_error.clear();
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = systemError(errno);
+        return false;
+    }
+    m_fd = fd;
+    m_path = path;
+    if (lock) {
+        struct flock fl {};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        fl.l_start = 0;
+        fl.l_len = 0; // the whole file, however long it grows
+        // A lock that cannot be had (someone writes right now) leaves the file open
+        // unlocked: reading still works, and the writer test of others stays as it is.
+        m_locked = ::fcntl(m_fd, F_OFD_SETLK, &fl) == 0;
+    }
+    return true;
+}
+
+void SetFileHandle::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing the description releases its OFD lock
+    m_fd = -1;
+    m_locked = false;
+    m_path.clear();
+}
+
+bool SetFileHandle::readAt(qint64 offset, qint64 length, QByteArray &out)
+{
+    out.clear();
+    if (m_fd < 0 || offset < 0 || length < 0)
+        return false;
+    out.resize(length);
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(m_fd, out.data() + done, size_t(length - done), off_t(offset + done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_error = systemError(errno);
+            out.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += n;
+    }
+    out.truncate(done);
+    return true;
+}
+
+bool SetFileHandle::readAll(QByteArray &content)
+{
+    content.clear();
+    if (m_fd < 0)
+        return false;
+    constexpr qint64 chunk = 1 << 16;
+    QByteArray part;
+    for (qint64 offset = 0;; offset += chunk) {
+        if (!readAt(offset, chunk, part))
+            return false;
+        content.append(part);
+        if (part.size() < chunk)
+            return true;
+    }
+}
+
+} // namespace orv
