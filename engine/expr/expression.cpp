@@ -1,23 +1,50 @@
 #include "expression.h"
 
+#include "lexer.h"
+#include "parser.h"
+#include "sqlwriter.h"
+
 namespace orv::expr {
 
-CompileResult compileFilter(const QString &text, const FieldResolver &, const ParamResolver &)
+namespace {
+
+enum class Target { Condition, Value };
+
+CompileResult compile(const QString &text, const FieldResolver &fields, const ParamResolver &params, Target target)
 {
     CompileResult result;
-    if (text.trimmed().isEmpty()) {
+    try {
+        Parser parser(Lexer(text).tokenize());
+        const NodePtr root = parser.parse();
+        SqlWriter writer(fields, params);
+        result.compiled = target == Target::Condition ? writer.writeCondition(*root) : writer.writeValue(*root);
         result.ok = true;
-        return result;
+    } catch (const CompileError &error) {
+        result.error = error;
     }
-    result.error.message = QStringLiteral("Expressions are not supported yet");
     return result;
 }
 
-CompileResult compileExpression(const QString &, const FieldResolver &, const ParamResolver &)
+} // namespace
+
+CompileResult compileFilter(const QString &text, const FieldResolver &fields, const ParamResolver &params)
 {
-    CompileResult result;
-    result.error.message = QStringLiteral("Expressions are not supported yet");
-    return result;
+    if (text.trimmed().isEmpty()) {
+        CompileResult none;
+        none.ok = true;
+        return none;
+    }
+    return compile(text, fields, params, Target::Condition);
+}
+
+CompileResult compileExpression(const QString &text, const FieldResolver &fields, const ParamResolver &params)
+{
+    if (text.trimmed().isEmpty()) {
+        CompileResult empty;
+        empty.error.message = QStringLiteral("Empty expression");
+        return empty;
+    }
+    return compile(text, fields, params, Target::Value);
 }
 
 QString quoteIdentifier(const QString &name)
