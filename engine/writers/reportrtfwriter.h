@@ -1,19 +1,18 @@
 #pragma once
 
-#include "datawriter.h"
+#include "targetfile.h"
 
-#include <QSaveFile>
+#include <QList>
 #include <QString>
 #include <QStringList>
-
-#include <memory>
 
 namespace orv::writers {
 
 enum class CellAlign { Left, Center, Right };
 
 // A column of the formatted report: its caption, display width in characters (0: from
-// the caption) and the alignment of its cells.
+// the caption) and the alignment of its cells. Columns wider in sum than the page are
+// narrowed in proportion.
 struct ReportColumn
 {
     QString heading;
@@ -65,10 +64,10 @@ private:
 
     bool fail(const QString &message);
     bool put(const QByteArray &bytes);
-    bool writeTableRow(const QList<ReportCell> &cells, bool bold, bool ruleAbove);
-    QByteArray rowDefinition(bool header, bool ruleAbove) const;
+    bool writeTableRow(const QList<ReportCell> &cells, bool header, bool totals);
+    QByteArray rowDefinition(bool header, bool totals) const;
 
-    std::unique_ptr<QSaveFile> m_file;
+    TargetFile m_out;
     QString m_title;
     QString m_error;
     QList<int> m_cellRightEdges; // twips, from the left margin

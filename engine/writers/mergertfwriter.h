@@ -1,0 +1,38 @@
+#pragma once
+
+#include "datawriter.h"
+#include "targetfile.h"
+
+namespace orv::writers {
+
+// A merge data document: an RTF file holding one table whose first row has the field
+// names (the column names) and then one row per record. Cell texts: numbers in full
+// (reals in their shortest exact form), dates as yyyy-MM-dd, logicals "True"/"False",
+// nulls empty. Rows stream straight to the file.
+class MergeRtfWriter final : public DataWriter
+{
+public:
+    MergeRtfWriter() = default;
+    ~MergeRtfWriter() override;
+    Q_DISABLE_COPY_MOVE(MergeRtfWriter)
+
+    bool begin(const QString &targetPath, const QList<Column> &columns) override;
+    bool writeRow(const QVariantList &values) override;
+    bool finish() override;
+    void abort() override;
+    QString errorString() const override { return m_error; }
+
+private:
+    bool fail(const QString &message);
+    bool writeCells(const QStringList &texts);
+
+    TargetFile m_out;
+    QByteArray m_rowDefinition;
+    QString m_error;
+    qsizetype m_columnCount = 0;
+    qint64 m_rows = 0;
+    bool m_open = false;
+    bool m_failed = false;
+};
+
+} // namespace orv::writers

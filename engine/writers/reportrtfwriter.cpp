@@ -1,0 +1,184 @@
+#include "reportrtfwriter.h"
+
+#include "rtf.h"
+
+using namespace Qt::StringLiterals;
+
+namespace orv::writers {
+
+namespace {
+
+// A4 with 2 cm margins, in twips.
+constexpr int PaperWidth = 11906;
+constexpr int PaperHeight = 16838;
+constexpr int Margin = 1134;
+constexpr int TextWidth = PaperWidth - 2 * Margin;
+constexpr int CellGap = 140;
+
+QByteArray alignment(CellAlign align)
+{
+    switch (align) {
+    case CellAlign::Center: return "\\qc";
+    case CellAlign::Right: return "\\qr";
+    case CellAlign::Left: break;
+    }
+    return "\\ql";
+}
+
+} // namespace
+
+ReportRtfWriter::ReportRtfWriter() = default;
+
+ReportRtfWriter::~ReportRtfWriter()
+{
+    abort();
+}
+
+bool ReportRtfWriter::begin(const QString &targetPath, const QString &title)
+{
+    abort();
+    m_error.clear();
+    m_title = title;
+    m_pagesWritten = 0;
+    m_cellRightEdges.clear();
+    if (!m_out.open(targetPath))
+        return fail(m_out.errorString());
+    m_state = State::Open;
+    return put(rtf::documentStart(title) + "\\paperw" + QByteArray::number(PaperWidth)
+               + "\\paperh" + QByteArray::number(PaperHeight) + "\\margl"
+               + QByteArray::number(Margin) + "\\margr" + QByteArray::number(Margin) + "\\margt"
+               + QByteArray::number(Margin) + "\\margb" + QByteArray::number(Margin) + "\n");
+}
+
+bool ReportRtfWriter::beginPage(int pageNumber, const QStringList &headerLines)
+{
+    Q_UNUSED(pageNumber) // the layout puts the number into headerLines where it wants it
+    if (m_state != State::Open)
+        return fail(u"The report RTF writer cannot start a page now."_s);
+    QByteArray out;
+    if (m_pagesWritten > 0)
+        out += "\\pard\\plain\\page\n";
+    out += "\\pard\\plain\\f0\\fs28\\b " + rtf::escape(m_title) + "\\b0\\par\n";
+    for (const QString &line : headerLines)
+        out += "\\pard\\plain\\f0\\fs18 " + rtf::escape(line) + "\\par\n";
+    out += "\\pard\\plain\\f0\\fs18\\par\n";
+    m_state = State::InPage;
+    return put(out);
+}
+
+bool ReportRtfWriter::headings(const QList<ReportColumn> &columns)
+{
+    if (m_state != State::InPage)
+        return fail(u"The report RTF writer has no page open for headings."_s);
+    if (columns.isEmpty())
+        return fail(u"A report needs at least one column."_s);
+    QList<int> widths;
+    qint64 total = 0;
+    for (const ReportColumn &column : columns) {
+        const int characters = qMax(column.width > 0 ? column.width : int(column.heading.size()), 1);
+        widths << characters * rtf::TwipsPerCharacter + CellGap;
+        total += widths.last();
+    }
+    m_cellRightEdges.clear();
+    qint64 right = 0;
+    for (const int width : std::as_const(widths)) {
+        right += total > TextWidth ? qMax<qint64>(width * TextWidth / total, 200) : width;
+        m_cellRightEdges << int(right);
+    }
+    QList<ReportCell> cells;
+    for (const ReportColumn &column : columns)
+        cells << ReportCell{column.heading, column.align};
+    return writeTableRow(cells, true, false);
+}
+
+bool ReportRtfWriter::row(const QList<ReportCell> &cells)
+{
+    return writeTableRow(cells, false, false);
+}
+
+bool ReportRtfWriter::totals(const QList<ReportCell> &cells)
+{
+    return writeTableRow(cells, false, true);
+}
+
+QByteArray ReportRtfWriter::rowDefinition(bool header, bool totals) const
+{
+    QByteArray out = "\\trowd\\trgaph70\\trleft0";
+    if (header)
+        out += "\\trhdr"; // repeated at the top of a page the table breaks onto
+    for (const int right : m_cellRightEdges) {
+        if (header)
+            out += "\\clbrdrb\\brdrs\\brdrw15";
+        if (totals)
+            out += "\\clbrdrt\\brdrs\\brdrw15";
+        out += "\\cellx" + QByteArray::number(right);
+    }
+    return out + '\n';
+}
+
+bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, bool header, bool totals)
+{
+    if (m_state != State::InPage || m_cellRightEdges.isEmpty())
+        return fail(u"The report RTF writer got a row before the column headings of the page."_s);
+    if (cells.size() != m_cellRightEdges.size())
+        return fail(u"A report row has %1 cells for %2 columns."_s.arg(cells.size())
+                        .arg(m_cellRightEdges.size()));
+    QByteArray out = rowDefinition(header, totals);
+    const bool bold = header || totals;
+    for (const ReportCell &cell : cells) {
+        out += "\\pard\\plain\\intbl" + alignment(cell.align) + "\\f0\\fs18";
+        out += bold ? "\\b " : " ";
+        out += rtf::escape(cell.text);
+        out += bold ? "\\b0\\cell\n" : "\\cell\n";
+    }
+    out += "\\row\n";
+    return put(out);
+}
+
+bool ReportRtfWriter::endPage()
+{
+    if (m_state != State::InPage)
+        return fail(u"The report RTF writer has no page to end."_s);
+    ++m_pagesWritten;
+    m_state = State::Open;
+    return true;
+}
+
+bool ReportRtfWriter::finish()
+{
+    if (m_state == State::InPage && !endPage())
+        return false;
+    if (m_state != State::Open)
+        return fail(u"The report RTF writer is not open."_s);
+    if (!put("\\pard\\plain\\par\n}\n"))
+        return false;
+    if (!m_out.commit())
+        return fail(m_out.errorString());
+    m_state = State::Done;
+    return true;
+}
+
+void ReportRtfWriter::abort()
+{
+    m_out.cancel();
+    if (m_state != State::Failed)
+        m_state = State::Idle;
+}
+
+bool ReportRtfWriter::put(const QByteArray &bytes)
+{
+    if (!m_out.write(bytes))
+        return fail(m_out.errorString());
+    return true;
+}
+
+bool ReportRtfWriter::fail(const QString &message)
+{
+    if (m_state != State::Failed || m_error.isEmpty())
+        m_error = message;
+    m_out.cancel();
+    m_state = State::Failed;
+    return false;
+}
+
+} // namespace orv::writers
