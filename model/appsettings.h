@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <memory>
 
 class QSettings;
 
@@ -33,6 +34,9 @@ struct AppSettings
     void load(QSettings &store, Prompter &prompter);
     // The writing half of SaveSettingsAndEnd.
     void save(QSettings &store) const;
+
+    // The user's store: ~/.config/OrvantaS32.ini (QSettings::setPath moves it, for tests).
+    static std::unique_ptr<QSettings> openStore();
 };
 
 } // namespace orv

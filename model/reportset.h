@@ -85,10 +85,12 @@ public:
     static QString tooManyItemsMessage();
 
 private:
-    friend class SetReader;
-    bool OpenReportSet1_1(const QString &path, const QByteArray &content, qsizetype bodyStart);
+    // The readers of the two formats; both report their own failures.
+    bool OpenReportSet1_1(const QString &path);
     bool OpenReportSet10(const QString &sFileWithPath);
+    // The common end of a successful read: list, current item, title, recent files.
     void afterRead(const QString &path, bool showInstructions);
+    void replaceItems(QList<ReportItem> &&items);
 
     AppSettings &m_settings;
     Prompter &m_prompter;

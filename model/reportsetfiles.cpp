@@ -1,20 +1,285 @@
+// The file operations of ReportSet: opening any set file, saving, holding the file.
 #include "reportset.h"
+
+#include "appsettings.h"
+#include "legacyset.h"
+#include "pathhelpers.h"
+#include "prompter.h"
+#include "recentfiles.h"
+#include "setformat.h"
+#include "setview.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orv {
 
-bool ReportSet::SaveSet(const QString &)
+namespace {
+
+// No set file comes near this; a bigger file is not read into memory at all.
+constexpr qint64 kMaxSetFileSize = qint64(256) << 20;
+
+QString errorOpeningFile()
 {
-    return false;
+    return QStringLiteral("Error opening file.");
 }
 
-bool ReportSet::OpenReportSet(const QString &, const QString &)
+QString systemError(int code)
 {
-    return false;
+    return QString::fromLocal8Bit(std::strerror(code));
 }
 
-bool ReportSet::OpenAndLockFile(const QString &)
+bool writeAll(int fd, const QByteArray &data)
 {
-    return false;
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += n;
+    }
+    return true;
+}
+
+mode_t newFileMode(const QByteArray &target)
+{
+    struct stat st {};
+    if (::stat(target.constData(), &st) == 0)
+        return st.st_mode & 07777;
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool ReportSet::OpenAndLockFile(const QString &sFilePath)
+{
+    SetFile.close();
+    bool writable = false;
+    const QByteArray native = QFile::encodeName(sFilePath);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        writable = !IsLockedByOther(sFilePath);
+    }
+    if (!SetFile.open(sFilePath, writable))
+        m_prompter.inform(SetFile.errorString());
+    return writable;
+}
+
+bool ReportSet::OpenReportSet(const QString &path, const QString &title)
+{
+    if (!FileExists(path)) {
+        m_prompter.inform(path + u"\r\n" + u"File not found.", PromptIcon::Information);
+        return true;
+    }
+    NewSet();
+    if (beforeOpen)
+        beforeOpen(path);
+
+    if (OpenAndLockFile(path)) {
+        ReadOnly = OpenReadOnly;
+    } else {
+        m_prompter.inform(QStringLiteral("This file is locked or currently open by another user.\r"
+                                         "Opening read-only."),
+                          PromptIcon::Information);
+        ReadOnly = true;
+    }
+
+    QByteArray head;
+    if (!SetFile.isOpen() || !SetFile.readAt(0, 4096, head) || head.isEmpty()) {
+        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+        SetFile.close();
+        return false;
+    }
+    const qsizetype lineEnd = head.indexOf('\n');
+    QByteArrayView firstLine(head.constData(), lineEnd < 0 ? head.size() : lineEnd);
+    if (firstLine.endsWith('\r'))
+        firstLine.chop(1);
+    const QString line = decodeFileText(firstLine);
+    const QStringView version = trimBlanks(QStringView(line).left(15));
+
+    if (version == u"Version 1.0" || version == u"Version 0.5") {
+        OpenReportSet10(path);
+        m_prompter.inform(title + u"  is in Orvanta 1.0 format." + u"\r\r"
+                              + u"Changes will be saved in the current version's format.",
+                          PromptIcon::Information);
+    } else if (trimBlanks(QStringView(line).left(30)) == QLatin1StringView(kVersion11Line)) {
+        OpenReportSet1_1(path);
+    } else {
+        m_prompter.inform(QStringLiteral("Unrecognized file format."), PromptIcon::Information);
+    }
+    return true;
+}
+
+bool ReportSet::OpenReportSet1_1(const QString &path)
+{
+    QByteArray content;
+    const qint64 size = QFileInfo(path).size();
+    if (size > kMaxSetFileSize || !SetFile.readAll(content)) {
+        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+        return false;
+    }
+    const QString text = decodeFileText(content);
+    const qsizetype firstEnd = text.indexOf(u'\n');
+    const QStringView body = firstEnd < 0 ? QStringView() : QStringView(text).mid(firstEnd + 1);
+
+    SetText read = readSetText(body, kMaxItems);
+    if (read.failure == ReadFailure::TooManyItems) {
+        m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
+        return false;
+    }
+    if (read.failure != ReadFailure::None) {
+        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+        return false;
+    }
+    if (read.TimerDate)
+        TimerDate = *read.TimerDate;
+    if (read.TimerTime)
+        TimerTime = *read.TimerTime;
+    if (read.Instructions)
+        Instructions = *read.Instructions;
+    if (read.DisplayInstructions)
+        DisplayInstructions = *read.DisplayInstructions;
+    replaceItems(std::move(read.items));
+    afterRead(path, DisplayInstructions == u'Y');
+    return true;
+}
+
+bool ReportSet::OpenReportSet10(const QString &sFileWithPath)
+{
+    SetFile.close();
+    auto failed = [this] {
+        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+        return false;
+    };
+
+    QByteArray bytes;
+    {
+        SetFileHandle header;
+        if (!header.open(sFileWithPath, false) || !header.readAt(0, kLegacyHeader, bytes))
+            return failed();
+    }
+    const LegacyHeader header = readLegacyHeader(bytes);
+    if (legacyTimerValid(header.timerDate, header.timerTime)) {
+        TimerDate = header.timerDate;
+        TimerTime = header.timerTime;
+    }
+
+    // Older files are held without a lock.
+    if (!SetFile.open(sFileWithPath, false))
+        return failed();
+    QList<ReportItem> items;
+    for (qint64 slot = 1;; ++slot) {
+        if (!SetFile.readAt(slot * kLegacySlot, kLegacySlot, bytes))
+            return failed();
+        if (bytes.size() < kLegacySlot)
+            break; // the end of the file, or a record cut short there
+        if (!legacyRecordInUse(bytes))
+            continue;
+        if (items.size() >= kMaxItems) {
+            m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
+            return false;
+        }
+        items.append(ConvertLegacyItem(bytes));
+    }
+    replaceItems(std::move(items));
+    afterRead(sFileWithPath, header.displayFlag == 'Y');
+    return true;
+}
+
+void ReportSet::replaceItems(QList<ReportItem> &&items)
+{
+    ItemCount = std::int16_t(items.size());
+    m_items = std::move(items);
+    if (m_items.size() < kInitialCapacity)
+        m_items.resize(kInitialCapacity);
+}
+
+void ReportSet::afterRead(const QString &path, bool showInstructions)
+{
+    m_view->fillReportList();
+    if (ItemCount > 0) {
+        m_view->selectReportRow(0);
+        CurrentItem = 0;
+        m_view->fillBoxes(0);
+    }
+    FilePath = path;
+    m_view->setFormCaption();
+    UpdateFileListArray(m_settings.RecentFiles, path);
+    m_view->updateFileListMenu();
+    Changed = false;
+    if (showInstructions)
+        m_view->showInstructions();
+}
+
+bool ReportSet::SaveSet(const QString &sFileName)
+{
+    SetFile.close();
+    const QString unableMessage =
+        QStringLiteral("Unable to open file. It may be read-only or in use by someone else.");
+
+    // Write through a symbolic link to the file it names, not over the link.
+    const QFileInfo info(sFileName);
+    const QString target = info.isSymLink() && info.exists() ? info.canonicalFilePath() : sFileName;
+    const QByteArray nativeTarget = QFile::encodeName(target);
+
+    // The new content goes to a temporary file beside the target so that the rename that
+    // puts it in place stays on one file system and is atomic.
+    QByteArray temp = QFile::encodeName(QFileInfo(target).absolutePath()) + "/ORVXXXXXX";
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) {
+        m_prompter.inform(unableMessage, PromptIcon::Information);
+        return false;
+    }
+    ::fchmod(fd, newFileMode(nativeTarget));
+    const QByteArray data = writeSetText(*this);
+    if (!writeAll(fd, data) || ::fsync(fd) != 0) {
+        const int code = errno;
+        ::close(fd);
+        ::unlink(temp.constData());
+        m_prompter.inform(systemError(code));
+        return false;
+    }
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        m_prompter.inform(systemError(code));
+        return false;
+    }
+
+    switch (ReplaceFile(QFile::decodeName(temp), target)) {
+    case 0:
+        break;
+    case 1:
+        // Nothing changed and the set is still in memory: the copy would only be litter.
+        ::unlink(temp.constData());
+        m_prompter.inform(unableMessage, PromptIcon::Information);
+        return false;
+    default:
+        m_prompter.inform(QStringLiteral("File lost. Please inform program author."),
+                          PromptIcon::Exclamation);
+        return false;
+    }
+
+    FilePath = sFileName;
+    UpdateFileListArray(m_settings.RecentFiles, sFileName);
+    m_view->updateFileListMenu();
+    Changed = false;
+    ReadOnly = false;
+    m_view->setFormCaption();
+    OpenAndLockFile(sFileName);
+    return true;
 }
 
 } // namespace orv

@@ -3,7 +3,13 @@
 #include "reportitem.h"
 
 #include <QByteArray>
+#include <QChar>
+#include <QDate>
+#include <QList>
 #include <QString>
+#include <QTime>
+
+#include <optional>
 
 namespace orv {
 
@@ -34,6 +40,29 @@ enum class ScrambleDirection { Scramble, Unscramble };
 // range; other characters stay as they are. See the .cpp for why the result can hold
 // neither "::" nor leading or trailing blanks.
 QString ScrambleText(const QString &text, ScrambleDirection direction);
+
+// Leading and trailing blanks (spaces only; tabs and other white space stay) removed.
+QStringView trimBlanks(QStringView text);
+
+// The date and time forms a user or an older file may hold: m/d/yy, m/d/yyyy, yyyy-mm-dd;
+// h:nn am/pm, h:nn:ss am/pm, h:nn, h:nn:ss (C locale). Invalid when none fits.
+QDate parseTimerDate(QStringView text);
+QTime parseTimerTime(QStringView text);
+
+// What the reader found after the first line of a current-format file. Set-level fields
+// are present only when the file has their line; items are the items read, in order.
+enum class ReadFailure { None, Error, TooManyItems };
+struct SetText
+{
+    std::optional<QString> TimerDate;
+    std::optional<QString> TimerTime;
+    std::optional<QString> Instructions;
+    std::optional<QChar> DisplayInstructions;
+    QList<ReportItem> items;
+    ReadFailure failure = ReadFailure::None;
+};
+// Reads the lines of `text` until its end or "SetEnd". `maxItems` bounds the item count.
+SetText readSetText(QStringView text, int maxItems);
 
 // Text of a set or log file: UTF-8 when the bytes are valid UTF-8, else code page 1252.
 QString decodeFileText(QByteArrayView bytes);
