@@ -1,0 +1,327 @@
+#include "runlog.h"
+
+#include "prompter.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Closes a descriptor when it leaves scope.
+struct Fd
+{
+    int fd = -1;
+    explicit Fd(int value)
+        : fd(value)
+    {
+    }
+    ~Fd()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Fd(const Fd &) = delete;
+    Fd &operator=(const Fd &) = delete;
+    int release()
+    {
+        const int value = fd;
+        fd = -1;
+        return value;
+    }
+};
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+// Opens `path` with `flags` and holds an exclusive flock on it. Retries when the path was
+// replaced (by a purge) between the open and the lock, so that the lock always covers the
+// file that the path names now. -1 with errno set on failure.
+int openLocked(const QByteArray &path, int flags)
+{
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        Fd fd(::open(path.constData(), flags | O_CLOEXEC, 0666));
+        if (fd.fd < 0)
+            return -1;
+        while (::flock(fd.fd, LOCK_EX) != 0) {
+            if (errno != EINTR)
+                return -1;
+        }
+        struct stat held{};
+        struct stat named{};
+        if (::fstat(fd.fd, &held) != 0)
+            return -1;
+        if (::stat(path.constData(), &named) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino)
+            return fd.release();
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+} // namespace
+
+QString LogFileName(const QString &setFilePath)
+{
+    const qsizetype slash = setFilePath.lastIndexOf(u'/');
+    QString folder;
+    QString name = setFilePath;
+    if (slash > 0) {
+        folder = setFilePath.left(slash);
+        name = setFilePath.mid(slash + 1);
+    }
+    const qsizetype dot = name.indexOf(u'.');
+    if (dot >= 0)
+        name.truncate(dot);
+    return folder + u'/' + name + u".log"_s;
+}
+
+LogResult LogMsg(const QString &setFilePath, const QString &record)
+{
+    const QByteArray path = QFile::encodeName(LogFileName(setFilePath));
+    const QByteArray bytes = (record + u"\r\n"_s).toUtf8();
+    Fd fd(openLocked(path, O_WRONLY | O_APPEND | O_CREAT));
+    if (fd.fd < 0)
+        return {systemError(errno)};
+    if (!writeAll(fd.fd, bytes.constData(), size_t(bytes.size())))
+        return {systemError(errno)};
+    if (::close(fd.release()) != 0)
+        return {systemError(errno)};
+    return {};
+}
+
+ViewerLauncher ViewerLauncher::system()
+{
+    ViewerLauncher launcher;
+    launcher.findProgram = [](const QString &program) -> QString {
+        if (program.contains(u'/')) {
+            const QFileInfo info(program);
+            return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+        }
+        return QStandardPaths::findExecutable(program);
+    };
+    launcher.startDetached = [](const QString &program, const QStringList &arguments,
+                                QString *error) {
+        QProcess process;
+        process.setProgram(program);
+        process.setArguments(arguments);
+        process.setStandardInputFile(QProcess::nullDevice());
+        if (process.startDetached())
+            return true;
+        if (error)
+            *error = process.errorString();
+        return false;
+    };
+    launcher.sendEndKey = SendEndKeyToActiveWindow;
+    return launcher;
+}
+
+void SendEndKeyToActiveWindow()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return;
+    const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
+    if (xdotool.isEmpty())
+        return;
+    QProcess::startDetached(xdotool, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+End"_s});
+}
+
+bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Prompter &prompter,
+                 const ViewerLauncher &launcher)
+{
+    const QString logPath = LogFileName(setFilePath);
+    if (!QFileInfo(logPath).isFile()) {
+        prompter.inform(u"Log file "_s + logPath + u" not found."_s, PromptIcon::Information);
+        return false;
+    }
+    QStringList arguments = QProcess::splitCommand(viewerSetting);
+    const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
+    const QString found = program.isEmpty() ? QString() : launcher.findProgram(program);
+    if (found.isEmpty()) {
+        prompter.inform(u"Unable to open "_s + u'\r' + logPath + u" with "_s + u'\r'
+                            + viewerSetting + u'.',
+                        PromptIcon::Information);
+        return false;
+    }
+    arguments.append(logPath);
+    QString error;
+    if (!launcher.startDetached(found, arguments, &error)) {
+        prompter.inform(error + u" in OpenLogFile"_s);
+        return false;
+    }
+    if (launcher.sendEndKey)
+        launcher.sendEndKey();
+    return true;
+}
+
+namespace {
+
+// Copies lines from `in` (positioned at the cut point) to `out`: first everything up to
+// and including the next LF is dropped, so that no partial line survives; then every line
+// is written with CR LF, whether it ended with CR LF, a bare LF or (the last one) nothing.
+// Streams in fixed blocks. Empty error text on success.
+QString copyKeptLines(int in, int out)
+{
+    constexpr size_t kBlock = 64 * 1024;
+    static thread_local char block[kBlock];
+    QByteArray pending; // output waiting to be written, flushed in blocks
+    pending.reserve(qsizetype(kBlock) + 2);
+    bool skipping = true;
+    bool pendingCr = false; // a CR that may be the first half of CR LF
+    bool lineOpen = false;  // bytes of the current line have gone out
+    auto flush = [&]() -> bool {
+        if (!writeAll(out, pending.constData(), size_t(pending.size())))
+            return false;
+        pending.resize(0);
+        return true;
+    };
+    for (;;) {
+        const ssize_t got = ::read(in, block, kBlock);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return systemError(errno);
+        }
+        if (got == 0)
+            break;
+        const char *p = block;
+        const char *end = block + got;
+        if (skipping) {
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(got)));
+            if (!lf)
+                continue;
+            skipping = false;
+            p = lf + 1;
+        }
+        while (p < end) {
+            const char *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+            const char *stop = lf ? lf : end;
+            if (stop > p && pendingCr) {
+                pending.append('\r'); // a CR inside a line stays as it was
+                pendingCr = false;
+            }
+            const char *content = stop;
+            if (content > p && content[-1] == '\r') {
+                --content;
+                if (!lf)
+                    pendingCr = true; // may pair with an LF in the next block
+            }
+            pending.append(p, content - p);
+            if (stop > p)
+                lineOpen = true;
+            if (lf) {
+                pending.append("\r\n", 2);
+                pendingCr = false;
+                lineOpen = false;
+                p = lf + 1;
+            } else {
+                p = end;
+            }
+            if (pending.size() >= qsizetype(kBlock) && !flush())
+                return systemError(errno);
+        }
+    }
+    if (lineOpen || pendingCr)
+        pending.append("\r\n", 2); // the old last line had no line end
+    if (!flush())
+        return systemError(errno);
+    return {};
+}
+
+} // namespace
+
+PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t target,
+                           Prompter &prompter, bool confirm)
+{
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return PurgeOutcome::NotNeeded;
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info{};
+    if (::stat(name.constData(), &info) != 0 || std::int64_t(info.st_size) < limit)
+        return PurgeOutcome::NotNeeded;
+    const std::int64_t length = info.st_size;
+
+    if (confirm) {
+        const PromptAnswer answer = prompter.ask(
+            Prompt{u"Purge "_s + path + u" from "_s + QString::number(length) + u" to "_s
+                       + QString::number(target) + u" bytes?"_s,
+                   u"File Purge"_s, PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes});
+        if (answer != PromptAnswer::Yes)
+            return PurgeOutcome::Declined;
+    }
+
+    QByteArray tempName;
+    auto fail = [&](const QString &description) {
+        if (!tempName.isEmpty())
+            ::unlink(tempName.constData());
+        prompter.inform(u"Error in Purge Text File."_s + u"\r\r"_s + description);
+        return PurgeOutcome::Failed;
+    };
+
+    // Held until the new file is in place: writers of the log wait, and then find the new
+    // file under the name (see openLocked).
+    Fd in(openLocked(name, O_RDONLY));
+    if (in.fd < 0)
+        return fail(systemError(errno));
+    if (::fstat(in.fd, &info) != 0)
+        return fail(systemError(errno));
+    // The log may have grown since the question; the cut counts from its end now.
+    const std::int64_t now = info.st_size;
+
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash >= 0 ? name.left(slash + 1) : QByteArray("./");
+    QByteArray pattern = folder + "ORVXXXXXX";
+    Fd out(::mkstemp(pattern.data()));
+    if (out.fd < 0)
+        return fail(systemError(errno));
+    tempName = pattern;
+    ::fchmod(out.fd, info.st_mode & 07777);
+
+    // The kept part starts at byte number L - target counting from 1.
+    const std::int64_t skip = std::max<std::int64_t>(0, now - target - 1);
+    if (::lseek(in.fd, off_t(skip), SEEK_SET) < 0)
+        return fail(systemError(errno));
+    const QString copyError = copyKeptLines(in.fd, out.fd);
+    if (!copyError.isEmpty())
+        return fail(copyError);
+    if (::fsync(out.fd) != 0 || ::close(out.release()) != 0)
+        return fail(systemError(errno));
+    if (::rename(tempName.constData(), name.constData()) != 0)
+        return fail(systemError(errno));
+    tempName.clear();
+    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0)
+        ::fsync(dir.fd); // the rename itself reaches the disk
+    return PurgeOutcome::Purged;
+}
+
+} // namespace orv

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace orv {
+
+class Prompter;
+
+// The run log kept beside each set file: its name, appending a record, showing it in the
+// viewer program and cutting it back when it grows past a limit. Lines end with CR LF.
+
+// The log path of a set file: its folder, "/", its name up to the first "." and ".log".
+// "/sets/Month.end.ovs" gives "/sets/Month.log"; the bare "Untitled.ovs" "/Untitled.log".
+QString LogFileName(const QString &setFilePath);
+
+struct LogResult
+{
+    QString error; // the failure's description; empty when it worked
+    bool ok() const { return error.isEmpty(); }
+};
+
+// Appends one record (followed by CR LF) to the log of the set file. The record goes out
+// in a single write(2) on an O_APPEND descriptor, under an exclusive flock(2), so that two
+// processes logging to one file never interleave their records and a concurrent purge never
+// swallows one.
+LogResult LogMsg(const QString &setFilePath, const QString &record);
+
+// How the viewer is found and started; tests replace it.
+struct ViewerLauncher
+{
+    // The full path of the program, or empty when there is none of that name.
+    std::function<QString(const QString &program)> findProgram;
+    // Starts the program detached; false with the reason in *error when it cannot start.
+    std::function<bool(const QString &program, const QStringList &arguments, QString *error)>
+        startDetached;
+    // Sends Ctrl+End to the active window, so that the viewer shows the end of the log.
+    std::function<void()> sendEndKey;
+
+    static ViewerLauncher system();
+};
+
+// Shows the set's log in the viewer program. The viewer setting is split by shell rules
+// into program and arguments and the log path is appended as one more argument: no shell
+// runs, so a path with blanks or shell characters stays one argument. Messages (the log
+// missing, the viewer missing or failing to start) go through the prompter. True when the
+// viewer was started.
+bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Prompter &prompter,
+                 const ViewerLauncher &launcher = ViewerLauncher::system());
+
+// Sends Ctrl+End with xdotool when it is installed and an X display is in use; otherwise
+// nothing happens.
+void SendEndKeyToActiveWindow();
+
+enum class PurgeOutcome {
+    NotNeeded, // no file, or smaller than the limit
+    Declined,  // the user answered the question with anything but Yes
+    Purged,
+    Failed     // reported through the prompter; the file is as it was
+};
+
+// Cuts the file back to its newest whole lines, about `target` bytes, when it has reached
+// `limit` bytes. With `confirm` the user is asked first. The file is streamed (memory stays
+// flat whatever its size) into a temporary file beside it, which is flushed to disk and
+// renamed over it: the log is never lost, even when the machine dies mid-purge.
+PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t target,
+                           Prompter &prompter, bool confirm);
+
+} // namespace orv

@@ -1,0 +1,304 @@
+#include "loadedruntime.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+constexpr auto kLibraryName = "libttrpt.so"_L1;
+}
+
+LoadedRuntime::LoadedRuntime() = default;
+
+LoadedRuntime::~LoadedRuntime()
+{
+    // The library stays mapped until the process ends: a report it ran may still have
+    // callbacks or atexit handlers inside it, and unloading buys nothing at that point.
+}
+
+QStringList LoadedRuntime::candidatePaths()
+{
+    const QString fromEnvironment = qEnvironmentVariable("ORVANTA_RUNTIME");
+    if (!fromEnvironment.isEmpty())
+        return {fromEnvironment};
+    const QString appDir = QCoreApplication::applicationDirPath();
+    return {QDir(appDir).filePath(kLibraryName),
+            QDir::cleanPath(appDir + "/../lib/orvanta/"_L1 + kLibraryName)};
+}
+
+bool LoadedRuntime::load()
+{
+    const QStringList paths = candidatePaths();
+    for (const QString &path : paths) {
+        if (QFileInfo(path).isFile())
+            return loadFile(path);
+    }
+    m_error = u"The runtime library was not found (looked for: %1)."_s.arg(paths.join(u", "_s));
+    return false;
+}
+
+bool LoadedRuntime::loadFile(const QString &path)
+{
+    unload();
+    if (!QFileInfo(path).isFile()) {
+        m_error = u"The runtime library %1 was not found."_s.arg(path);
+        return false;
+    }
+    // An absolute name, so that QLibrary does not wander along the linker's search path.
+    m_library.setFileName(QFileInfo(path).absoluteFilePath());
+    if (!m_library.load()) {
+        m_error = u"The runtime library %1 cannot be loaded: %2"_s.arg(path,
+                                                                        m_library.errorString());
+        return false;
+    }
+    QStringList missing;
+#define ORV_TTRPT_RESOLVE(name)                                                              \
+    m_##name = reinterpret_cast<decltype(m_##name)>(m_library.resolve(#name));                \
+    if (!m_##name)                                                                           \
+        missing.append(QStringLiteral(#name));
+    ORV_TTRPT_ROUTINES(ORV_TTRPT_RESOLVE)
+#undef ORV_TTRPT_RESOLVE
+    if (!missing.isEmpty()) {
+        m_error = u"The runtime library %1 lacks the routine(s) %2."_s.arg(path,
+                                                                           missing.join(u", "_s));
+        unload();
+        return false;
+    }
+    m_loaded = true;
+    m_error.clear();
+    return true;
+}
+
+void LoadedRuntime::unload()
+{
+#define ORV_TTRPT_CLEAR(name) m_##name = nullptr;
+    ORV_TTRPT_ROUTINES(ORV_TTRPT_CLEAR)
+#undef ORV_TTRPT_CLEAR
+    if (m_library.isLoaded())
+        m_library.unload();
+    m_loaded = false;
+}
+
+// Calls through a routine that was not resolved would jump to address 0; every wrapper
+// answers 0 ("failed", "no handle") instead while nothing is loaded.
+#define ORV_CALL(name, ...) (m_##name ? m_##name(__VA_ARGS__) : 0)
+
+std::int32_t LoadedRuntime::initRuntimeInstance()
+{
+    return m_initRuntimeInstance ? m_initRuntimeInstance() : 0;
+}
+
+std::int32_t LoadedRuntime::chooseReport(const char *appTitle, char *library,
+                                         std::int32_t librarySize, char *report,
+                                         std::int32_t reportSize, const char *userName,
+                                         const char *password, char *dataSource,
+                                         std::int32_t dataSourceSize)
+{
+    return ORV_CALL(chooseReport, appTitle, library, librarySize, report, reportSize, userName,
+                    password, dataSource, dataSourceSize);
+}
+
+std::int32_t LoadedRuntime::getErrorInfo(std::int32_t handle, char *message,
+                                         std::int32_t messageSize, char *errorCode)
+{
+    return ORV_CALL(getErrorInfo, handle, message, messageSize, errorCode);
+}
+
+std::int32_t LoadedRuntime::resetErrorInfo(std::int32_t handle)
+{
+    return ORV_CALL(resetErrorInfo, handle);
+}
+
+std::int32_t LoadedRuntime::setFilterUsage(std::int32_t handle, std::int32_t usageCharCode)
+{
+    return ORV_CALL(setFilterUsage, handle, usageCharCode);
+}
+
+std::int32_t LoadedRuntime::setBeginPage(std::int32_t handle, std::int32_t page)
+{
+    return ORV_CALL(setBeginPage, handle, page);
+}
+
+std::int32_t LoadedRuntime::setEndPage(std::int32_t handle, std::int32_t page)
+{
+    return ORV_CALL(setEndPage, handle, page);
+}
+
+std::int32_t LoadedRuntime::setCopies(std::int32_t handle, std::int32_t copies)
+{
+    return ORV_CALL(setCopies, handle, copies);
+}
+
+std::int32_t LoadedRuntime::setDisplayErrors(std::int32_t handle, std::int32_t flag)
+{
+    return ORV_CALL(setDisplayErrors, handle, flag);
+}
+
+std::int32_t LoadedRuntime::setDisplayStatus(std::int32_t handle, std::int32_t flag)
+{
+    return ORV_CALL(setDisplayStatus, handle, flag);
+}
+
+std::int32_t LoadedRuntime::setPreventEscape(std::int32_t handle, std::int32_t flag)
+{
+    return ORV_CALL(setPreventEscape, handle, flag);
+}
+
+std::int32_t LoadedRuntime::setFilter(std::int32_t handle, const char *filter)
+{
+    return ORV_CALL(setFilter, handle, filter);
+}
+
+std::int32_t LoadedRuntime::setMasterTableName(std::int32_t handle, const char *table)
+{
+    return ORV_CALL(setMasterTableName, handle, table);
+}
+
+std::int32_t LoadedRuntime::setOutputDest(std::int32_t handle, const char *destination)
+{
+    return ORV_CALL(setOutputDest, handle, destination);
+}
+
+std::int32_t LoadedRuntime::setPrinter(std::int32_t handle, const char *printer)
+{
+    return ORV_CALL(setPrinter, handle, printer);
+}
+
+std::int32_t LoadedRuntime::setOutputFile(std::int32_t handle, const char *fileName)
+{
+    return ORV_CALL(setOutputFile, handle, fileName);
+}
+
+std::int32_t LoadedRuntime::setUserName(std::int32_t handle, const char *userName)
+{
+    return ORV_CALL(setUserName, handle, userName);
+}
+
+std::int32_t LoadedRuntime::setPassword(std::int32_t handle, const char *password)
+{
+    return ORV_CALL(setPassword, handle, password);
+}
+
+std::int32_t LoadedRuntime::setDataSource(std::int32_t handle, const char *dataSource)
+{
+    return ORV_CALL(setDataSource, handle, dataSource);
+}
+
+std::int32_t LoadedRuntime::setJoinInfo(std::int32_t handle, const char *table,
+                                        const char *alias, std::int32_t joinNumber)
+{
+    return ORV_CALL(setJoinInfo, handle, table, alias, joinNumber);
+}
+
+std::int32_t LoadedRuntime::setUserParam(std::int32_t handle, const char *name,
+                                         const char *value)
+{
+    return ORV_CALL(setUserParam, handle, name, value);
+}
+
+std::int32_t LoadedRuntime::getDataSource(std::int32_t handle, char *dataSource,
+                                          std::int32_t size)
+{
+    return ORV_CALL(getDataSource, handle, dataSource, size);
+}
+
+std::int32_t LoadedRuntime::getMasterTableName(std::int32_t handle, char *table,
+                                               std::int32_t size)
+{
+    return ORV_CALL(getMasterTableName, handle, table, size);
+}
+
+std::int32_t LoadedRuntime::getFilter(std::int32_t handle, char *filter, std::int32_t size)
+{
+    return ORV_CALL(getFilter, handle, filter, size);
+}
+
+std::int32_t LoadedRuntime::getPrinter(std::int32_t handle, char *printer, std::int32_t size)
+{
+    return ORV_CALL(getPrinter, handle, printer, size);
+}
+
+std::int32_t LoadedRuntime::getOutputDest(std::int32_t handle, char *destination,
+                                          std::int32_t size)
+{
+    return ORV_CALL(getOutputDest, handle, destination, size);
+}
+
+std::int32_t LoadedRuntime::getFirstJoinInfo(std::int32_t handle, char *table,
+                                             std::int32_t tableSize, char *alias,
+                                             std::int32_t aliasSize)
+{
+    return ORV_CALL(getFirstJoinInfo, handle, table, tableSize, alias, aliasSize);
+}
+
+std::int32_t LoadedRuntime::getNextJoinInfo(std::int32_t handle, char *table,
+                                            std::int32_t tableSize, char *alias,
+                                            std::int32_t aliasSize)
+{
+    return ORV_CALL(getNextJoinInfo, handle, table, tableSize, alias, aliasSize);
+}
+
+std::int32_t LoadedRuntime::getFirstFieldName(std::int32_t handle, char *fieldName,
+                                              std::int32_t size)
+{
+    return ORV_CALL(getFirstFieldName, handle, fieldName, size);
+}
+
+std::int32_t LoadedRuntime::getNextFieldName(std::int32_t handle, char *fieldName,
+                                             std::int32_t size)
+{
+    return ORV_CALL(getNextFieldName, handle, fieldName, size);
+}
+
+std::int32_t LoadedRuntime::getFirstFilteredFieldName(std::int32_t handle, char *fieldName,
+                                                      std::int32_t size)
+{
+    return ORV_CALL(getFirstFilteredFieldName, handle, fieldName, size);
+}
+
+std::int32_t LoadedRuntime::execRuntime(std::int32_t handle, std::int32_t waitFlag,
+                                        std::int32_t reserved, char *errorCode,
+                                        std::int32_t *pageCount, char *message,
+                                        std::int32_t messageSize)
+{
+    return ORV_CALL(execRuntime, handle, waitFlag, reserved, errorCode, pageCount, message,
+                    messageSize);
+}
+
+std::int32_t LoadedRuntime::chooseDataSource(std::int32_t handle, char *dataSource,
+                                             std::int32_t size)
+{
+    return ORV_CALL(chooseDataSource, handle, dataSource, size);
+}
+
+std::int32_t LoadedRuntime::chooseTable(std::int32_t handle, char *table,
+                                        std::int32_t tableSize, char *dataSource,
+                                        std::int32_t dataSourceSize, char *databaseName,
+                                        std::int32_t databaseNameSize)
+{
+    return ORV_CALL(chooseTable, handle, table, tableSize, dataSource, dataSourceSize,
+                    databaseName, databaseNameSize);
+}
+
+std::int32_t LoadedRuntime::endReport(std::int32_t handle)
+{
+    return ORV_CALL(endReport, handle);
+}
+
+std::int32_t LoadedRuntime::getAPIVersion()
+{
+    return m_getAPIVersion ? m_getAPIVersion() : 0;
+}
+
+std::int32_t LoadedRuntime::endRuntimeInstance()
+{
+    return m_endRuntimeInstance ? m_endRuntimeInstance() : 0;
+}
+
+#undef ORV_CALL
+
+} // namespace orv

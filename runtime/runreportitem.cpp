@@ -1,0 +1,276 @@
+#include "runreportitem.h"
+
+#include "prompter.h"
+#include "reportitem.h"
+#include "runtimeaccess.h"
+#include "runview.h"
+
+#include <QLocale>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+
+constexpr int kDataSourceWidth = 50;
+constexpr int kFilterWidth = 2000;
+constexpr int kMasterWidth = 50;
+constexpr int kPrinterWidth = 100;
+constexpr int kOutputFileWidth = 255;
+constexpr int kExecMessageWidth = 200;
+
+// Halves go to the even neighbour, as the runtime's integer conversion does (2.5 -> 2,
+// 3.5 -> 4). Nothing when the value does not fit 32 bits.
+std::optional<std::int32_t> toInt32(double value)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    double rounded = std::round(value); // halves away from zero
+    if (std::fabs(value - std::trunc(value)) == 0.5)
+        rounded = 2.0 * std::round(value / 2.0);
+    if (rounded < double(std::numeric_limits<std::int32_t>::min())
+        || rounded > double(std::numeric_limits<std::int32_t>::max()))
+        return std::nullopt;
+    return std::int32_t(rounded);
+}
+
+// At most `width` bytes of UTF-8, never ending inside a character.
+QByteArray cutUtf8(const QByteArray &bytes, qsizetype width)
+{
+    if (bytes.size() <= width)
+        return bytes;
+    qsizetype end = width;
+    while (end > 0 && (static_cast<unsigned char>(bytes.at(end)) & 0xC0) == 0x80)
+        --end;
+    return bytes.left(end);
+}
+
+QString cutTo2000(const QString &text)
+{
+    return QString::fromUtf8(cutUtf8(text.toUtf8(), kFilterWidth));
+}
+
+// A one-character code as the library takes it; codes that are no character pass empty.
+QByteArray codeText(std::int32_t code)
+{
+    if (code <= 0 || code > 0xFFFF)
+        return QByteArray();
+    return QString(QChar(char16_t(code))).toUtf8();
+}
+
+// A failure that ends the item early: thrown only inside RunReportItem.
+struct ItemFailure
+{
+    QString description;
+};
+
+const PaddedBuffer &checked(const PaddedBuffer &buffer)
+{
+    if (!buffer.ok())
+        throw ItemFailure{buffer.error};
+    return buffer;
+}
+
+std::int32_t checkedInt(double value)
+{
+    const auto converted = toInt32(value);
+    if (!converted)
+        throw ItemFailure{u"The number %1 is out of range for a page or copy count."_s.arg(value)};
+    return *converted;
+}
+
+QDateTime nowInSeconds()
+{
+    QDateTime now = QDateTime::currentDateTime();
+    return now.addMSecs(-now.time().msec());
+}
+
+// "m/d/yy hh:nn am/pm-hh:nn am/pm (h:nn:ss) "
+QString timesText(const QDateTime &started, const QDateTime &ended)
+{
+    const QLocale c = QLocale::c();
+    qint64 seconds = started.secsTo(ended) % 86400;
+    if (seconds < 0)
+        seconds += 86400;
+    return c.toString(started, u"M/d/yy hh:mm ap"_s) + u'-' + c.toString(ended, u"hh:mm ap"_s)
+           + u" ("_s + QString::number(seconds / 3600) + u':'
+           + QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u':'
+           + QString::number(seconds % 60).rightJustified(2, u'0') + u") "_s;
+}
+
+} // namespace
+
+QString RunErrorText(int errorCode, const QString &message)
+{
+    switch (errorCode) {
+    case 'J':
+        return u"Invalid report parameter: "_s + message;
+    case 'R':
+        return u"Report could not complete: "_s + message;
+    default: // "C" and every other code: the message alone
+        return message;
+    }
+}
+
+void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
+                   bool preview, RunOutcome &outcome)
+{
+    RuntimeApi &api = access.api();
+    QByteArray dataSource(kDataSourceWidth, '\0');
+    QByteArray execMessage(kExecMessageWidth, '\0');
+    QString qText;
+    QString parameters;
+    bool executed = false;
+    std::int32_t execResult = 0;
+    std::int32_t handle = 0;
+    bool selected = false;
+    // An item whose report did not run has no execution times of its own; its line shows
+    // the moment it was given up rather than another item's times.
+    QDateTime givenUp;
+
+    try {
+        access.ClearReportError();
+        const RuntimeAccess::Selection selection = access.SelectRuntimeReport(
+            item.RI_LIBRARY, item.RI_REPORT, item.DataSource, item.UserName, item.Password);
+        if (!selection.failure.isEmpty()) {
+            prompter.inform(selection.failure, PromptIcon::Exclamation);
+            throw ItemFailure{selection.failure};
+        }
+        handle = selection.handle;
+        selected = true;
+        if (handle == 0) {
+            access.LastReportError = access.GetCurrentReportError(0);
+            if (access.LastReportError != 0)
+                throw ItemFailure{}; // not executed; the error text comes from the code below
+        }
+
+        api.setDisplayStatus(handle, -1);
+        api.getDataSource(handle, dataSource.data(), kDataSourceWidth);
+
+        access.ClearReportError();
+        QByteArray filterBuffer(kFilterWidth, '\0');
+        api.getFilter(handle, filterBuffer.data(), kFilterWidth);
+        const QString savedFilter = TrimAtNull(filterBuffer);
+
+        api.setFilterUsage(handle, item.RI_QUERY);
+        switch (item.RI_QUERY) {
+        case 'S':
+            qText = savedFilter;
+            break;
+        case 'C': {
+            const QString own = TrimBlanks(item.RI_FILTER);
+            // The saved query goes in unchanged and without parentheses: "(X) AND A OR B".
+            QString combined = savedFilter.isEmpty() ? own : u'(' + own + u") AND "_s + savedFilter;
+            combined = TrimBlanks(cutTo2000(combined));
+            api.setFilter(handle, combined.toUtf8().constData());
+            api.setFilterUsage(handle, 'O');
+            qText = combined;
+            break;
+        }
+        case 'O':
+            api.setFilter(handle, checked(PadBuffer(item.RI_FILTER, kFilterWidth)).bytes.constData());
+            qText = TrimBlanks(item.RI_FILTER);
+            break;
+        case '?':
+            qText = u"Built at runtime"_s;
+            break;
+        default: // "E" and unknown codes: no query
+            break;
+        }
+        qText = cutTo2000(qText);
+
+        access.LastReportError = access.GetCurrentReportError(handle);
+
+        if (!item.RI_MASTER.isEmpty()) {
+            access.ClearReportError();
+            api.setMasterTableName(handle,
+                                   checked(PadBuffer(item.RI_MASTER, kMasterWidth)).bytes.constData());
+            access.LastReportError = access.GetCurrentReportError(handle);
+        }
+
+        for (int n = 1; n <= ReportItem::kJoinCount; ++n) {
+            const JoinEntry &join = item.Join[n - 1];
+            if (join.alias.isEmpty())
+                break;
+            access.ClearReportError();
+            access.LastReportError = api.setJoinInfo(handle, join.table.toUtf8().constData(),
+                                                     join.alias.toUtf8().constData(), n);
+        }
+
+        for (const ParameterEntry &parameter : item.Parameter) {
+            if (parameter.name.isEmpty())
+                break;
+            if (!parameters.isEmpty())
+                parameters += u", "_s;
+            parameters += parameter.name + u'=' + parameter.value;
+            access.ClearReportError();
+            access.LastReportError = api.setUserParam(handle, parameter.name.toUtf8().constData(),
+                                                      parameter.value.toUtf8().constData());
+        }
+
+        api.setBeginPage(handle, checkedInt(item.RI_BEGPAGE));
+        api.setEndPage(handle, checkedInt(item.RI_ENDPAGE));
+
+        if (preview) {
+            api.setOutputDest(handle, "D");
+        } else {
+            if (item.RI_PRINTER == 'P')
+                api.setPrinter(handle,
+                               checked(PadBuffer(item.Printer, kPrinterWidth)).bytes.constData());
+            api.setOutputDest(handle, codeText(item.RI_PRINTER).constData());
+            api.setOutputFile(
+                handle, checked(PadBuffer(item.RI_OUTFILE, kOutputFileWidth)).bytes.constData());
+            api.setCopies(handle, checkedInt(item.RI_COPIES));
+        }
+
+        api.setDisplayErrors(handle, item.RI_DISPERR);
+
+        view.WriteStatus(u"Running: "_s + item.Description);
+        access.RunStarted = nowInSeconds();
+        char code[2] = {char(access.LastErrorCode & 0xFF), '\0'};
+        std::int32_t pageCount = 0; // filled by the library, not read
+        execResult = api.execRuntime(handle, -1, 0, code, &pageCount, execMessage.data(),
+                                     kExecMessageWidth);
+        access.LastErrorCode = static_cast<unsigned char>(code[0]);
+        access.RunEnded = nowInSeconds();
+        executed = true;
+        view.WriteStatus(QString());
+
+        access.EndRuntimeReport(handle);
+    } catch (const ItemFailure &failure) {
+        givenUp = nowInSeconds();
+        if (!failure.description.isEmpty()) {
+            // An unexpected failure: the report is left as it is, the user is told, and
+            // the item counts as failed with that description.
+            if (selected) {
+                view.setBusy(false);
+                prompter.inform(failure.description);
+                access.EndRuntimeReport(handle);
+            }
+            outcome.failed = true;
+            outcome.errorText = failure.description;
+        } else {
+            // The report could not be selected: the code's prefix and the runtime's own
+            // message, so that the log says why the report did not run.
+            outcome.failed = true;
+            outcome.errorText = RunErrorText(access.LastErrorCode, access.lastErrorMessage());
+        }
+    }
+
+    const QString times = executed ? timesText(access.RunStarted, access.RunEnded)
+                                   : timesText(givenUp, givenUp);
+    outcome.logLine = times + TrimBlanks(item.Description) + u" // "_s + TrimAtNull(dataSource)
+                      + u" // Q="_s + TrimBlanks(qText) + u" // Parameters: "_s + parameters;
+
+    if (executed && execResult == 0) {
+        outcome.failed = true;
+        outcome.errorText = RunErrorText(access.LastErrorCode, TrimAtNull(execMessage));
+    }
+}
+
+} // namespace orv

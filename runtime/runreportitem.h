@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace orv {
+
+class Prompter;
+class RunView;
+class RuntimeAccess;
+struct ReportItem;
+
+// What running one item hands back to its caller.
+struct RunOutcome
+{
+    QString logLine;   // always written
+    bool failed = false; // set when an item fails, never cleared: one flag for a whole set
+    QString errorText; // written only when the item failed; the caller empties it first
+};
+
+// Drives the runtime through one item: selects its report, passes every runtime setting
+// the item carries, executes it, ends it, and composes the item's log line. With
+// `preview` the report goes to the screen instead of the item's destination.
+// item.RI_LIBRARY and item.RI_REPORT come back as the library handed them back.
+// Unexpected failures (a text too long for its library buffer, a page number out of
+// range) are shown through the prompter and end the item as failed.
+void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
+                   bool preview, RunOutcome &outcome);
+
+// Error texts by the runtime's error code.
+QString RunErrorText(int errorCode, const QString &message);
+
+} // namespace orv

@@ -1,0 +1,112 @@
+#include "runtimeaccess.h"
+
+#include <initializer_list>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+// The application title that chooseReport shows in its dialogs.
+constexpr char kAppTitle[] = "OrvantaS32";
+constexpr int kReportWidth = 255;
+constexpr int kLoginWidth = 50;
+} // namespace
+
+QString TrimBlanks(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == u' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == u' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+PaddedBuffer PadBuffer(const QString &text, int width)
+{
+    PaddedBuffer result;
+    QByteArray bytes = TrimBlanks(text).toUtf8();
+    if (bytes.size() > width) {
+        result.error = u"The text \"%1\" is longer than its buffer of %2 bytes."_s.arg(
+            TrimBlanks(text).left(40) + (bytes.size() > 40 ? u"..."_s : QString()))
+                           .arg(width);
+        return result;
+    }
+    bytes.append(width - bytes.size(), '\0');
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+QString TrimAtNull(const QByteArray &buffer)
+{
+    const qsizetype zero = buffer.indexOf('\0');
+    if (zero >= 0)
+        return QString::fromUtf8(buffer.constData(), zero);
+    return TrimBlanks(QString::fromUtf8(buffer));
+}
+
+RuntimeAccess::RuntimeAccess(RuntimeApi &api)
+    : m_api(api)
+{
+    ClearReportError();
+}
+
+void RuntimeAccess::ClearReportError()
+{
+    LastErrorCode = 0;
+    LastErrorText = QByteArray("0") + QByteArray(kErrorTextWidth - 1, ' ');
+}
+
+RuntimeAccess::Selection RuntimeAccess::SelectRuntimeReport(QString &library, QString &report,
+                                                            const QString &dataSource,
+                                                            const QString &userName,
+                                                            const QString &password)
+{
+    Selection result;
+    if (CurrentReportHandle != 0) {
+        m_api.endReport(CurrentReportHandle);
+        CurrentReportHandle = 0;
+    }
+    PaddedBuffer reportBuffer = PadBuffer(report, kReportWidth);
+    PaddedBuffer libraryBuffer = PadBuffer(library, kReportWidth);
+    PaddedBuffer dataSourceBuffer = PadBuffer(dataSource, kLoginWidth);
+    const PaddedBuffer userBuffer = PadBuffer(userName, kLoginWidth);
+    const PaddedBuffer passwordBuffer = PadBuffer(password, kLoginWidth);
+    for (const PaddedBuffer *buffer : std::initializer_list<const PaddedBuffer *>{
+             &reportBuffer, &libraryBuffer, &dataSourceBuffer, &userBuffer, &passwordBuffer}) {
+        if (!buffer->ok()) {
+            result.failure = buffer->error;
+            return result;
+        }
+    }
+    result.handle = m_api.chooseReport(kAppTitle, libraryBuffer.bytes.data(), kReportWidth,
+                                       reportBuffer.bytes.data(), kReportWidth,
+                                       userBuffer.bytes.constData(),
+                                       passwordBuffer.bytes.constData(),
+                                       dataSourceBuffer.bytes.data(), kLoginWidth);
+    CurrentReportHandle = result.handle;
+    library = TrimAtNull(libraryBuffer.bytes);
+    report = TrimAtNull(reportBuffer.bytes);
+    return result;
+}
+
+std::int32_t RuntimeAccess::GetCurrentReportError(std::int32_t handle)
+{
+    QByteArray message = LastErrorText.leftJustified(kErrorTextWidth, ' ', true);
+    // The code buffer holds the character and a zero, preset with the code in hand.
+    char code[2] = {char(LastErrorCode & 0xFF), '\0'};
+    const std::int32_t result =
+        m_api.getErrorInfo(handle, message.data(), kErrorTextWidth, code);
+    LastErrorCode = static_cast<unsigned char>(code[0]);
+    LastErrorText = message;
+    return result;
+}
+
+void RuntimeAccess::EndRuntimeReport(std::int32_t handle)
+{
+    m_api.endReport(handle);
+}
+
+} // namespace orv

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "runtimeapi.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+
+namespace orv {
+
+// A text made ready for a fixed-width library buffer, or why it could not be.
+struct PaddedBuffer
+{
+    QByteArray bytes; // exactly `width` bytes; QByteArray keeps a zero byte after them
+    QString error;    // non-empty when the text does not fit
+    bool ok() const { return error.isEmpty(); }
+};
+
+// The text without leading and trailing blanks, as UTF-8, followed by zero bytes up to
+// `width` bytes. A trimmed text longer than `width` bytes fails; the caller reports it.
+PaddedBuffer PadBuffer(const QString &text, int width);
+
+// The buffer up to its first zero byte (an empty text when that is the first byte); a
+// buffer without a zero byte comes back with its leading and trailing blanks removed.
+QString TrimAtNull(const QByteArray &buffer);
+
+// Leading and trailing blanks (spaces) removed; other white space stays.
+QString TrimBlanks(const QString &text);
+
+// The one access layer through which the program reaches the runtime library, and the
+// program-wide state that goes with it (one object for the whole program).
+class RuntimeAccess final
+{
+public:
+    static constexpr int kErrorTextWidth = 80;
+
+    explicit RuntimeAccess(RuntimeApi &api);
+    Q_DISABLE_COPY_MOVE(RuntimeAccess)
+
+    RuntimeApi &api() const { return m_api; }
+
+    // The handle last returned by SelectRuntimeReport; 0 at start.
+    std::int32_t CurrentReportHandle = 0;
+    // The library's one-character error code as its character code; 0 = none.
+    std::int32_t LastErrorCode = 0;
+    // The library's error message exactly as its 80-byte buffer came back.
+    QByteArray LastErrorText;
+    // Result of the latest error fetch or join/parameter setting; non-zero = error.
+    std::int32_t LastReportError = 0;
+    // Just before and just after the latest execution (whole seconds); null before the
+    // first one. They keep their values between items and between runs.
+    QDateTime RunStarted;
+    QDateTime RunEnded;
+
+    // LastErrorCode 0 and LastErrorText the digit 0 followed by 79 blanks.
+    void ClearReportError();
+
+    struct Selection
+    {
+        std::int32_t handle = 0;
+        QString failure; // a text too long for its buffer; the library was not asked
+    };
+    // Ends the previous report, then opens library/report. library and report come back
+    // with what the library left in their buffers (cut at the zero byte).
+    Selection SelectRuntimeReport(QString &library, QString &report, const QString &dataSource,
+                                  const QString &userName, const QString &password);
+
+    // The library's error result for the handle (non-zero = pending; handle 0: the error of
+    // a failed selection); leaves the code in LastErrorCode and the text in LastErrorText.
+    std::int32_t GetCurrentReportError(std::int32_t handle);
+
+    void EndRuntimeReport(std::int32_t handle);
+
+    // LastErrorText as messages show it.
+    QString lastErrorMessage() const { return TrimAtNull(LastErrorText); }
+
+private:
+    RuntimeApi &m_api;
+};
+
+} // namespace orv

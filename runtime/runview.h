@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+namespace orv {
+
+struct RunOutcome;
+
+// The window's side of a run: the main window implements it, the command-line runner
+// prints with it, tests record it. Every call has a no-op default.
+class RunView
+{
+public:
+    virtual ~RunView() = default;
+
+    // The main window's status line (WriteStatus).
+    virtual void WriteStatus(const QString & /*text*/) {}
+    // Mouse pointer: the hourglass while true, the default pointer when false.
+    virtual void setBusy(bool /*busy*/) {}
+    // Swaps the Run Set and Cancel buttons (SwitchRun_Cancel); it yields to the event loop
+    // once when Cancel is shown.
+    virtual void SwitchRun_Cancel() {}
+    virtual void EnableControls() {}
+    virtual void focusReportList() {}
+
+    // A set run is about to start item `index` of `count` (0-based).
+    virtual void itemStarting(int /*index*/, int /*count*/) {}
+    // A set run finished item `index`: its log line and, after a failure, its error text.
+    virtual void itemFinished(int /*index*/, const RunOutcome & /*outcome*/) {}
+};
+
+} // namespace orv
