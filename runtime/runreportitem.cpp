@@ -90,8 +90,9 @@ QDateTime nowInSeconds()
     return now.addMSecs(-now.time().msec());
 }
 
-// "m/d/yy hh:nn am/pm-hh:nn am/pm (h:nn:ss) "
-QString timesText(const QDateTime &started, const QDateTime &ended)
+} // namespace
+
+QString RunTimesText(const QDateTime &started, const QDateTime &ended)
 {
     const QLocale c = QLocale::c();
     qint64 seconds = started.secsTo(ended) % 86400;
@@ -102,8 +103,6 @@ QString timesText(const QDateTime &started, const QDateTime &ended)
            + QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u':'
            + QString::number(seconds % 60).rightJustified(2, u'0') + u") "_s;
 }
-
-} // namespace
 
 QString RunErrorText(int errorCode, const QString &message)
 {
@@ -262,8 +261,8 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
         }
     }
 
-    const QString times = executed ? timesText(access.RunStarted, access.RunEnded)
-                                   : timesText(givenUp, givenUp);
+    const QString times = executed ? RunTimesText(access.RunStarted, access.RunEnded)
+                                   : RunTimesText(givenUp, givenUp);
     outcome.logLine = times + TrimBlanks(item.Description) + u" // "_s + TrimAtNull(dataSource)
                       + u" // Q="_s + TrimBlanks(qText) + u" // Parameters: "_s + parameters;
 

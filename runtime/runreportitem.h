@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 
 namespace orv {
@@ -25,6 +26,10 @@ struct RunOutcome
 // range) are shown through the prompter and end the item as failed.
 void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
                    bool preview, RunOutcome &outcome);
+
+// The times at the head of an item's log line: "m/d/yy hh:nn am/pm-hh:nn am/pm (h:nn:ss) "
+// (12-hour clock, lower-case am/pm; the duration drops whole days).
+QString RunTimesText(const QDateTime &started, const QDateTime &ended);
 
 // Error texts by the runtime's error code.
 QString RunErrorText(int errorCode, const QString &message);

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "runreportitem.h"
+
+#include <QString>
+
+#include <atomic>
+
+namespace orv {
+
+class Prompter;
+class ReportSet;
+class RunView;
+class RuntimeAccess;
+struct AppSettings;
+struct ViewerLauncher;
+
+// The three run commands without their window: running the whole set, one report, and a
+// preview. The window's side (buttons, pointer, focus, status line) goes through a RunView;
+// messages and questions through the Prompter; records to the set's log.
+class RunEngine final
+{
+public:
+    RunEngine(RuntimeAccess &access, Prompter &prompter, RunView &view,
+              const AppSettings &settings);
+    ~RunEngine();
+    Q_DISABLE_COPY_MOVE(RunEngine)
+
+    // True while RunReportSet or RunSelectedReport works; the enabling rules read it.
+    bool RunInProgress() const { return m_runInProgress; }
+
+    // The Cancel button: the set run stops before its next item. Safe to call from a
+    // signal handler.
+    void requestCancel() { m_cancelRequested.store(true); }
+    bool CancelRequested() const { return m_cancelRequested.load(); }
+
+    // false: after a run with errors the log viewer is not offered (the command-line
+    // runner has no one to answer and no screen to show it on).
+    void setOfferLogViewer(bool offer) { m_offerLogViewer = offer; }
+    // How the viewer is started; the system's way unless replaced (tests).
+    void setViewerLauncher(const ViewerLauncher &launcher);
+
+    // What a set run did, for callers that report it further (the command-line runner).
+    struct SetRunSummary
+    {
+        int started = 0;   // items whose run began
+        int count = 0;     // items in the set
+        bool failed = false;
+        bool canceled = false;
+        QString record;    // the run record as logged (without its final line end)
+    };
+
+    SetRunSummary RunReportSet(ReportSet &set);
+    // `selectedRow` is the row selected in the report list, -1 when none.
+    void RunSelectedReport(ReportSet &set, int selectedRow);
+    void PreviewSelectedReport(ReportSet &set, int selectedRow);
+
+private:
+    void appendToLog(const ReportSet &set, const QString &record, bool failed);
+
+    RuntimeAccess &m_access;
+    Prompter &m_prompter;
+    RunView &m_view;
+    const AppSettings &m_settings;
+    ViewerLauncher *m_launcher;
+    bool m_runInProgress = false;
+    std::atomic<bool> m_cancelRequested{false};
+    bool m_offerLogViewer = true;
+};
+
+} // namespace orv
