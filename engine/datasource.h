@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace orv::engine {
+
+// How a value of the current row is stored, as far as the writers care.
+enum class ValueType { Null, Integer, Real, Text, Blob };
+
+// A forward-only cursor over the rows of one query. Values of the current row stay valid
+// until the next call of next().
+class RowCursor
+{
+public:
+    virtual ~RowCursor() = default;
+
+    // Moves to the next row; false at the end or on a failure (error() then says why).
+    virtual bool next() = 0;
+    virtual QString error() const = 0;
+
+    virtual int columnCount() const = 0;
+    virtual QString columnName(int column) const = 0;
+
+    virtual ValueType type(int column) = 0;
+    // The value as UTF-8 text (empty for a null).
+    virtual std::string_view text(int column) = 0;
+    virtual double number(int column) = 0;
+};
+
+// An open data source. Every statement is run with its values bound, never pasted in.
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+
+    // Runs one SELECT statement; nullptr with *error set on a failure.
+    virtual std::unique_ptr<RowCursor> execute(const QString &sql, const QVariantList &binds,
+                                               QString *error) = 0;
+    virtual std::optional<QStringList> tables(QString *error) = 0;
+
+    // The columns of a table, nullopt with *error set when it cannot be read.
+    std::optional<QStringList> tableColumns(const QString &table, QString *error);
+};
+
+// A table name as SQL: each dot-separated part quoted ("schema"."table").
+QString quoteTableName(const QString &table);
+
+struct OpenResult
+{
+    std::unique_ptr<Connection> connection;
+    QString error;
+};
+
+// The SQLite file a data source text names, or nullopt when the text is an ODBC DSN:
+// an existing file, or a name ending in .sqlite, .sqlite3 or .db. Relative names resolve
+// against baseDir (the report library's folder).
+std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &baseDir);
+
+// Opens a data source; the password never appears in the error text.
+OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
+                          const QString &userName, const QString &password);
+
+std::unique_ptr<Connection> openSqlite(const QString &path, QString *error);
+std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName,
+                                     const QString &password, QString *error);
+
+// The ODBC connection string with every value in braces and "}" doubled, so that no
+// value can add attributes of its own.
+QByteArray odbcConnectionString(const QString &dsn, const QString &userName,
+                                const QString &password);
+
+} // namespace orv::engine

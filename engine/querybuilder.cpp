@@ -1,0 +1,203 @@
+#include "querybuilder.h"
+
+#include "datasource.h"
+
+#include <expression.h>
+
+namespace orv::engine {
+namespace {
+
+// The master table's alias in the SQL; join aliases are at most 10 characters without a
+// leading underscore clash in practice, and a report alias equal to it is refused below.
+const QString kMasterAlias = QStringLiteral("_master");
+
+std::optional<QString> findColumn(const QStringList &columns, const QString &name)
+{
+    for (const QString &c : columns) {
+        if (c.compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    }
+    return std::nullopt;
+}
+
+class Resolver
+{
+public:
+    // joinsVisible: how many joins a condition may name (an ON clause sees the joins
+    // before it and its own).
+    Resolver(const ReportDefinition &report, const ReportSchema &schema, int joinsVisible)
+        : m_report(report), m_schema(schema), m_joinsVisible(joinsVisible)
+    {
+    }
+
+    std::optional<QString> operator()(const QString &alias, const QString &name) const
+    {
+        using orv::expr::quoteIdentifier;
+        if (alias.isEmpty() || alias.compare(m_schema.master, Qt::CaseInsensitive) == 0) {
+            if (const auto c = findColumn(m_schema.masterColumns, name))
+                return quoteIdentifier(kMasterAlias) + QLatin1Char('.') + quoteIdentifier(*c);
+            if (!alias.isEmpty())
+                return std::nullopt;
+            // A bare name that the master lacks: the first join that has it.
+            for (int j = 0; j < m_joinsVisible; ++j) {
+                if (const auto c = findColumn(m_schema.joinColumns.at(j), name))
+                    return quoteIdentifier(m_report.joins.at(j).alias) + QLatin1Char('.') + quoteIdentifier(*c);
+            }
+            return std::nullopt;
+        }
+        for (int j = 0; j < m_joinsVisible; ++j) {
+            const QString &a = m_report.joins.at(j).alias;
+            if (a.compare(alias, Qt::CaseInsensitive) != 0)
+                continue;
+            if (const auto c = findColumn(m_schema.joinColumns.at(j), name))
+                return quoteIdentifier(a) + QLatin1Char('.') + quoteIdentifier(*c);
+            return std::nullopt;
+        }
+        return std::nullopt;
+    }
+
+private:
+    const ReportDefinition &m_report;
+    const ReportSchema &m_schema;
+    int m_joinsVisible;
+};
+
+QString describe(const QString &what, const orv::expr::CompileError &error)
+{
+    if (error.position > 0)
+        return QStringLiteral("%1, position %2: %3").arg(what).arg(error.position).arg(error.message);
+    return QStringLiteral("%1: %2").arg(what, error.message);
+}
+
+} // namespace
+
+SchemaResult readSchema(Connection &connection, const QString &master,
+                        const QStringList &joinTables)
+{
+    SchemaResult result;
+    result.schema.master = master;
+    QString error;
+    const auto masterColumns = connection.tableColumns(master, &error);
+    if (!masterColumns) {
+        result.error = QStringLiteral("Table %1 cannot be read: %2").arg(master, error);
+        return result;
+    }
+    result.schema.masterColumns = *masterColumns;
+    for (const QString &table : joinTables) {
+        const auto columns = connection.tableColumns(table, &error);
+        if (!columns) {
+            result.error = QStringLiteral("Table %1 cannot be read: %2").arg(table, error);
+            return result;
+        }
+        result.schema.joinTables << table;
+        result.schema.joinColumns << *columns;
+    }
+    result.ok = true;
+    return result;
+}
+
+QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schema,
+                       const QStringList &filters, const ParameterLookup &parameters)
+{
+    using namespace orv::expr;
+    QueryResult result;
+    for (const JoinDefinition &join : report.joins) {
+        if (join.alias.compare(kMasterAlias, Qt::CaseInsensitive) == 0) {
+            result.error = QStringLiteral("The join alias %1 is reserved").arg(join.alias);
+            return result;
+        }
+    }
+    const int joinCount = int(report.joins.size());
+    const Resolver all(report, schema, joinCount);
+
+    // SELECT list
+    result.columns = report.columns;
+    if (result.columns.isEmpty()) {
+        for (const QString &c : schema.masterColumns) {
+            ColumnDefinition column;
+            column.field = c;
+            result.columns << column;
+        }
+    }
+    QStringList select;
+    QVariantList selectBinds;
+    for (const ColumnDefinition &column : std::as_const(result.columns)) {
+        const CompileResult compiled = compileExpression(column.field, all, parameters);
+        if (!compiled.ok) {
+            result.error = describe(QStringLiteral("Column %1").arg(column.field), compiled.error);
+            return result;
+        }
+        select << compiled.compiled.sql;
+        selectBinds << compiled.compiled.binds;
+    }
+
+    // FROM and joins
+    QString from = quoteTableName(schema.master) + QStringLiteral(" AS ") + quoteIdentifier(kMasterAlias);
+    QVariantList fromBinds;
+    for (int j = 0; j < joinCount; ++j) {
+        const JoinDefinition &join = report.joins.at(j);
+        const Resolver visible(report, schema, j + 1);
+        const CompileResult on = compileFilter(join.on, visible, parameters);
+        if (!on.ok) {
+            result.error = describe(QStringLiteral("Join %1").arg(join.alias), on.error);
+            return result;
+        }
+        if (on.compiled.sql.isEmpty()) {
+            result.error = QStringLiteral("Join %1 has no condition").arg(join.alias);
+            return result;
+        }
+        from += (join.inner ? QStringLiteral(" INNER JOIN ") : QStringLiteral(" LEFT JOIN "))
+            + quoteTableName(schema.joinTables.at(j)) + QStringLiteral(" AS ")
+            + quoteIdentifier(join.alias) + QStringLiteral(" ON (") + on.compiled.sql + QLatin1Char(')');
+        fromBinds << on.compiled.binds;
+    }
+
+    // WHERE
+    QStringList where;
+    QVariantList whereBinds;
+    for (const QString &filter : filters) {
+        const CompileResult compiled = compileFilter(filter, all, parameters);
+        if (!compiled.ok) {
+            result.error = describe(QStringLiteral("Filter"), compiled.error);
+            return result;
+        }
+        if (compiled.compiled.sql.isEmpty())
+            continue;
+        where << u'(' + compiled.compiled.sql + QLatin1Char(')');
+        whereBinds << compiled.compiled.binds;
+    }
+
+    // ORDER BY: each entry a field or an expression, optionally followed by ASC or DESC.
+    QStringList order;
+    QVariantList orderBinds;
+    for (const QString &entry : report.sort) {
+        QString text = entry.trimmed();
+        QString direction;
+        for (const QString &word : {QStringLiteral(" DESC"), QStringLiteral(" ASC")}) {
+            if (text.endsWith(word, Qt::CaseInsensitive)) {
+                direction = word;
+                text.chop(word.size());
+                text = text.trimmed();
+                break;
+            }
+        }
+        const CompileResult compiled = compileExpression(text, all, parameters);
+        if (!compiled.ok) {
+            result.error = describe(QStringLiteral("Sort %1").arg(text), compiled.error);
+            return result;
+        }
+        order << compiled.compiled.sql + direction;
+        orderBinds << compiled.compiled.binds;
+    }
+
+    result.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
+    if (!where.isEmpty())
+        result.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    if (!order.isEmpty())
+        result.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
+    result.binds = selectBinds + fromBinds + whereBinds + orderBinds;
+    result.ok = true;
+    return result;
+}
+
+} // namespace orv::engine

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "reportdefinition.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+namespace orv::engine {
+
+class Connection;
+
+// The tables a report reads and their columns, as the data source has them.
+struct ReportSchema
+{
+    QString master;
+    QStringList masterColumns;
+    QStringList joinTables;             // per join of the report, in order
+    QList<QStringList> joinColumns;     // per join of the report, in order
+};
+
+struct SchemaResult
+{
+    bool ok = false;
+    QString error;
+    ReportSchema schema;
+};
+
+SchemaResult readSchema(Connection &connection, const QString &master,
+                        const QStringList &joinTables);
+
+struct QueryResult
+{
+    bool ok = false;
+    QString error;
+    QString sql;
+    QVariantList binds; // in the order of the ? placeholders of sql
+    QList<ColumnDefinition> columns;
+};
+
+using ParameterLookup = std::function<std::optional<QString>(const QString &name)>;
+
+// The one SELECT a report runs. filters are ANDed (each one whole, in parentheses); every
+// field is checked against the schema and quoted, every literal and parameter bound.
+QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schema,
+                       const QStringList &filters, const ParameterLookup &parameters);
+
+} // namespace orv::engine

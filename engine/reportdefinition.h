@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace orv::engine {
+
+enum class Align { Auto, Left, Center, Right };
+enum class Total { None, Sum, Count, Avg, Min, Max };
+
+struct JoinDefinition
+{
+    QString alias;
+    QString table;
+    QString on;        // a condition of the expression language
+    bool inner = false; // "inner" or "left" (the default)
+};
+
+struct ColumnDefinition
+{
+    QString field;   // a field or an expression
+    QString name;    // the column's name in data output; empty: the field text
+    QString heading; // empty: the field text
+    int width = 0;   // characters; 0: from the heading (at least 10)
+    Align align = Align::Auto;
+    Total total = Total::None;
+
+    QString displayHeading() const { return heading.isEmpty() ? field : heading; }
+    QString dataName() const { return name.isEmpty() ? field : name; }
+};
+
+struct ParameterDefinition
+{
+    QString name;
+    QString defaultValue;
+};
+
+// One report of a library, as written in its file.
+struct ReportDefinition
+{
+    QString name;
+    QString title;
+    QString dataSource;
+    QString master;
+    QString filter;
+    QStringList sort; // fields or expressions, each optionally followed by ASC or DESC
+    QList<ParameterDefinition> parameters;
+    QList<JoinDefinition> joins;
+    QList<ColumnDefinition> columns; // empty: every column of the master table
+    int linesPerPage = 60;
+};
+
+} // namespace orv::engine

@@ -1,0 +1,260 @@
+#include "reportlibrary.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <toml++/toml.h>
+
+#include <string_view>
+
+namespace orv::engine {
+namespace {
+
+// Library faults carry a position so that a hand-written file can be mended.
+struct LibraryFault
+{
+    toml::source_position where;
+    QString message;
+};
+
+QString fromStd(std::string_view s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+[[noreturn]] void fault(const toml::node &node, const QString &message)
+{
+    throw LibraryFault{node.source().begin, message};
+}
+
+QString requireString(const toml::node &node, const QString &key)
+{
+    if (const auto *s = node.as_string())
+        return fromStd(s->get());
+    fault(node, QStringLiteral("'%1' must be a text").arg(key));
+}
+
+int requireInt(const toml::node &node, const QString &key, int low, int high)
+{
+    const auto *i = node.as_integer();
+    if (!i || i->get() < low || i->get() > high)
+        fault(node, QStringLiteral("'%1' must be a whole number from %2 to %3")
+                        .arg(key).arg(low).arg(high));
+    return int(i->get());
+}
+
+template <typename Enum>
+Enum requireChoice(const toml::node &node, const QString &key,
+                   std::initializer_list<std::pair<const char *, Enum>> choices)
+{
+    const QString text = requireString(node, key).trimmed().toLower();
+    QStringList names;
+    for (const auto &[name, value] : choices) {
+        if (text == QLatin1String(name))
+            return value;
+        names << QLatin1String(name);
+    }
+    fault(node, QStringLiteral("'%1' must be one of %2").arg(key, names.join(u", ")));
+}
+
+const toml::table &requireTable(const toml::node &node, const QString &what)
+{
+    if (const auto *t = node.as_table())
+        return *t;
+    fault(node, QStringLiteral("%1 must be a table").arg(what));
+}
+
+void rejectUnknownKeys(const toml::table &table, std::initializer_list<const char *> known,
+                       const QString &where)
+{
+    for (const auto &[key, node] : table) {
+        bool ok = false;
+        for (const char *k : known)
+            ok = ok || key.str() == k;
+        if (!ok)
+            fault(node, QStringLiteral("unknown key '%1' in %2").arg(fromStd(key.str()), where));
+    }
+}
+
+JoinDefinition readJoin(const toml::table &t)
+{
+    rejectUnknownKeys(t, {"alias", "table", "on", "type"}, QStringLiteral("a join"));
+    JoinDefinition join;
+    for (const auto &[key, node] : t) {
+        const std::string_view k = key.str();
+        if (k == "alias")
+            join.alias = requireString(node, QStringLiteral("alias")).trimmed();
+        else if (k == "table")
+            join.table = requireString(node, QStringLiteral("table")).trimmed();
+        else if (k == "on")
+            join.on = requireString(node, QStringLiteral("on"));
+        else if (k == "type")
+            join.inner = requireChoice<bool>(node, QStringLiteral("type"),
+                                             {{"left", false}, {"inner", true}});
+    }
+    if (join.alias.isEmpty() || join.table.isEmpty() || join.on.trimmed().isEmpty())
+        fault(t, QStringLiteral("a join needs alias, table and on"));
+    if (join.alias.size() > 10 || join.alias.contains(u'.'))
+        fault(t, QStringLiteral("join alias '%1': at most 10 characters, no dot").arg(join.alias));
+    return join;
+}
+
+ColumnDefinition readColumn(const toml::table &t)
+{
+    rejectUnknownKeys(t, {"field", "name", "heading", "width", "align", "total"},
+                      QStringLiteral("a column"));
+    ColumnDefinition column;
+    for (const auto &[key, node] : t) {
+        const std::string_view k = key.str();
+        if (k == "field")
+            column.field = requireString(node, QStringLiteral("field")).trimmed();
+        else if (k == "name")
+            column.name = requireString(node, QStringLiteral("name")).trimmed();
+        else if (k == "heading")
+            column.heading = requireString(node, QStringLiteral("heading"));
+        else if (k == "width")
+            column.width = requireInt(node, QStringLiteral("width"), 1, 1000);
+        else if (k == "align")
+            column.align = requireChoice<Align>(node, QStringLiteral("align"),
+                                                {{"left", Align::Left},
+                                                 {"center", Align::Center},
+                                                 {"right", Align::Right}});
+        else if (k == "total")
+            column.total = requireChoice<Total>(node, QStringLiteral("total"),
+                                                {{"sum", Total::Sum},
+                                                 {"count", Total::Count},
+                                                 {"avg", Total::Avg},
+                                                 {"min", Total::Min},
+                                                 {"max", Total::Max}});
+    }
+    if (column.field.isEmpty())
+        fault(t, QStringLiteral("a column needs a field"));
+    return column;
+}
+
+ReportDefinition readReport(const toml::table &t)
+{
+    rejectUnknownKeys(t,
+                      {"name", "title", "datasource", "master", "filter", "sort", "parameters",
+                       "lines_per_page", "join", "column"},
+                      QStringLiteral("a report"));
+    ReportDefinition report;
+    for (const auto &[key, node] : t) {
+        const std::string_view k = key.str();
+        if (k == "name") {
+            report.name = requireString(node, QStringLiteral("name")).trimmed();
+        } else if (k == "title") {
+            report.title = requireString(node, QStringLiteral("title"));
+        } else if (k == "datasource") {
+            report.dataSource = requireString(node, QStringLiteral("datasource")).trimmed();
+        } else if (k == "master") {
+            report.master = requireString(node, QStringLiteral("master")).trimmed();
+        } else if (k == "filter") {
+            report.filter = requireString(node, QStringLiteral("filter"));
+        } else if (k == "lines_per_page") {
+            report.linesPerPage = requireInt(node, QStringLiteral("lines_per_page"), 10, 10000);
+        } else if (k == "sort") {
+            if (node.is_string()) {
+                report.sort << requireString(node, QStringLiteral("sort"));
+            } else if (const auto *a = node.as_array()) {
+                for (const auto &item : *a)
+                    report.sort << requireString(item, QStringLiteral("sort"));
+            } else {
+                fault(node, QStringLiteral("'sort' must be a text or a list of texts"));
+            }
+        } else if (k == "parameters") {
+            for (const auto &[pkey, pnode] : requireTable(node, QStringLiteral("'parameters'"))) {
+                QString value;
+                if (const auto *s = pnode.as_string())
+                    value = fromStd(s->get());
+                else if (const auto *i = pnode.as_integer())
+                    value = QString::number(i->get());
+                else if (const auto *f = pnode.as_floating_point())
+                    value = QString::number(f->get(), 'g', 15);
+                else
+                    fault(pnode, QStringLiteral("a parameter's default must be a text or a number"));
+                report.parameters.append({fromStd(pkey.str()), value});
+            }
+        } else if (k == "join") {
+            const auto *a = node.as_array();
+            if (!a)
+                fault(node, QStringLiteral("'join' must be written as [[report.join]]"));
+            for (const auto &item : *a)
+                report.joins << readJoin(requireTable(item, QStringLiteral("a join")));
+        } else if (k == "column") {
+            const auto *a = node.as_array();
+            if (!a)
+                fault(node, QStringLiteral("'column' must be written as [[report.column]]"));
+            for (const auto &item : *a)
+                report.columns << readColumn(requireTable(item, QStringLiteral("a column")));
+        }
+    }
+    if (report.name.isEmpty())
+        fault(t, QStringLiteral("a report needs a name"));
+    if (report.master.isEmpty())
+        fault(t, QStringLiteral("report '%1' needs a master table").arg(report.name));
+    QSet<QString> aliases;
+    for (const JoinDefinition &join : report.joins) {
+        if (aliases.contains(join.alias.toLower()))
+            fault(t, QStringLiteral("report '%1': join alias '%2' twice").arg(report.name, join.alias));
+        aliases.insert(join.alias.toLower());
+    }
+    return report;
+}
+
+} // namespace
+
+ReportLibrary::LoadResult ReportLibrary::load(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {false, QStringLiteral("Cannot read the library: %1").arg(file.errorString())};
+    return loadFromText(QString::fromUtf8(file.readAll()), path);
+}
+
+ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
+                                                     const QString &sourceName)
+{
+    m_reports.clear();
+    const QByteArray bytes = text.toUtf8();
+    const auto at = [](const toml::source_position &p, const QString &message) {
+        return QStringLiteral("Line %1, column %2: %3").arg(p.line).arg(p.column).arg(message);
+    };
+    try {
+        const toml::table root = toml::parse(std::string_view(bytes.constData(), size_t(bytes.size())),
+                                             sourceName.toStdString());
+        rejectUnknownKeys(root, {"report"}, QStringLiteral("the library"));
+        if (const auto *node = root.get("report")) {
+            const auto *a = node->as_array();
+            if (!a)
+                fault(*node, QStringLiteral("reports must be written as [[report]]"));
+            QSet<QString> names;
+            for (const auto &item : *a) {
+                ReportDefinition report = readReport(requireTable(item, QStringLiteral("a report")));
+                if (names.contains(report.name.toLower()))
+                    fault(item, QStringLiteral("report '%1' twice").arg(report.name));
+                names.insert(report.name.toLower());
+                m_reports << report;
+            }
+        }
+    } catch (const toml::parse_error &e) {
+        m_reports.clear();
+        return {false, at(e.source().begin, fromStd(e.description()))};
+    } catch (const LibraryFault &f) {
+        m_reports.clear();
+        return {false, at(f.where, f.message)};
+    }
+    return {true, {}};
+}
+
+std::optional<ReportDefinition> ReportLibrary::find(const QString &name) const
+{
+    const QString wanted = name.trimmed();
+    for (const ReportDefinition &report : m_reports) {
+        if (report.name.compare(wanted, Qt::CaseInsensitive) == 0)
+            return report;
+    }
+    return std::nullopt;
+}
+
+} // namespace orv::engine

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "reportdefinition.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace orv::engine {
+
+// A report library file: any number of [[report]] tables in TOML.
+class ReportLibrary final
+{
+public:
+    struct LoadResult
+    {
+        bool ok = false;
+        QString error; // with the line and column of the fault
+    };
+
+    LoadResult load(const QString &path);
+    LoadResult loadFromText(const QString &text, const QString &sourceName);
+
+    const QList<ReportDefinition> &reports() const { return m_reports; }
+    // Names compared without letter case.
+    std::optional<ReportDefinition> find(const QString &name) const;
+
+private:
+    QList<ReportDefinition> m_reports;
+};
+
+} // namespace orv::engine

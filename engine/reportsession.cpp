@@ -1,0 +1,381 @@
+#include "reportsession.h"
+
+#include "reportlibrary.h"
+#include "reportrunner.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QTimeZone>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace orv::engine {
+namespace {
+
+bool widgetApplication()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->inherits("QApplication");
+}
+
+QString destinationName(char code)
+{
+    switch (code) {
+    case 'P': return QStringLiteral("printer");
+    case ' ': return QStringLiteral("print to file");
+    case 'X': return QStringLiteral("DBF file");
+    case 'M': return QStringLiteral("merge document");
+    case 'R': return QStringLiteral("RTF report");
+    case 'W': return QStringLiteral("worksheet");
+    case '?': return QStringLiteral("choice at run time");
+    case 'D': return QStringLiteral("preview");
+    default: return QString(QLatin1Char(code));
+    }
+}
+
+// The run date on the pages; SOURCE_DATE_EPOCH fixes it for reproducible output.
+QDate runDate()
+{
+    bool ok = false;
+    const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
+    if (ok)
+        return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc()).date();
+    return QDate::currentDate();
+}
+
+} // namespace
+
+ReportSession::~ReportSession() = default;
+
+ReportSession::OpenResult ReportSession::open(const QString &library, const QString &report,
+                                              const QString &dataSource,
+                                              const QString &userName, const QString &password)
+{
+    OpenResult result;
+    result.libraryPath = library.trimmed();
+    result.reportName = report.trimmed();
+    if (result.libraryPath.isEmpty()) {
+        result.error = {'L', QStringLiteral("No report library was given")};
+        return result;
+    }
+    QString path = QDir::current().absoluteFilePath(result.libraryPath);
+    if (!QFileInfo(path).isFile() && QFileInfo(path).suffix().isEmpty()
+        && QFileInfo(path + QStringLiteral(".toml")).isFile()) {
+        path += QStringLiteral(".toml");
+        result.libraryPath += QStringLiteral(".toml");
+    }
+    if (!QFileInfo(path).isFile()) {
+        result.error = {'L', QStringLiteral("Report library not found: %1").arg(result.libraryPath)};
+        return result;
+    }
+    ReportLibrary lib;
+    const auto loaded = lib.load(path);
+    if (!loaded.ok) {
+        result.error = {'L', loaded.error};
+        return result;
+    }
+    if (result.reportName.isEmpty()) {
+        // Choosing a report is a dialog.
+        if (widgetApplication())
+            result.error = {'R', QStringLiteral("The report choice dialog is not available yet")};
+        else
+            result.error = {'C', QStringLiteral("No report name given, and no dialog can open here")};
+        return result;
+    }
+    const auto definition = lib.find(result.reportName);
+    if (!definition) {
+        result.error = {'N', QStringLiteral("Report %1 is not in the library").arg(result.reportName)};
+        return result;
+    }
+    std::unique_ptr<ReportSession> session(new ReportSession);
+    session->m_report = *definition;
+    session->m_libraryDir = QFileInfo(path).absolutePath();
+    session->m_dataSourceOverride = dataSource.trimmed();
+    session->m_userName = userName.trimmed();
+    session->m_password = password;
+    session->m_master = definition->master;
+    for (const JoinDefinition &join : definition->joins)
+        session->m_joinTables << join.table;
+    session->m_parameters = definition->parameters;
+    result.reportName = definition->name;
+    result.session = std::move(session);
+    return result;
+}
+
+bool ReportSession::fail(char code, const QString &message)
+{
+    m_error = {code, message};
+    return false;
+}
+
+bool ReportSession::setFilterUsage(int code)
+{
+    switch (code) {
+    case 'S': case 'O': case 'E': case 'C': case '?':
+        m_usage = char(code);
+        return true;
+    default:
+        return fail('J', QStringLiteral("Unknown filter usage %1").arg(code));
+    }
+}
+
+void ReportSession::setMasterTable(const QString &table)
+{
+    const QString t = table.trimmed();
+    m_master = t.isEmpty() ? m_report.master : t;
+    m_schema.reset();
+}
+
+bool ReportSession::setOutputDestination(const QString &code)
+{
+    static const QString known = QStringLiteral("P TCXMRW?D");
+    if (code.size() != 1 || !known.contains(code.at(0)))
+        return fail('J', QStringLiteral("Unknown destination \"%1\"").arg(code));
+    m_destination = char(code.at(0).unicode());
+    return true;
+}
+
+void ReportSession::setUserName(const QString &name)
+{
+    m_userName = name.trimmed();
+    m_connection.reset();
+    m_schema.reset();
+}
+
+void ReportSession::setPassword(const QString &password)
+{
+    m_password = password;
+    m_connection.reset();
+    m_schema.reset();
+}
+
+void ReportSession::setDataSource(const QString &dataSource)
+{
+    m_dataSourceOverride = dataSource.trimmed();
+    m_connection.reset();
+    m_schema.reset();
+}
+
+bool ReportSession::setJoinTable(const QString &table, const QString &alias)
+{
+    const QString a = alias.trimmed();
+    for (qsizetype j = 0; j < m_report.joins.size(); ++j) {
+        if (m_report.joins.at(j).alias.compare(a, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString t = table.trimmed();
+        if (t.isEmpty())
+            return fail('J', QStringLiteral("No table given for join %1").arg(a));
+        m_joinTables[j] = t;
+        m_schema.reset();
+        return true;
+    }
+    return fail('J', QStringLiteral("The report has no join alias %1").arg(a));
+}
+
+bool ReportSession::setParameter(const QString &name, const QString &value)
+{
+    const QString n = name.trimmed();
+    for (ParameterDefinition &p : m_parameters) {
+        if (p.name.compare(n, Qt::CaseInsensitive) == 0) {
+            p.defaultValue = value;
+            return true;
+        }
+    }
+    return fail('J', QStringLiteral("The report declares no parameter %1").arg(n));
+}
+
+QString ReportSession::dataSource() const
+{
+    return m_dataSourceOverride.isEmpty() ? m_report.dataSource : m_dataSourceOverride;
+}
+
+std::optional<std::pair<QString, QString>> ReportSession::firstJoin()
+{
+    m_joinWalk = 0;
+    return nextJoin();
+}
+
+std::optional<std::pair<QString, QString>> ReportSession::nextJoin()
+{
+    if (m_joinWalk >= m_report.joins.size()) {
+        fail('I', QStringLiteral("End of the join list"));
+        return std::nullopt;
+    }
+    const int j = m_joinWalk++;
+    return std::make_pair(m_joinTables.at(j), m_report.joins.at(j).alias);
+}
+
+Connection *ReportSession::connection()
+{
+    if (m_connection)
+        return m_connection.get();
+    auto opened = openDataSource(dataSource(), m_libraryDir, m_userName, m_password);
+    if (!opened.connection) {
+        fail('D', opened.error);
+        return nullptr;
+    }
+    m_connection = std::move(opened.connection);
+    return m_connection.get();
+}
+
+bool ReportSession::loadSchema()
+{
+    if (m_schema)
+        return true;
+    Connection *db = connection();
+    if (!db)
+        return false;
+    auto read = readSchema(*db, m_master, m_joinTables);
+    if (!read.ok)
+        return fail('R', read.error);
+    m_schema = read.schema;
+    return true;
+}
+
+std::optional<QString> ReportSession::firstFieldName()
+{
+    m_fieldWalk.clear();
+    m_fieldWalkPos = 0;
+    if (!loadSchema())
+        return std::nullopt;
+    m_fieldWalk = m_schema->masterColumns;
+    for (qsizetype j = 0; j < m_report.joins.size(); ++j) {
+        for (const QString &c : m_schema->joinColumns.at(j))
+            m_fieldWalk << m_report.joins.at(j).alias + QLatin1Char('.') + c;
+    }
+    return nextFieldName();
+}
+
+std::optional<QString> ReportSession::firstFilteredFieldName()
+{
+    // The fields the report's columns show.
+    m_fieldWalk.clear();
+    m_fieldWalkPos = 0;
+    if (m_report.columns.isEmpty()) {
+        if (!loadSchema())
+            return std::nullopt;
+        m_fieldWalk = m_schema->masterColumns;
+    } else {
+        for (const ColumnDefinition &c : m_report.columns)
+            m_fieldWalk << c.field;
+    }
+    return nextFieldName();
+}
+
+std::optional<QString> ReportSession::nextFieldName()
+{
+    if (m_fieldWalkPos >= m_fieldWalk.size())
+        return std::nullopt;
+    return m_fieldWalk.at(m_fieldWalkPos++);
+}
+
+std::optional<QString> ReportSession::parameterValue(const QString &name) const
+{
+    for (const ParameterDefinition &p : m_parameters) {
+        if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+            return p.defaultValue;
+    }
+    return std::nullopt;
+}
+
+QString ReportSession::expandedTitle() const
+{
+    const QString &title = m_report.title.isEmpty() ? m_report.name : m_report.title;
+    QString out;
+    for (qsizetype i = 0; i < title.size(); ++i) {
+        if (title.at(i) != u'@') {
+            out += title.at(i);
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < title.size() && (title.at(end).isLetterOrNumber() || title.at(end) == u'_'))
+            ++end;
+        const auto value = parameterValue(title.mid(i + 1, end - i - 1));
+        if (end == i + 1 || !value) {
+            out += title.at(i); // not a declared parameter: the text stays
+            continue;
+        }
+        out += *value;
+        i = end - 1;
+    }
+    return out;
+}
+
+bool ReportSession::progress(qint64 rows)
+{
+    const qint64 now = m_clock.elapsed();
+    if (QCoreApplication::instance() && now - m_lastEventsMs >= 50) {
+        m_lastEventsMs = now;
+        QCoreApplication::processEvents();
+    }
+    if (m_displayStatus && !widgetApplication() && now - m_lastStatusMs >= 250
+        && isatty(STDERR_FILENO)) {
+        m_lastStatusMs = now;
+        std::fprintf(stderr, "\r%s: %lld rows", m_report.name.toUtf8().constData(),
+                     static_cast<long long>(rows));
+        std::fflush(stderr);
+    }
+    return !m_cancelRequested;
+}
+
+bool ReportSession::execute(int *pageCount)
+{
+    if (pageCount)
+        *pageCount = 0;
+    m_cancelRequested = false;
+    if (m_destination != 'T' && m_destination != 'C')
+        return fail('R', QStringLiteral("Destination \"%1\" (%2) is not available yet")
+                             .arg(QString(QLatin1Char(m_destination)), destinationName(m_destination)));
+    QStringList filters;
+    switch (m_usage) {
+    case 'S':
+        filters << m_report.filter;
+        break;
+    case 'O':
+        filters << m_filter;
+        break;
+    case 'C':
+        filters << m_filter << m_report.filter;
+        break;
+    case 'E':
+        break;
+    case '?':
+        if (widgetApplication())
+            return fail('R', QStringLiteral("Building the query at run time is not available yet"));
+        return fail('C', QStringLiteral("The query is built in a dialog at run time, and no dialog can open here"));
+    }
+    if (!loadSchema())
+        return false;
+    const auto query = buildQuery(m_report, *m_schema, filters,
+                                  [this](const QString &name) { return parameterValue(name); });
+    if (!query.ok)
+        return fail('R', query.error);
+
+    RunRequest request;
+    request.destination = m_destination;
+    request.outputFile = m_outputFile.trimmed().isEmpty()
+        ? QString()
+        : QDir::current().absoluteFilePath(m_outputFile.trimmed());
+    request.beginPage = m_beginPage;
+    request.endPage = m_endPage;
+    request.title = expandedTitle();
+    request.runDate = runDate();
+    request.linesPerPage = m_report.linesPerPage;
+    m_clock.start();
+    m_lastEventsMs = m_lastStatusMs = 0;
+    const RunResult run = runQuery(*m_connection, query, request,
+                                   [this](qint64 rows) { return progress(rows); });
+    if (m_displayStatus && !widgetApplication() && isatty(STDERR_FILENO) && m_lastStatusMs)
+        std::fprintf(stderr, "\n");
+    if (!run.ok)
+        return fail(run.code, run.message);
+    if (pageCount)
+        *pageCount = run.pages;
+    return true;
+}
+
+} // namespace orv::engine

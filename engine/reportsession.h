@@ -1,0 +1,133 @@
+#pragma once
+
+#include "datasource.h"
+#include "querybuilder.h"
+#include "reportdefinition.h"
+
+#include <QElapsedTimer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace orv::engine {
+
+// What went wrong, as the runtime interface reports it: a one-letter code and a message.
+struct EngineError
+{
+    char code = 0;
+    QString message;
+    bool pending() const { return code != 0; }
+};
+
+// One open report (one handle of the runtime interface): the report as its library holds
+// it, the settings made for the next run, and the pending error.
+class ReportSession final
+{
+public:
+    struct OpenResult
+    {
+        std::unique_ptr<ReportSession> session;
+        EngineError error;
+        QString libraryPath; // as the caller should see it (a ".toml" may have been added)
+        QString reportName;  // as the library spells it
+    };
+
+    // library: a path (relative: against the current folder); report compared without case.
+    static OpenResult open(const QString &library, const QString &report,
+                           const QString &dataSource, const QString &userName,
+                           const QString &password);
+
+    ~ReportSession();
+    Q_DISABLE_COPY_MOVE(ReportSession)
+
+    EngineError &error() { return m_error; }
+    void clearError() { m_error = {}; }
+    bool fail(char code, const QString &message);
+
+    const ReportDefinition &report() const { return m_report; }
+
+    // Settings
+    bool setFilterUsage(int code);
+    void setFilter(const QString &filter) { m_filter = filter; }
+    void setBeginPage(int page) { m_beginPage = page; }
+    void setEndPage(int page) { m_endPage = page; }
+    void setCopies(int copies) { m_copies = copies; }
+    void setDisplayErrors(bool on) { m_displayErrors = on; }
+    void setDisplayStatus(bool on) { m_displayStatus = on; }
+    void setPreventEscape(bool on) { m_preventEscape = on; }
+    void setMasterTable(const QString &table);
+    bool setOutputDestination(const QString &code);
+    void setPrinter(const QString &printer) { m_printer = printer; }
+    void setOutputFile(const QString &file) { m_outputFile = file; }
+    void setUserName(const QString &name);
+    void setPassword(const QString &password);
+    void setDataSource(const QString &dataSource);
+    bool setJoinTable(const QString &table, const QString &alias);
+    bool setParameter(const QString &name, const QString &value);
+
+    // Reads
+    QString dataSource() const;
+    QString masterTable() const { return m_master; }
+    QString savedFilter() const { return m_report.filter; }
+    QString printer() const { return m_printer; }
+    QString outputDestination() const { return QString(QLatin1Char(m_destination)); }
+    // The next join of the walk (table, alias); nullopt at its end.
+    std::optional<std::pair<QString, QString>> firstJoin();
+    std::optional<std::pair<QString, QString>> nextJoin();
+    // The field walk; nullopt at its end or on a failure (error() then pending).
+    std::optional<QString> firstFieldName();
+    std::optional<QString> firstFilteredFieldName();
+    std::optional<QString> nextFieldName();
+    // The title with @Name replaced by the parameter's value.
+    QString expandedTitle() const;
+
+    // Runs the report; false with error() pending on a failure.
+    bool execute(int *pageCount);
+    // Asks a running execute() to stop (it fails with code "C").
+    void requestCancel() { m_cancelRequested = true; }
+
+    // The library's folder: relative data source names resolve against it.
+    QString libraryDir() const { return m_libraryDir; }
+
+private:
+    ReportSession() = default;
+    Connection *connection();
+    bool loadSchema();
+    bool progress(qint64 rows);
+    std::optional<QString> parameterValue(const QString &name) const;
+
+    ReportDefinition m_report;
+    QString m_libraryDir;
+    QString m_dataSourceOverride;
+    QString m_userName;
+    QString m_password;
+    QString m_master;
+    QStringList m_joinTables;
+    QList<ParameterDefinition> m_parameters; // current values
+    char m_usage = 'S';
+    QString m_filter;
+    int m_beginPage = 0;
+    int m_endPage = 0;
+    int m_copies = 0;
+    bool m_displayErrors = false;
+    bool m_displayStatus = false;
+    bool m_preventEscape = false;
+    char m_destination = 'P';
+    QString m_printer;
+    QString m_outputFile;
+    EngineError m_error;
+
+    std::unique_ptr<Connection> m_connection;
+    std::optional<ReportSchema> m_schema;
+    int m_joinWalk = 0;
+    QStringList m_fieldWalk;
+    int m_fieldWalkPos = 0;
+    bool m_cancelRequested = false;
+    QElapsedTimer m_clock;
+    qint64 m_lastEventsMs = 0;
+    qint64 m_lastStatusMs = 0;
+};
+
+} // namespace orv::engine

@@ -1,0 +1,192 @@
+// SQLite through its C API: no per-value allocation on the hot path, which the delimited
+// export depends on.
+#include "datasource.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace orv::engine {
+namespace {
+
+QString lastError(sqlite3 *db)
+{
+    return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+class SqliteCursor final : public RowCursor
+{
+public:
+    SqliteCursor(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
+    Q_DISABLE_COPY_MOVE(SqliteCursor)
+
+    bool next() override
+    {
+        if (m_done)
+            return false;
+        const int rc = sqlite3_step(m_stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        m_done = true;
+        if (rc != SQLITE_DONE)
+            m_error = lastError(m_db);
+        return false;
+    }
+    QString error() const override { return m_error; }
+    int columnCount() const override { return sqlite3_column_count(m_stmt); }
+    QString columnName(int column) const override
+    {
+        return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    }
+    ValueType type(int column) override
+    {
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_INTEGER: return ValueType::Integer;
+        case SQLITE_FLOAT: return ValueType::Real;
+        case SQLITE_TEXT: return ValueType::Text;
+        case SQLITE_BLOB: return ValueType::Blob;
+        default: return ValueType::Null;
+        }
+    }
+    std::string_view text(int column) override
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+        if (!p)
+            return {};
+        return {p, static_cast<size_t>(sqlite3_column_bytes(m_stmt, column))};
+    }
+    double number(int column) override { return sqlite3_column_double(m_stmt, column); }
+
+private:
+    sqlite3 *m_db;
+    sqlite3_stmt *m_stmt;
+    QString m_error;
+    bool m_done = false;
+};
+
+class SqliteConnection final : public Connection
+{
+public:
+    explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
+    ~SqliteConnection() override { sqlite3_close_v2(m_db); }
+    Q_DISABLE_COPY_MOVE(SqliteConnection)
+
+    std::unique_ptr<RowCursor> execute(const QString &sql, const QVariantList &binds,
+                                       QString *error) override
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt *stmt = nullptr;
+        const char *tail = nullptr;
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail)
+            != SQLITE_OK) {
+            *error = lastError(m_db);
+            return nullptr;
+        }
+        // One statement only: anything after it would be a second statement.
+        for (; tail && *tail; ++tail) {
+            if (*tail != ' ' && *tail != '\n' && *tail != '\t' && *tail != '\r') {
+                sqlite3_finalize(stmt);
+                *error = QStringLiteral("More than one SQL statement");
+                return nullptr;
+            }
+        }
+        if (!stmt) {
+            *error = QStringLiteral("Empty SQL statement");
+            return nullptr;
+        }
+        for (int i = 0; i < binds.size(); ++i) {
+            if (!bind(stmt, i + 1, binds.at(i))) {
+                *error = lastError(m_db);
+                sqlite3_finalize(stmt);
+                return nullptr;
+            }
+        }
+        return std::make_unique<SqliteCursor>(m_db, stmt);
+    }
+
+    std::optional<QStringList> tables(QString *error) override
+    {
+        auto cursor = execute(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
+                                             "('table','view') ORDER BY name"),
+                              {}, error);
+        if (!cursor)
+            return std::nullopt;
+        QStringList names;
+        while (cursor->next()) {
+            const auto t = cursor->text(0);
+            names << QString::fromUtf8(t.data(), qsizetype(t.size()));
+        }
+        return names;
+    }
+
+private:
+    static bool bind(sqlite3_stmt *stmt, int index, const QVariant &value)
+    {
+        if (value.isNull())
+            return sqlite3_bind_null(stmt, index) == SQLITE_OK;
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            return sqlite3_bind_int(stmt, index, value.toBool() ? 1 : 0) == SQLITE_OK;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+            return sqlite3_bind_int64(stmt, index, value.toLongLong()) == SQLITE_OK;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            return sqlite3_bind_double(stmt, index, value.toDouble()) == SQLITE_OK;
+        case QMetaType::QDate:
+            return bindText(stmt, index, value.toDate().toString(Qt::ISODate));
+        case QMetaType::QDateTime:
+            return bindText(stmt, index, value.toDateTime().toString(Qt::ISODate));
+        default:
+            return bindText(stmt, index, value.toString());
+        }
+    }
+    static bool bindText(sqlite3_stmt *stmt, int index, const QString &text)
+    {
+        const QByteArray bytes = text.toUtf8();
+        return sqlite3_bind_text64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
+                                   SQLITE_TRANSIENT, SQLITE_UTF8)
+            == SQLITE_OK;
+    }
+
+    sqlite3 *m_db;
+};
+
+} // namespace
+
+std::unique_ptr<Connection> openSqlite(const QString &path, QString *error)
+{
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("The database file %1 does not exist").arg(path);
+        return nullptr;
+    }
+    sqlite3 *db = nullptr;
+    // Reports only read: a read-only connection cannot change the database whatever runs.
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        *error = QStringLiteral("Cannot open the database %1: %2").arg(path, lastError(db));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // A file that is not a database opens without complaint; reading the schema tells.
+    char *message = nullptr;
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message)
+        != SQLITE_OK) {
+        *error = QStringLiteral("Cannot open the database %1: %2")
+                     .arg(path, QString::fromUtf8(message ? message : ""));
+        sqlite3_free(message);
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    return std::make_unique<SqliteConnection>(db);
+}
+
+} // namespace orv::engine

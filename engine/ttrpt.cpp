@@ -1,0 +1,354 @@
+// The exported routines of libttrpt.so: thin wrappers that keep the open reports apart by
+// handle and move texts between C buffers and the sessions.
+#include "ttrpt.h"
+
+#include "reportsession.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+using orv::engine::EngineError;
+using orv::engine::ReportSession;
+
+namespace {
+
+// Handles stay within 1..32767: the program keeps them in 16-bit integers.
+constexpr int32_t kMaxHandle = 32767;
+
+struct Runtime
+{
+    std::map<int32_t, std::unique_ptr<ReportSession>> sessions;
+    EngineError chooseError; // the error of the last failed chooseReport (handle 0)
+    int32_t lastHandle = 0;
+};
+
+Runtime &runtime()
+{
+    static Runtime instance;
+    return instance;
+}
+
+QString input(const char *text)
+{
+    return text ? QString::fromUtf8(text) : QString();
+}
+
+QString input(const char *text, int32_t size)
+{
+    if (!text || size <= 0)
+        return {};
+    return QString::fromUtf8(text, qsizetype(strnlen(text, size_t(size))));
+}
+
+// Writes at most size - 1 bytes and a zero, never cutting a UTF-8 sequence; the rest of
+// the buffer is zeroed as well.
+void output(char *buffer, int32_t size, const QString &text)
+{
+    if (!buffer || size <= 0)
+        return;
+    const QByteArray bytes = text.toUtf8();
+    qsizetype n = std::min<qsizetype>(bytes.size(), size - 1);
+    while (n > 0 && n < bytes.size() && (uchar(bytes.at(n)) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(buffer, bytes.constData(), size_t(n));
+    std::memset(buffer + n, 0, size_t(size - n));
+}
+
+ReportSession *session(int32_t handle)
+{
+    auto &sessions = runtime().sessions;
+    const auto it = sessions.find(handle);
+    if (it == sessions.end())
+        return nullptr;
+    it->second->clearError();
+    return it->second.get();
+}
+
+int32_t newHandle()
+{
+    Runtime &rt = runtime();
+    for (int32_t tries = 0; tries < kMaxHandle; ++tries) {
+        rt.lastHandle = rt.lastHandle >= kMaxHandle ? 1 : rt.lastHandle + 1;
+        if (!rt.sessions.count(rt.lastHandle))
+            return rt.lastHandle;
+    }
+    return 0;
+}
+
+constexpr int32_t kDone = 0;
+constexpr int32_t kFailed = 1;
+
+} // namespace
+
+extern "C" {
+
+int32_t initRuntimeInstance(void)
+{
+    runtime();
+    return 1;
+}
+
+int32_t chooseReport(const char *appTitle, char *library, int32_t librarySize, char *report,
+                     int32_t reportSize, const char *userName, const char *password,
+                     char *dataSource, int32_t dataSourceSize)
+{
+    Q_UNUSED(appTitle);
+    Runtime &rt = runtime();
+    rt.chooseError = {};
+    auto opened = ReportSession::open(input(library, librarySize), input(report, reportSize),
+                                      input(dataSource, dataSourceSize), input(userName),
+                                      input(password));
+    output(library, librarySize, opened.libraryPath);
+    if (!opened.session) {
+        rt.chooseError = opened.error;
+        return 0;
+    }
+    output(report, reportSize, opened.reportName);
+    const int32_t handle = newHandle();
+    if (!handle) {
+        rt.chooseError = {'R', QStringLiteral("Too many reports are open")};
+        return 0;
+    }
+    rt.sessions[handle] = std::move(opened.session);
+    return handle;
+}
+
+int32_t getErrorInfo(int32_t handle, char *message, int32_t messageSize, char *errorCode)
+{
+    Runtime &rt = runtime();
+    EngineError error;
+    if (handle == 0) {
+        error = rt.chooseError;
+    } else if (const auto it = rt.sessions.find(handle); it != rt.sessions.end()) {
+        error = it->second->error();
+    } else {
+        error = {'J', QStringLiteral("No report is open with handle %1").arg(handle)};
+    }
+    output(message, messageSize, error.message);
+    if (errorCode) {
+        errorCode[0] = error.code;
+        if (error.code)
+            errorCode[1] = 0;
+    }
+    return error.pending() ? 1 : 0;
+}
+
+int32_t resetErrorInfo(int32_t handle)
+{
+    if (handle == 0) {
+        runtime().chooseError = {};
+        return kDone;
+    }
+    return session(handle) ? kDone : kFailed; // session() clears the error
+}
+
+int32_t setFilterUsage(int32_t handle, int32_t usageCharCode)
+{
+    ReportSession *s = session(handle);
+    return s && s->setFilterUsage(usageCharCode) ? kDone : kFailed;
+}
+
+#define ORV_SETTER(routine, type, call)                                                     \
+    int32_t routine(int32_t handle, type value)                                             \
+    {                                                                                       \
+        ReportSession *s = session(handle);                                                 \
+        if (!s)                                                                             \
+            return kFailed;                                                                 \
+        s->call;                                                                            \
+        return kDone;                                                                       \
+    }
+
+ORV_SETTER(setBeginPage, int32_t, setBeginPage(value))
+ORV_SETTER(setEndPage, int32_t, setEndPage(value))
+ORV_SETTER(setCopies, int32_t, setCopies(value))
+ORV_SETTER(setDisplayErrors, int32_t, setDisplayErrors(value != 0))
+ORV_SETTER(setDisplayStatus, int32_t, setDisplayStatus(value != 0))
+ORV_SETTER(setPreventEscape, int32_t, setPreventEscape(value != 0))
+ORV_SETTER(setFilter, const char *, setFilter(input(value)))
+ORV_SETTER(setMasterTableName, const char *, setMasterTable(input(value)))
+ORV_SETTER(setPrinter, const char *, setPrinter(input(value).trimmed()))
+ORV_SETTER(setOutputFile, const char *, setOutputFile(input(value)))
+ORV_SETTER(setUserName, const char *, setUserName(input(value)))
+ORV_SETTER(setPassword, const char *, setPassword(input(value)))
+ORV_SETTER(setDataSource, const char *, setDataSource(input(value)))
+
+#undef ORV_SETTER
+
+int32_t setOutputDest(int32_t handle, const char *destination)
+{
+    ReportSession *s = session(handle);
+    return s && s->setOutputDestination(input(destination)) ? kDone : kFailed;
+}
+
+int32_t setJoinInfo(int32_t handle, const char *table, const char *alias, int32_t joinNumber)
+{
+    Q_UNUSED(joinNumber); // the alias names the join
+    ReportSession *s = session(handle);
+    return s && s->setJoinTable(input(table), input(alias)) ? kDone : kFailed;
+}
+
+int32_t setUserParam(int32_t handle, const char *name, const char *value)
+{
+    ReportSession *s = session(handle);
+    return s && s->setParameter(input(name), input(value)) ? kDone : kFailed;
+}
+
+int32_t getDataSource(int32_t handle, char *dataSource, int32_t size)
+{
+    ReportSession *s = session(handle);
+    output(dataSource, size, s ? s->dataSource() : QString());
+    return s ? kDone : kFailed;
+}
+
+int32_t getMasterTableName(int32_t handle, char *table, int32_t size)
+{
+    ReportSession *s = session(handle);
+    output(table, size, s ? s->masterTable() : QString());
+    return s ? kDone : kFailed;
+}
+
+int32_t getFilter(int32_t handle, char *filter, int32_t size)
+{
+    ReportSession *s = session(handle);
+    output(filter, size, s ? s->savedFilter() : QString());
+    return s ? kDone : kFailed;
+}
+
+int32_t getPrinter(int32_t handle, char *printer, int32_t size)
+{
+    ReportSession *s = session(handle);
+    output(printer, size, s ? s->printer() : QString());
+    return s ? kDone : kFailed;
+}
+
+int32_t getOutputDest(int32_t handle, char *destination, int32_t size)
+{
+    ReportSession *s = session(handle);
+    output(destination, size, s ? s->outputDestination() : QString());
+    return s ? kDone : kFailed;
+}
+
+static int32_t joinOut(ReportSession *s, const std::optional<std::pair<QString, QString>> &join,
+                       char *table, int32_t tableSize, char *alias, int32_t aliasSize)
+{
+    output(table, tableSize, join ? join->first : QString());
+    output(alias, aliasSize, join ? join->second : QString());
+    return s && join ? kDone : kFailed;
+}
+
+int32_t getFirstJoinInfo(int32_t handle, char *table, int32_t tableSize, char *alias,
+                         int32_t aliasSize)
+{
+    ReportSession *s = session(handle);
+    return joinOut(s, s ? s->firstJoin() : std::nullopt, table, tableSize, alias, aliasSize);
+}
+
+int32_t getNextJoinInfo(int32_t handle, char *table, int32_t tableSize, char *alias,
+                        int32_t aliasSize)
+{
+    ReportSession *s = session(handle);
+    return joinOut(s, s ? s->nextJoin() : std::nullopt, table, tableSize, alias, aliasSize);
+}
+
+static int32_t fieldOut(const std::optional<QString> &name, char *fieldName, int32_t size)
+{
+    output(fieldName, size, name.value_or(QString()));
+    return name ? 1 : 0;
+}
+
+int32_t getFirstFieldName(int32_t handle, char *fieldName, int32_t size)
+{
+    ReportSession *s = session(handle);
+    return fieldOut(s ? s->firstFieldName() : std::nullopt, fieldName, size);
+}
+
+int32_t getNextFieldName(int32_t handle, char *fieldName, int32_t size)
+{
+    ReportSession *s = session(handle);
+    return fieldOut(s ? s->nextFieldName() : std::nullopt, fieldName, size);
+}
+
+int32_t getFirstFilteredFieldName(int32_t handle, char *fieldName, int32_t size)
+{
+    ReportSession *s = session(handle);
+    return fieldOut(s ? s->firstFilteredFieldName() : std::nullopt, fieldName, size);
+}
+
+int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *errorCode,
+                    int32_t *pageCount, char *message, int32_t messageSize)
+{
+    Q_UNUSED(waitFlag); // the run always completes before the call returns
+    Q_UNUSED(reserved);
+    int pages = 0;
+    ReportSession *s = session(handle);
+    const bool ok = s && s->execute(&pages);
+    if (pageCount)
+        *pageCount = pages;
+    EngineError error;
+    if (!s)
+        error = {'J', QStringLiteral("No report is open with handle %1").arg(handle)};
+    else if (!ok)
+        error = s->error();
+    if (errorCode) {
+        errorCode[0] = error.code;
+        if (error.code)
+            errorCode[1] = 0;
+    }
+    output(message, messageSize, error.message);
+    return ok ? 1 : 0;
+}
+
+static int32_t noDialog(ReportSession *s, const QString &what)
+{
+    if (!s)
+        return 0;
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (app && app->inherits("QApplication"))
+        s->fail('R', QStringLiteral("The %1 dialog is not available yet").arg(what));
+    else
+        s->fail('C', QStringLiteral("Choosing a %1 needs a dialog, and no dialog can open here").arg(what));
+    return 0;
+}
+
+int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size)
+{
+    Q_UNUSED(dataSource);
+    Q_UNUSED(size);
+    return noDialog(session(handle), QStringLiteral("data source"));
+}
+
+int32_t chooseTable(int32_t handle, char *table, int32_t tableSize, char *dataSource,
+                    int32_t dataSourceSize, char *databaseName, int32_t databaseNameSize)
+{
+    Q_UNUSED(table);
+    Q_UNUSED(tableSize);
+    Q_UNUSED(dataSource);
+    Q_UNUSED(dataSourceSize);
+    Q_UNUSED(databaseName);
+    Q_UNUSED(databaseNameSize);
+    return noDialog(session(handle), QStringLiteral("table"));
+}
+
+int32_t endReport(int32_t handle)
+{
+    runtime().sessions.erase(handle);
+    return 0;
+}
+
+int32_t getAPIVersion(void)
+{
+    return 100;
+}
+
+int32_t endRuntimeInstance(void)
+{
+    runtime().sessions.clear();
+    runtime().chooseError = {};
+    return 1;
+}
+
+} // extern "C"
