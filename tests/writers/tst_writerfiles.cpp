@@ -1,0 +1,139 @@
+#include "datawriter.h"
+#include "reportrtfwriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+enum class Ending { Finish, Abort, Destroy };
+
+QStringList entries(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+// Runs one writer of the destination code through begin, three rows and the ending.
+// 'R' drives the report RTF writer with the same shape.
+bool run(char code, const QString &target, Ending ending)
+{
+    if (code == 'R') {
+        auto writer = std::make_unique<orv::writers::ReportRtfWriter>();
+        if (!writer->begin(target, u"Title"_s) || !writer->beginPage(1, {}) || !writer->headings({{u"A"_s}}))
+            return false;
+        for (int i = 0; i < 3; ++i)
+            if (!writer->row({{QString::number(i)}}))
+                return false;
+        if (ending == Ending::Abort)
+            writer->abort();
+        if (ending == Ending::Finish)
+            return writer->endPage() && writer->finish();
+        return true;
+    }
+    auto writer = orv::writers::makeDataWriter(code);
+    orv::writers::Column column;
+    column.name = u"A"_s;
+    column.type = orv::writers::ColumnType::Number;
+    if (!writer->begin(target, {column}))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (!writer->writeRow({qint64(i)}))
+            return false;
+    if (ending == Ending::Abort)
+        writer->abort();
+    if (ending == Ending::Finish)
+        return writer->finish();
+    return true;
+}
+
+} // namespace
+
+class TestWriterFiles final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void onlyFinishPutsAFileInPlace_data()
+    {
+        QTest::addColumn<char>("code");
+        QTest::addColumn<int>("ending");
+        QTest::addColumn<bool>("existingTarget");
+        for (const char code : {'X', 'M', 'W', 'R'}) {
+            for (const bool existing : {false, true}) {
+                const QByteArray suffix = existing ? " over an old file" : "";
+                const QList<QPair<Ending, QByteArray>> endings{
+                    {Ending::Finish, " finish"}, {Ending::Abort, " abort"}, {Ending::Destroy, " destroyed"}};
+                for (const auto &[end, name] : endings) {
+                    const QByteArray tag = QByteArray(1, code) + name + suffix;
+                    QTest::newRow(tag.constData()) << code << int(end) << existing;
+                }
+            }
+        }
+    }
+
+    void onlyFinishPutsAFileInPlace()
+    {
+        QFETCH(char, code);
+        QFETCH(int, ending);
+        QFETCH(bool, existingTarget);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"out.file"_s);
+        if (existingTarget) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        QVERIFY(run(code, target, Ending(ending)));
+        if (Ending(ending) == Ending::Finish) {
+            QCOMPARE(entries(dir.path()), QStringList{u"out.file"_s});
+            QFile out(target);
+            QVERIFY(out.open(QIODevice::ReadOnly));
+            QVERIFY(out.size() > 3);
+        } else if (existingTarget) {
+            QCOMPARE(entries(dir.path()), QStringList{u"out.file"_s});
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::ReadOnly));
+            QCOMPARE(old.readAll(), QByteArray("old"));
+        } else {
+            QCOMPARE(entries(dir.path()), QStringList());
+        }
+    }
+
+    void missingFolderFailsClearly_data()
+    {
+        QTest::addColumn<char>("code");
+        QTest::newRow("X") << 'X';
+        QTest::newRow("M") << 'M';
+        QTest::newRow("W") << 'W';
+    }
+
+    void missingFolderFailsClearly()
+    {
+        QFETCH(char, code);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"no such folder/out.file"_s);
+        auto writer = orv::writers::makeDataWriter(code);
+        QVERIFY(!writer->begin(target, {orv::writers::Column{u"A"_s, {}, {}, 0, 0}}));
+        QCOMPARE(writer->errorString(), u"The folder of the output file %1 does not exist."_s.arg(target));
+        QVERIFY(!writer->writeRow({u"x"_s}));
+        QVERIFY(!writer->finish());
+        QCOMPARE(entries(dir.path()), QStringList());
+    }
+
+    void onlyDataDestinationsHaveADataWriter()
+    {
+        for (const char code : {'X', 'M', 'W'})
+            QVERIFY(orv::writers::makeDataWriter(code));
+        for (const char code : {'C', 'T', 'R', 'P', ' ', 'D', '?', 'x', '\0'})
+            QVERIFY(!orv::writers::makeDataWriter(code));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestWriterFiles)
+#include "tst_writerfiles.moc"
