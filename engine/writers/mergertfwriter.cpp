@@ -23,7 +23,8 @@ bool MergeRtfWriter::begin(const QString &targetPath, const QList<Column> &colum
     if (!m_out.open(targetPath))
         return fail(m_out.errorString());
 
-    // Every row shares one definition: thin borders, cell widths from the width hints.
+    // Every row shares one definition; widths come from the width hints. The table
+    // carries no borders: it is data for a merge, not something to print.
     m_rowDefinition = "\\trowd\\trgaph70\\trleft0";
     int right = 0;
     QStringList names;
@@ -31,9 +32,7 @@ bool MergeRtfWriter::begin(const QString &targetPath, const QList<Column> &colum
         const QString name = column.name.isEmpty() ? column.heading : column.name;
         names << name;
         right += qMax(qMax(column.width, int(name.size())), 4) * rtf::TwipsPerCharacter + 140;
-        m_rowDefinition += "\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\brdrw10"
-                           "\\clbrdrb\\brdrs\\brdrw10\\clbrdrr\\brdrs\\brdrw10\\cellx"
-            + QByteArray::number(right);
+        m_rowDefinition += "\\cellx" + QByteArray::number(right);
     }
     m_rowDefinition += '\n';
     m_columnCount = columns.size();
@@ -45,9 +44,11 @@ bool MergeRtfWriter::begin(const QString &targetPath, const QList<Column> &colum
 
 bool MergeRtfWriter::writeCells(const QStringList &texts)
 {
-    QByteArray out = m_rowDefinition;
+    // Paragraph and character properties carry over from one cell to the next, so they
+    // are set once per row.
+    QByteArray out = m_rowDefinition + "\\pard\\plain\\intbl\\f0\\fs20 ";
     for (const QString &text : texts)
-        out += "\\pard\\plain\\intbl\\f0\\fs20 " + rtf::escape(text) + "\\cell\n";
+        out += rtf::escape(text) + "\\cell ";
     out += "\\row\n";
     if (!m_out.write(out))
         return fail(m_out.errorString());
