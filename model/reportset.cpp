@@ -57,10 +57,11 @@ void ReportSet::NewSet()
     m_view->disableTimer();
     m_items.clear();
     m_items.resize(kInitialCapacity);
-    BlankRecord();
-    ReadOnly = false;
+    // With the items gone there is no current item: BlankRecord only clears the window.
     ItemCount = 0;
     CurrentItem = -1;
+    BlankRecord();
+    ReadOnly = false;
     FilePath = QStringLiteral("Untitled.ovs");
     SetFile.close();
     m_view->setFormCaption();

@@ -75,6 +75,11 @@ public:
     bool OpenReportSet(const QString &path, const QString &title);
     bool OpenAndLockFile(const QString &sFilePath);
 
+    // How the last OpenReportSet ended (its yes/no result cannot tell: a missing file and
+    // an unrecognised one answer yes as well).
+    enum class OpenOutcome { Opened, NotFound, Unrecognized, ReadFailed, OpenFailed, TooManyItems };
+    OpenOutcome lastOpenOutcome() const { return m_lastOpen; }
+
     // Called by OpenReportSet after NewSet and before the file is taken (the log purge).
     std::function<void(const QString &setPath)> beforeOpen;
 
@@ -96,6 +101,7 @@ private:
     Prompter &m_prompter;
     SetView *m_view;
     QList<ReportItem> m_items;
+    OpenOutcome m_lastOpen = OpenOutcome::OpenFailed;
 };
 
 } // namespace orv

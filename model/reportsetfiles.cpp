@@ -81,9 +81,11 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
 {
     if (!FileExists(path)) {
         m_prompter.inform(path + u"\r\n" + u"File not found.", PromptIcon::Information);
+        m_lastOpen = OpenOutcome::NotFound;
         return true;
     }
     NewSet();
+    m_lastOpen = OpenOutcome::OpenFailed;
     if (beforeOpen)
         beforeOpen(path);
 
@@ -118,6 +120,7 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
         OpenReportSet1_1(path);
     } else {
         m_prompter.inform(QStringLiteral("Unrecognized file format."), PromptIcon::Information);
+        m_lastOpen = OpenOutcome::Unrecognized;
     }
     return true;
 }
@@ -126,6 +129,7 @@ bool ReportSet::OpenReportSet1_1(const QString &path)
 {
     QByteArray content;
     const qint64 size = QFileInfo(path).size();
+    m_lastOpen = OpenOutcome::ReadFailed;
     if (size > kMaxSetFileSize || !SetFile.readAll(content)) {
         m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
         return false;
@@ -137,6 +141,7 @@ bool ReportSet::OpenReportSet1_1(const QString &path)
     SetText read = readSetText(body, kMaxItems);
     if (read.failure == ReadFailure::TooManyItems) {
         m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
+        m_lastOpen = OpenOutcome::TooManyItems;
         return false;
     }
     if (read.failure != ReadFailure::None) {
@@ -159,6 +164,7 @@ bool ReportSet::OpenReportSet1_1(const QString &path)
 bool ReportSet::OpenReportSet10(const QString &sFileWithPath)
 {
     SetFile.close();
+    m_lastOpen = OpenOutcome::ReadFailed;
     auto failed = [this] {
         m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
         return false;
@@ -189,6 +195,7 @@ bool ReportSet::OpenReportSet10(const QString &sFileWithPath)
             continue;
         if (items.size() >= kMaxItems) {
             m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
+            m_lastOpen = OpenOutcome::TooManyItems;
             return false;
         }
         items.append(ConvertLegacyItem(bytes));
@@ -214,6 +221,7 @@ void ReportSet::afterRead(const QString &path, bool showInstructions)
         CurrentItem = 0;
         m_view->fillBoxes(0);
     }
+    m_lastOpen = OpenOutcome::Opened;
     FilePath = path;
     m_view->setFormCaption();
     UpdateFileListArray(m_settings.RecentFiles, path);

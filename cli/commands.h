@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace orv::cli {
+
+// Exit codes of orvanta-run.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitItemFailed = 1;
+inline constexpr int kExitCannotOpen = 2;
+
+// orvanta-run --show FILE: the set as JSON on stdout.
+int showSetCommand(const QString &path);
+// orvanta-run --convert IN OUT: IN (any version) written to OUT in the current format.
+int convertSetCommand(const QString &in, const QString &out);
+
+// orvanta-run SET.ovs [options]: runs the whole set. `arguments` are the command-line
+// arguments after the program name. Lives in runcommand.cpp.
+int runSetCommand(const QStringList &arguments);
+// The lines of --help that describe the run mode (runcommand.cpp).
+QString runSetHelp();
+
+} // namespace orv::cli
