@@ -1,0 +1,84 @@
+// orvanta: the desktop program. The whole command line is the path of a set to open.
+
+#include "appsettings.h"
+#include "frmorvanta.h"
+#include "frmsplash.h"
+#include "loadedruntime.h"
+#include "logpurgehook.h"
+#include "pathhelpers.h"
+#include "qtprompter.h"
+#include "session.h"
+#include "windowlogic.h"
+
+#include <QApplication>
+#include <QSettings>
+
+#include <memory>
+
+using namespace orv;
+
+namespace {
+
+std::unique_ptr<RuntimeApi> loadRuntime()
+{
+    auto runtime = std::make_unique<LoadedRuntime>();
+    if (!runtime->load()) {
+        qWarning("orvanta: %s", qPrintable(runtime->errorString()));
+        return nullptr;
+    }
+    return runtime;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("OrvantaS32"));
+    // The program ends when the main window has closed and the settings are saved, not
+    // when the splash goes.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtPrompter prompter;
+    const std::unique_ptr<QSettings> store = AppSettings::openStore();
+    Session session(*store, prompter);
+    std::unique_ptr<FrmOrvanta> window;
+    const QString commandLine = CommandLinePath(QApplication::arguments().mid(1));
+
+    FrmSplash splash;
+    splash.show();
+    QApplication::processEvents();
+    splash.setCursor(Qt::WaitCursor);
+
+    QObject::connect(&splash, &FrmSplash::finished, &app, [&] {
+        if (!session.start(loadRuntime)) {
+            QApplication::exit(1);
+            return;
+        }
+        window = std::make_unique<FrmOrvanta>(session.set, session.settings, prompter,
+                                              *session.access());
+        prompter.setParent(window.get());
+        WindowLogic &logic = window->logic();
+        session.set.setView(&logic);
+        AttachLogPurge(session.set, true);
+        logic.UpdateFileListMenu();
+        QObject::connect(window.get(), &FrmOrvanta::closeAccepted, &app, [&] {
+            session.SaveSettingsAndEnd(window->windowStateCode());
+            QApplication::exit(0);
+        });
+
+        session.set.NewSet();
+        FrmOrvanta::CenterForm(window.get());
+        if (!commandLine.isEmpty()
+            && !session.set.OpenReportSet(commandLine, GetFileTitle(commandLine)))
+            prompter.inform(QStringLiteral("Error in command line."));
+        window->AdjustToolTipLabels();
+        window->applyWindowStateCode(session.settings.WindowState);
+        window->show();
+    });
+
+    const int code = QApplication::exec();
+    if (window)
+        session.set.setView(nullptr);
+    return code;
+}

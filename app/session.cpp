@@ -1,0 +1,71 @@
+#include "session.h"
+
+#include "prompter.h"
+#include "runtimeaccess.h"
+#include "runtimeapi.h"
+
+#include <QSettings>
+
+namespace orv {
+
+Session::Session(QSettings &store, Prompter &prompter)
+    : set(settings, prompter), m_store(store), m_prompter(prompter)
+{
+}
+
+Session::~Session() = default;
+
+QString Session::runtimeMissingMessage()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const QString maker = QStringLiteral("T&T");
+    return QStringLiteral("Unable to access ") + maker + QStringLiteral(" Runtime files.") + crlf
+           + crlf + QStringLiteral("To use Orvanta, you must either install ") + crlf
+           + QStringLiteral("The ") + maker
+           + QStringLiteral(" runtime utilities, or copy the specific ") + crlf
+           + QStringLiteral("files needed. See the ") + maker
+           + QStringLiteral(" documentation on") + crlf
+           + QStringLiteral("distributing reports for a list of these files. ") + crlf + crlf
+           + QStringLiteral("Exiting Orvanta.");
+}
+
+bool Session::start(const RuntimeLoader &loader)
+{
+    set.EnsureItemCapacity(0);
+    set.Changed = false;
+    settings.load(m_store, m_prompter);
+    m_runtime = loader ? loader() : nullptr;
+    if (!m_runtime) {
+        m_prompter.inform(runtimeMissingMessage(), PromptIcon::Critical);
+        SaveSettingsAndEnd(0);
+        return false;
+    }
+    // Its result is not used: a library that loaded is taken as ready.
+    m_runtime->initRuntimeInstance();
+    m_access = std::make_unique<RuntimeAccess>(*m_runtime);
+    return true;
+}
+
+void Session::SaveSettingsAndEnd(int windowState)
+{
+    settings.WindowState = std::int16_t(windowState);
+    settings.save(m_store);
+    m_store.sync();
+    if (m_store.status() != QSettings::NoError)
+        m_prompter.inform(QStringLiteral("The settings could not be written to ")
+                          + m_store.fileName() + u'.');
+    set.SetFile.close();
+    if (m_access && m_access->CurrentReportHandle != 0)
+        m_access->EndRuntimeReport(m_access->CurrentReportHandle);
+    if (m_runtime && m_access)
+        m_runtime->endRuntimeInstance();
+    m_access.reset();
+    m_runtime.reset();
+}
+
+QString CommandLinePath(const QStringList &arguments)
+{
+    return arguments.join(u' ');
+}
+
+} // namespace orv

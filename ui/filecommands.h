@@ -1,0 +1,34 @@
+#pragma once
+
+namespace orv {
+
+class FileDialogs;
+class WindowLogic;
+
+// The File menu's document commands: New/Close, Open, Save, Save As, the recent-files
+// entries, the save question, and the closing checks of the main window.
+class FileCommands final
+{
+public:
+    FileCommands(WindowLogic &window, FileDialogs &dialogs);
+
+    // True when the caller may go on: the changes were saved or given up, or there were none.
+    bool PromptSave();
+
+    void FileNew(); // also File -> Close
+    void FileOpen();
+    void FileSave();
+    void FileSaveAs();
+    // Entry k (from 1) of the recent-files list.
+    void OpenRecentFile(int k);
+
+    // The checks before the main window closes: the scheduled run, then unsaved changes.
+    // False keeps the program running.
+    bool QueryClose();
+
+private:
+    WindowLogic &m_window;
+    FileDialogs &m_dialogs;
+};
+
+} // namespace orv

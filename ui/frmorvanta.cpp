@@ -1,0 +1,771 @@
+#include "frmorvanta.h"
+
+#include "appsettings.h"
+#include "filecommands.h"
+#include "filedialogs.h"
+#include "listcommands.h"
+#include "prompter.h"
+#include "reportlist.h"
+#include "reportselection.h"
+#include "reportset.h"
+#include "runengine.h"
+#include "runlog.h"
+#include "toolicons.h"
+#include "windowlogic.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <exception>
+
+namespace orv {
+
+namespace {
+
+// A control's hint is a dynamic property; a control with "noHint" leaves the status line
+// as it is, a control with neither passes the question to its parent.
+const char *const kHint = "statusHint";
+const char *const kHintDisabled = "statusHintDisabled";
+const char *const kNoHint = "noHint";
+
+constexpr int kDescriptionLimit = 40;
+
+struct IndicatorSpec
+{
+    const char *check;
+    const char *caption;
+    const char *hint;
+};
+
+const IndicatorSpec kIndicatorSpecs[kIndicatorCount] = {
+    {"chkDataSource", "Data Source...", "Set data source, user name, password"},
+    {"chkQueries", "Queries...", "Replace or add to report's query"},
+    {"chkOutput", "Report Destination...", "Set export or printer options"},
+    {"chkPageSettings", "Page Settings...", "Set number of copies and page range"},
+    {"chkParameters", "Parameters...",
+     "Create parameters to use in report calculations or queries"},
+    {"chkMasterInfo", "Master Table Info...", "Change report master table"},
+    {"chkJoins", "Joins...", "Change tablesin report Joins"},
+};
+
+const char *const kToolHints[9] = {
+    "Dispay a blank runtime set",
+    "Open an existing runtime set",
+    "Save the current runtime set",
+    "Add a report item to the report set",
+    "Delete the selected report item",
+    "Move the selected report item up one row",
+    "Move the selected report item down one row",
+    "Preview the selected report",
+    "Run the selected report",
+};
+
+void setHint(QWidget *w, const QString &hint)
+{
+    w->setProperty(kHint, hint);
+}
+
+} // namespace
+
+FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter,
+                       RuntimeAccess &access, QWidget *parent)
+    : QMainWindow(parent), m_set(set), m_settings(settings), m_prompter(prompter)
+{
+    setObjectName(QStringLiteral("frmOrvanta"));
+    // A fixed single border without a maximise button.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowIcon(drawnIcon(ToolIcon::Program));
+
+    m_logic = std::make_unique<WindowLogic>(set, settings, prompter, *this);
+    m_list = std::make_unique<ListCommands>(*m_logic);
+    m_qtDialogs = std::make_unique<QtFileDialogs>(this);
+    m_files = std::make_unique<FileCommands>(*m_logic, *m_qtDialogs);
+    m_selection = std::make_unique<ReportSelection>(*m_logic, access);
+    m_engine = std::make_unique<RunEngine>(access, prompter, *m_logic, settings);
+    m_logic->runEngine = m_engine.get();
+    m_logic->fillBoxesHandler = [this](int index) { m_selection->FillBoxes(index); };
+    m_list->chooseReport = [this] { m_selection->SelectReportForItem(); };
+    m_selection->deleteItem = [this] { m_list->Delete(); };
+
+    auto *central = new QWidget(this);
+    central->setObjectName(QStringLiteral("background"));
+    setHint(central, QString());
+    auto *outer = new QVBoxLayout(central);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto *picToolbar = new QFrame(central);
+    picToolbar->setObjectName(QStringLiteral("picToolbar"));
+    picToolbar->setFrameShape(QFrame::StyledPanel);
+    picToolbar->setFrameShadow(QFrame::Raised);
+    setHint(picToolbar, QString());
+    buildToolbar(picToolbar);
+    outer->addWidget(picToolbar);
+
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(8, 8, 8, 8);
+    body->setSpacing(8);
+    m_lstReports = new ReportList(central);
+    m_lstReports->setObjectName(QStringLiteral("lstReports"));
+    m_lstReports->setMinimumWidth(240);
+    setHint(m_lstReports, QStringLiteral(
+        "Report Items List. Right-click or use the Reports menu to manage reports in set."));
+    body->addWidget(m_lstReports, 1);
+
+    auto *right = new QVBoxLayout;
+    right->setSpacing(8);
+    auto *frame6 = new QFrame(central);
+    frame6->setObjectName(QStringLiteral("Frame6"));
+    frame6->setFrameShape(QFrame::StyledPanel);
+    setHint(frame6, QString());
+    buildReportFrame(frame6);
+    right->addWidget(frame6);
+    auto *fraVarious = new QGroupBox(QStringLiteral("Other Settings"), central);
+    fraVarious->setObjectName(QStringLiteral("fraVarious"));
+    setHint(fraVarious, QString());
+    buildIndicators(fraVarious);
+    right->addWidget(fraVarious);
+    right->addStretch(1);
+    body->addLayout(right, 1);
+    outer->addLayout(body, 1);
+
+    m_picStatus = new QLabel(central);
+    m_picStatus->setObjectName(QStringLiteral("picStatus"));
+    m_picStatus->setProperty(kNoHint, true);
+    m_picStatus->setFrameShape(QFrame::Panel);
+    m_picStatus->setFrameShadow(QFrame::Sunken);
+    QFont statusFont(QStringLiteral("Arial"));
+    statusFont.setPointSizeF(9.75);
+    m_picStatus->setFont(statusFont);
+    m_picStatus->setMinimumHeight(QFontMetrics(statusFont).height() + 8);
+    outer->addWidget(m_picStatus);
+    setCentralWidget(central);
+
+    buildMenus();
+    wireList();
+    qApp->installEventFilter(this);
+
+    const QSize hint = sizeHint().expandedTo(QSize(660, 440));
+    setFixedSize(hint);
+}
+
+FrmOrvanta::~FrmOrvanta()
+{
+    qApp->removeEventFilter(this);
+    if (m_busy)
+        QApplication::restoreOverrideCursor();
+    // The model outlives the window: it must not call back into it.
+    m_set.setView(nullptr);
+}
+
+void FrmOrvanta::setFileDialogs(FileDialogs &dialogs)
+{
+    m_files = std::make_unique<FileCommands>(*m_logic, dialogs);
+}
+
+QAction *FrmOrvanta::addAction(QMenu *menu, const char *name, const QString &caption,
+                               const QKeySequence &shortcut)
+{
+    QAction *action = menu->addAction(caption);
+    action->setObjectName(QLatin1String(name));
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        m_menuShortcuts.append(shortcut);
+    }
+    return action;
+}
+
+void FrmOrvanta::buildMenus()
+{
+    QMenuBar *bar = menuBar();
+    m_fileMenu = bar->addMenu(QStringLiteral("&File"));
+    m_fileMenu->setObjectName(QStringLiteral("mnuFile"));
+    auto run = [this](QAction *a, std::function<void()> f) {
+        connect(a, &QAction::triggered, this, [this, f] { guarded(f); });
+    };
+    run(addAction(m_fileMenu, "mnuFileNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N)),
+        [this] { m_files->FileNew(); });
+    run(addAction(m_fileMenu, "mnuFileOpen", QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
+        [this] { m_files->FileOpen(); });
+    run(addAction(m_fileMenu, "mnuFileClose", QStringLiteral("&Close")),
+        [this] { m_files->FileNew(); });
+    m_fileMenu->addSeparator();
+    run(addAction(m_fileMenu, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+        [this] { m_files->FileSave(); });
+    run(addAction(m_fileMenu, "mnuFileSaveAs", QStringLiteral("Save &As..."), QKeySequence(Qt::CTRL | Qt::Key_A)),
+        [this] { m_files->FileSaveAs(); });
+    m_fileMenu->addSeparator();
+    QAction *exit = addAction(m_fileMenu, "mnuFileExit", QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+    // Alt+F4 belongs to the window in every control, and closes it as Exit does.
+    auto *altF4 = new QAction(this);
+    altF4->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
+    altF4->setShortcutContext(Qt::WindowShortcut);
+    QWidget::addAction(altF4);
+    m_menuShortcuts.append(altF4->shortcut());
+    connect(altF4, &QAction::triggered, this, &QWidget::close);
+    m_dashFileList = m_fileMenu->addSeparator();
+    m_dashFileList->setObjectName(QStringLiteral("mnuDashFileList"));
+    m_dashFileList->setVisible(false);
+
+    QMenu *view = bar->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("mnuView"));
+    run(addAction(view, "mnuViewLog", QStringLiteral("&Log"), QKeySequence(Qt::CTRL | Qt::Key_L)),
+        [this] { OpenLogFile(m_set.FilePath, m_settings.LogViewer, m_prompter); });
+    run(addAction(view, "mnuViewInstructions", QStringLiteral("&Instructions"),
+                  QKeySequence(Qt::CTRL | Qt::Key_I)),
+        [this] { showInstructions(); });
+
+    m_reportsMenu = bar->addMenu(QStringLiteral("&Reports"));
+    m_reportsMenu->setObjectName(QStringLiteral("mnuReports"));
+    run(addAction(m_reportsMenu, "mnuReportsAdd", QStringLiteral("&Add"),
+                  QKeySequence(Qt::CTRL | Qt::Key_Insert)),
+        [this] { m_list->Add(); });
+    QAction *del = addAction(m_reportsMenu, "mnuReportsDelete", QStringLiteral("&Delete"));
+    run(del, [this] { m_list->Delete(); });
+    QAction *up = addAction(m_reportsMenu, "mnuReportsMoveUp", QStringLiteral("&Move &Up"));
+    run(up, [this] { m_list->MoveUp(); });
+    QAction *down = addAction(m_reportsMenu, "mnuReportsMoveDown", QStringLiteral("Move Do&wn"));
+    run(down, [this] { m_list->MoveDown(); });
+    QAction *dup = addAction(m_reportsMenu, "mnuReportsDuplicate", QStringLiteral("Duplicate"));
+    run(dup, [this] { m_list->Duplicate(); });
+    m_reportsMenu->addSeparator();
+    QAction *preview = addAction(m_reportsMenu, "mnuReportsPreview",
+                                 QStringLiteral("Pre&view This Report"),
+                                 QKeySequence(Qt::CTRL | Qt::Key_V));
+    run(preview, [this] { PreviewSelectedReport(); });
+    QAction *runOne = addAction(m_reportsMenu, "mnuReportsRun", QStringLiteral("R&un This Report"),
+                                QKeySequence(Qt::CTRL | Qt::Key_U));
+    run(runOne, [this] { RunSelectedReport(); });
+    QAction *runSetAction = addAction(m_reportsMenu, "mnuReportsRunSet", QStringLiteral("&Run Set"),
+                                      QKeySequence(Qt::CTRL | Qt::Key_R));
+    run(runSetAction, [this] { RunReportSet(); });
+    m_reportsGroup = {del, up, down, dup, preview, runOne, runSetAction};
+
+    // The commands of these menus come with their dialogs.
+    m_copyMenu = bar->addMenu(QStringLiteral("&Copy"));
+    m_copyMenu->setObjectName(QStringLiteral("mnuCopy"));
+    addAction(m_copyMenu, "mnuCopyParameters", QStringLiteral("&Parameters..."));
+    addAction(m_copyMenu, "mnuCopyQueries", QStringLiteral("&Queries"));
+    addAction(m_copyMenu, "mnuCopyPrinter", QStringLiteral("P&rinter"));
+    QMenu *options = bar->addMenu(QStringLiteral("&Options"));
+    options->setObjectName(QStringLiteral("mnuOptions"));
+    addAction(options, "mnuOptionsFileSettings", QStringLiteral("&File Settings..."));
+
+    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("mnuHelp"));
+    addAction(help, "mnuHelpContents", QStringLiteral("&Contents"));
+    addAction(help, "mnuHelpSearch", QStringLiteral("&Search for Help on..."));
+    help->addSeparator();
+    QAction *about = addAction(help, "mnuHelpAbout", QStringLiteral("&About Orvanta..."));
+    connect(about, &QAction::triggered, this, [this] {
+        QMessageBox::about(this, QStringLiteral("About Orvanta"),
+                           QStringLiteral("Orvanta\nVersion 1.1.0005"));
+    });
+}
+
+void FrmOrvanta::buildToolbar(QWidget *strip)
+{
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(3);
+    const ToolIcon pictures[7] = {ToolIcon::New, ToolIcon::Open, ToolIcon::Save, ToolIcon::Add,
+                                  ToolIcon::Delete, ToolIcon::MoveUp, ToolIcon::MoveDown};
+    for (int i = 0; i < 9; ++i) {
+        auto *button = new QToolButton(strip);
+        button->setObjectName(QStringLiteral("sscTools%1").arg(i));
+        button->setFocusPolicy(Qt::NoFocus);
+        if (i < 7) {
+            button->setIcon(toolIcon(pictures[i]));
+            button->setIconSize(QSize(24, 24));
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        } else {
+            button->setText(i == 7 ? QStringLiteral("Pre&view") : QStringLiteral("R&un"));
+            button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        }
+        button->setMinimumHeight(32);
+        connect(button, &QToolButton::clicked, this, [this, i] { toolbarClicked(i); });
+        m_tools[i] = button;
+        row->addWidget(button);
+        if (i == 2 || i == 6)
+            row->addSpacing(10);
+    }
+    row->addStretch(1);
+
+    m_cmdRun = new QPushButton(QStringLiteral("&Run Set"), strip);
+    m_cmdRun->setObjectName(QStringLiteral("cmdRun"));
+    m_cmdRun->setMinimumHeight(32);
+    m_cmdCancelSet = new QPushButton(QStringLiteral("Cancel"), strip);
+    m_cmdCancelSet->setObjectName(QStringLiteral("cmdCancelSet"));
+    m_cmdCancelSet->setMinimumHeight(32);
+    m_cmdCancelSet->setProperty(kNoHint, true);
+    m_cmdCancelSet->hide();
+    // Cancel takes the place of Run Set: same size, same spot.
+    m_cmdCancelSet->setMinimumWidth(m_cmdRun->sizeHint().width());
+    m_cmdRun->setMinimumWidth(m_cmdCancelSet->sizeHint().width());
+    // Toolbar buttons 7 and 8 share the Run Set button's font.
+    m_tools[7]->setFont(m_cmdRun->font());
+    m_tools[8]->setFont(m_cmdRun->font());
+    connect(m_cmdRun, &QPushButton::clicked, this, [this] { guarded([this] { RunReportSet(); }); });
+    connect(m_cmdCancelSet, &QPushButton::clicked, this, &FrmOrvanta::CancelSet);
+    row->addWidget(m_cmdRun);
+    row->addWidget(m_cmdCancelSet);
+    row->addSpacing(10);
+
+    m_cmdTimer = new QToolButton(strip);
+    m_cmdTimer->setObjectName(QStringLiteral("cmdTimer"));
+    m_cmdTimer->setIcon(toolIcon(ToolIcon::Timer));
+    m_cmdTimer->setIconSize(QSize(24, 24));
+    m_cmdTimer->setMinimumHeight(32);
+    m_cmdTimer->setFocusPolicy(Qt::NoFocus);
+    row->addWidget(m_cmdTimer);
+    m_lblTimerTime = new QLabel(strip);
+    m_lblTimerTime->setObjectName(QStringLiteral("lblTimerTime"));
+    m_lblTimerTime->setProperty(kNoHint, true);
+    m_lblTimerTime->setMinimumWidth(110);
+    row->addWidget(m_lblTimerTime);
+}
+
+void FrmOrvanta::buildReportFrame(QFrame *frame)
+{
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(8, 8, 8, 8);
+    grid->setHorizontalSpacing(8);
+    m_cmdSelectReport = new QPushButton(QStringLiteral("Select Report"), frame);
+    m_cmdSelectReport->setObjectName(QStringLiteral("cmdSelectReport"));
+    setHint(m_cmdSelectReport, QStringLiteral("Select a report"));
+    connect(m_cmdSelectReport, &QPushButton::clicked, this,
+            [this] { guarded([this] { m_selection->SelectReportClicked(); }); });
+
+    auto readOnlyBox = [frame](const char *name) {
+        auto *box = new QLineEdit(frame);
+        box->setObjectName(QLatin1String(name));
+        box->setReadOnly(true);
+        box->setFrame(false);
+        box->setFocusPolicy(Qt::NoFocus);
+        // On the face colour, like a label that can be scrolled.
+        QPalette pal = box->palette();
+        pal.setColor(QPalette::Base, pal.color(QPalette::Window));
+        box->setPalette(pal);
+        return box;
+    };
+    m_txtReport = readOnlyBox("txtRI_REPORT");
+    setHint(m_txtReport, QStringLiteral("Selected report"));
+    m_txtLibrary = readOnlyBox("txtRI_LIBRARY");
+    setHint(m_txtLibrary, QStringLiteral("Selected library"));
+
+    auto *lblDesc = new QLabel(QStringLiteral("Desc:"), frame);
+    lblDesc->setObjectName(QStringLiteral("lblDesc"));
+    lblDesc->setProperty(kNoHint, true);
+    m_txtDescription = new QLineEdit(frame);
+    m_txtDescription->setObjectName(QStringLiteral("txtDescription"));
+    m_txtDescription->setMaxLength(kDescriptionLimit);
+    setHint(m_txtDescription,
+            QStringLiteral("Assign a description to appear in the list at the left"));
+    lblDesc->setBuddy(m_txtDescription);
+    connect(m_txtDescription, &QLineEdit::textChanged, this,
+            [this](const QString &text) { guarded([this, text] { m_logic->descriptionChanged(text); }); });
+    // Typing is held to 40 characters; a longer text set by the program is kept whole and
+    // may only shrink by typing.
+    connect(m_txtDescription, &QLineEdit::textEdited, this, [this](const QString &text) {
+        m_txtDescription->setMaxLength(std::max<int>(kDescriptionLimit, int(text.size())));
+    });
+    m_txtDescription->installEventFilter(this);
+
+    grid->addWidget(m_cmdSelectReport, 0, 0);
+    grid->addWidget(m_txtReport, 0, 1);
+    grid->addWidget(m_txtLibrary, 1, 1);
+    grid->addWidget(lblDesc, 2, 0, Qt::AlignRight);
+    grid->addWidget(m_txtDescription, 2, 1);
+    grid->setColumnStretch(1, 1);
+}
+
+void FrmOrvanta::buildIndicators(QGroupBox *frame)
+{
+    auto *grid = new QGridLayout(frame);
+    grid->setContentsMargins(10, 8, 10, 8);
+    grid->setVerticalSpacing(6);
+    for (int i = 0; i < kIndicatorCount; ++i) {
+        const IndicatorSpec &spec = kIndicatorSpecs[i];
+        auto *check = new QCheckBox(QLatin1String(spec.caption), frame);
+        check->setObjectName(QLatin1String(spec.check));
+        check->installEventFilter(this);
+        m_indicators[i] = check;
+        grid->addWidget(check, i % 4, i / 4);
+    }
+}
+
+void FrmOrvanta::wireList()
+{
+    connect(m_lstReports, &ReportList::rowPressed, this,
+            [this](int row, bool right, bool *startDrag) {
+                // Failures of the press are passed over.
+                *startDrag = m_list->press(row, right);
+            });
+    connect(m_lstReports, &ReportList::dropped, this,
+            [this](int boundary) { guarded([this, boundary] { m_list->drop(boundary); }); });
+    connect(m_lstReports, &ReportList::contextMenuWanted, this,
+            [this](const QPoint &pos) { m_reportsMenu->exec(pos); });
+    connect(m_lstReports, &ReportList::deleteReleased, this,
+            [this] { guarded([this] { m_list->Delete(); }); });
+}
+
+void FrmOrvanta::toolbarClicked(int index)
+{
+    focusReportList();
+    guarded([this, index] {
+        switch (index) {
+        case 0: m_files->FileNew(); break;
+        case 1: m_files->FileOpen(); break;
+        case 2: m_files->FileSave(); break;
+        case 3: m_list->Add(); break;
+        case 4: m_list->Delete(); break;
+        case 5: m_list->MoveUp(); break;
+        case 6: m_list->MoveDown(); break;
+        case 7: PreviewSelectedReport(); break;
+        case 8: RunSelectedReport(); break;
+        default: break;
+        }
+    });
+}
+
+void FrmOrvanta::RunReportSet()
+{
+    m_engine->RunReportSet(m_set);
+}
+
+void FrmOrvanta::RunSelectedReport()
+{
+    m_engine->RunSelectedReport(m_set, selectedRow());
+}
+
+void FrmOrvanta::PreviewSelectedReport()
+{
+    m_engine->PreviewSelectedReport(m_set, selectedRow());
+}
+
+void FrmOrvanta::CancelSet()
+{
+    m_engine->requestCancel();
+    focusReportList();
+    processEvents();
+}
+
+void FrmOrvanta::setIndicatorDialog(Indicator which, std::function<void()> open)
+{
+    m_indicatorDialogs[int(which)] = std::move(open);
+}
+
+void FrmOrvanta::indicatorPressed(int index)
+{
+    if (m_indicatorDialogs[index])
+        guarded(m_indicatorDialogs[index]);
+    // The tick follows the item, whatever the press did.
+    m_logic->UpdateIndicators();
+}
+
+void FrmOrvanta::guarded(const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (const std::exception &e) {
+        m_prompter.inform(QString::fromLocal8Bit(e.what()));
+    }
+}
+
+void FrmOrvanta::CenterForm(QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->geometry();
+    const QSize size = window->frameGeometry().size();
+    window->move(area.left() + (area.width() - size.width()) / 2,
+                 area.top() + (area.height() - size.height()) / 2);
+}
+
+void FrmOrvanta::AdjustToolTipLabels()
+{
+    for (int i = 0; i < 9; ++i)
+        setHint(m_tools[i], QLatin1String(kToolHints[i]));
+    setHint(m_cmdRun, QStringLiteral("Run the complete report set"));
+    setHint(m_cmdTimer, QStringLiteral("Set a timer for running the set"));
+    for (int i = 0; i < kIndicatorCount; ++i)
+        setHint(m_indicators[i], QLatin1String(kIndicatorSpecs[i].hint));
+    // Over a disabled check box the pointer meets its label, whose hint is spelled right.
+    m_indicators[int(Indicator::Joins)]->setProperty(
+        kHintDisabled, QStringLiteral("Change tables in report Joins"));
+}
+
+std::optional<QString> FrmOrvanta::hintFor(QWidget *widget) const
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (w->property(kNoHint).toBool())
+            return std::nullopt;
+        if (!w->isEnabled() && w->property(kHintDisabled).isValid())
+            return w->property(kHintDisabled).toString();
+        const QVariant hint = w->property(kHint);
+        if (hint.isValid())
+            return hint.toString();
+        if (w == this)
+            break;
+    }
+    return std::nullopt;
+}
+
+bool FrmOrvanta::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove: {
+        // Seen by the application for every widget, disabled ones included, so that the
+        // hint of a disabled control shows too.
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            QWidget *under = childAt(mapFromGlobal(mouse->globalPosition().toPoint()));
+            if (const auto hint = hintFor(under ? under : this); hint && *hint != m_status)
+                writeStatus(*hint);
+        }
+        break;
+    }
+    case QEvent::ShortcutOverride:
+        // The description box would keep Ctrl+A, Ctrl+V and the like for itself; the menu
+        // shortcuts apply in the whole window.
+        if (watched == m_txtDescription) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (m_menuShortcuts.contains(QKeySequence(key->keyCombination()))) {
+                event->ignore();
+                return true;
+            }
+        }
+        break;
+    case QEvent::KeyPress:
+        if (watched == m_txtDescription)
+            m_logic->descriptionKeyPressed();
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+        for (int i = 0; i < kIndicatorCount; ++i) {
+            if (watched != m_indicators[i])
+                continue;
+            // A check box is a button with a state light: a left press opens its dialog,
+            // and no click toggles the tick.
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton
+                && m_indicators[i]->isEnabled())
+                indicatorPressed(i);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void FrmOrvanta::closeEvent(QCloseEvent *event)
+{
+    bool go = true;
+    guarded([this, &go] { go = m_files->QueryClose(); });
+    if (!go) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    Q_EMIT closeAccepted();
+}
+
+int FrmOrvanta::windowStateCode() const
+{
+    if (isMinimized())
+        return 1;
+    if (isMaximized())
+        return 2;
+    return 0;
+}
+
+void FrmOrvanta::applyWindowStateCode(int code)
+{
+    // A window never starts minimised.
+    setWindowState(code == 2 ? Qt::WindowMaximized : Qt::WindowNoState);
+}
+
+// --- MainView ---
+
+void FrmOrvanta::setRows(const QStringList &rows)
+{
+    m_lstReports->clear();
+    m_lstReports->addItems(rows);
+    m_lstReports->clearSelection();
+}
+
+void FrmOrvanta::appendRow()
+{
+    m_lstReports->addItem(QString());
+}
+
+int FrmOrvanta::rowCount() const
+{
+    return m_lstReports->count();
+}
+
+QString FrmOrvanta::rowText(int row) const
+{
+    const QListWidgetItem *item = m_lstReports->item(row);
+    return item ? item->text() : QString();
+}
+
+void FrmOrvanta::setRowText(int row, const QString &text)
+{
+    if (QListWidgetItem *item = m_lstReports->item(row))
+        item->setText(text);
+}
+
+int FrmOrvanta::selectedRow() const
+{
+    const QList<QListWidgetItem *> selected = m_lstReports->selectedItems();
+    return selected.isEmpty() ? -1 : m_lstReports->row(selected.constFirst());
+}
+
+void FrmOrvanta::selectRow(int row)
+{
+    if (row < 0 || row >= m_lstReports->count()) {
+        m_lstReports->clearSelection();
+        return;
+    }
+    m_lstReports->setCurrentRow(row, QItemSelectionModel::ClearAndSelect);
+}
+
+void FrmOrvanta::focusReportList()
+{
+    m_lstReports->setFocus();
+}
+
+void FrmOrvanta::setLibraryText(const QString &text)
+{
+    m_txtLibrary->setText(text);
+    m_txtLibrary->setCursorPosition(0);
+}
+
+void FrmOrvanta::setReportText(const QString &text)
+{
+    m_txtReport->setText(text);
+    m_txtReport->setCursorPosition(0);
+}
+
+void FrmOrvanta::setDescriptionText(const QString &text)
+{
+    m_txtDescription->setMaxLength(std::max<int>(kDescriptionLimit, int(text.size())));
+    m_txtDescription->setText(text);
+}
+
+QString FrmOrvanta::descriptionText() const
+{
+    return m_txtDescription->text();
+}
+
+void FrmOrvanta::setIndicators(const IndicatorTicks &ticks)
+{
+    for (int i = 0; i < kIndicatorCount; ++i)
+        m_indicators[i]->setChecked(ticks[i]);
+}
+
+void FrmOrvanta::applyEnabling(const ControlEnabling &e)
+{
+    for (QCheckBox *check : m_indicators)
+        check->setEnabled(e.indicators);
+    m_cmdTimer->setEnabled(e.indicators);
+    m_copyMenu->setEnabled(e.indicators);
+    m_copyMenu->menuAction()->setEnabled(e.indicators);
+    // EnableReportsMenu
+    for (QAction *a : std::as_const(m_reportsGroup))
+        a->setEnabled(e.reportsGroup);
+    for (int i = 4; i <= 8; ++i)
+        m_tools[i]->setEnabled(e.reportsGroup);
+    m_cmdRun->setEnabled(e.reportsGroup);
+    m_cmdSelectReport->setEnabled(e.selectReport);
+}
+
+void FrmOrvanta::setCaption(const QString &caption)
+{
+    setWindowTitle(caption);
+}
+
+void FrmOrvanta::setTimerLabel(const QString &text)
+{
+    m_lblTimerTime->setText(text);
+}
+
+void FrmOrvanta::setRecentFileCaptions(const QStringList &captions)
+{
+    for (int k = 0; k < captions.size(); ++k) {
+        m_dashFileList->setVisible(true);
+        if (k >= m_recentActions.size()) {
+            QAction *entry = m_fileMenu->addAction(QString());
+            entry->setObjectName(QStringLiteral("mnuFileRecentFileList%1").arg(k + 1));
+            connect(entry, &QAction::triggered, this,
+                    [this, k] { guarded([this, k] { m_files->OpenRecentFile(k + 1); }); });
+            m_recentActions.append(entry);
+        }
+        m_recentActions[k]->setText(captions.at(k));
+        m_recentActions[k]->setVisible(true);
+    }
+}
+
+void FrmOrvanta::writeStatus(const QString &text)
+{
+    m_status = text;
+    m_picStatus->setText(QStringLiteral("  ") + text);
+}
+
+QString FrmOrvanta::statusText() const
+{
+    return m_status;
+}
+
+void FrmOrvanta::setBusy(bool busy)
+{
+    if (busy == m_busy)
+        return;
+    m_busy = busy;
+    if (busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+void FrmOrvanta::showCancelButton(bool running)
+{
+    m_cmdRun->setVisible(!running);
+    m_cmdCancelSet->setVisible(running);
+}
+
+void FrmOrvanta::processEvents()
+{
+    QCoreApplication::processEvents();
+}
+
+void FrmOrvanta::showInstructions()
+{
+    // The instructions window comes with the set instructions.
+}
+
+} // namespace orv

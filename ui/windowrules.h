@@ -1,0 +1,53 @@
+#pragma once
+
+#include <array>
+
+class QPoint;
+
+namespace orv {
+
+struct ReportItem;
+
+// The computed rules of the main window, kept apart from the widgets so that they can be
+// checked on their own.
+
+// Which groups of controls EnableControls switches on. `rowSelected` is the list's own
+// selected row (not the current item); `runInProgress` is true during a set run or a
+// single-report run, never during a preview.
+struct ControlEnabling
+{
+    bool indicators = false;   // the seven check boxes, cmdTimer, the "&Copy" menu
+    bool reportsGroup = false; // EnableReportsMenu: Delete .. Run Set, sscTools(4..8), cmdRun
+    bool selectReport = false; // cmdSelectReport
+    bool operator==(const ControlEnabling &) const = default;
+};
+ControlEnabling EnablingFor(bool rowSelected, bool runInProgress);
+
+// The seven indicator check boxes, in the order of the "Other Settings" frame.
+enum class Indicator { DataSource, Queries, Output, PageSettings, Parameters, MasterInfo, Joins };
+inline constexpr int kIndicatorCount = 7;
+using IndicatorTicks = std::array<bool, kIndicatorCount>;
+
+// UpdateIndicators: all clear without a current item.
+IndicatorTicks IndicatorsFor(const ReportItem *item);
+
+// List geometry is in pixels: `y` from the top of the list's client area, `rowHeight` the
+// height of one row, `topRow` the first visible row.
+int RowUnderPointer(int y, int rowHeight, int topRow);
+// The row boundary nearest to the pointer (0 is the top edge of the first row).
+int DropBoundary(int y, int rowHeight, int topRow);
+// Where the dragged item `current` lands when dropped at `boundary` in a list of `count`
+// rows: the item leaves its place, so boundaries below it count one less.
+int DropTarget(int boundary, int count, int current);
+
+// The splash's paw at tick `step` (counted from 0), in 1/1440 inch inside the splash frame.
+// `more` is false once the paw has left the frame: the animation stops there.
+struct PawStep
+{
+    int left = 0;
+    int top = 0;
+    bool more = false;
+};
+PawStep PawPosition(int step);
+
+} // namespace orv
