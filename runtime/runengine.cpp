@@ -37,7 +37,7 @@ void RunEngine::setViewerLauncher(const ViewerLauncher &launcher)
     *m_launcher = launcher;
 }
 
-void RunEngine::appendToLog(const ReportSet &set, const QString &record, bool failed)
+bool RunEngine::appendToLog(const ReportSet &set, const QString &record, bool failed)
 {
     const LogResult logged = LogMsg(set.FilePath, record);
     if (!logged.ok())
@@ -52,6 +52,7 @@ void RunEngine::appendToLog(const ReportSet &set, const QString &record, bool fa
             && m_launcher->sendEndKey)
             m_launcher->sendEndKey();
     }
+    return logged.ok();
 }
 
 RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
@@ -92,7 +93,7 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
                                   .arg(summary.count),
                               PromptIcon::Information);
         if (set.FilePath != kUntitled) {
-            appendToLog(set, record, summary.failed);
+            summary.logFailed = !appendToLog(set, record, summary.failed);
         } else if (summary.failed) {
             const PromptAnswer answer = m_prompter.ask(
                 Prompt{u"Errors occurred in set."_s + kCrLf + kCrLf

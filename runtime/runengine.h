@@ -47,6 +47,7 @@ public:
         int count = 0;     // items in the set
         bool failed = false;
         bool canceled = false;
+        bool logFailed = false; // the record could not be appended to the log
         QString record;    // the run record as logged (without its final line end)
     };
 
@@ -56,7 +57,8 @@ public:
     void PreviewSelectedReport(ReportSet &set, int selectedRow);
 
 private:
-    void appendToLog(const ReportSet &set, const QString &record, bool failed);
+    // Appends the record; false when it could not be written (the user has been told).
+    bool appendToLog(const ReportSet &set, const QString &record, bool failed);
 
     RuntimeAccess &m_access;
     Prompter &m_prompter;

@@ -1,0 +1,370 @@
+#include "recordingprompter.h"
+#include "runlog.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace orv;
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Checks that `log` holds only whole records of the appender, and counts them per tag.
+QMap<QString, int> wholeRecords(const QByteArray &log, bool *ok)
+{
+    QMap<QString, int> last;
+    *ok = true;
+    const QList<QByteArray> lines = log.split('\n');
+    int i = 0;
+    // A purged log may begin inside a record: skip to its first record start.
+    while (i < lines.size() && lines.at(i) != "\r")
+        ++i;
+    for (; i + 5 < lines.size(); i += 6) {
+        const QRegularExpression begin(u"^BEGIN (\\w+) (\\d+)\r$"_s);
+        const auto m = begin.match(QString::fromUtf8(lines.at(i + 1)));
+        if (lines.at(i) != "\r" || !m.hasMatch()) {
+            *ok = false;
+            return last;
+        }
+        const QString id = m.captured(1) + u' ' + m.captured(2);
+        for (int b = 2; b <= 4; ++b) {
+            if (!lines.at(i + b).startsWith(QByteArray("body " + id.toUtf8() + ' ')))
+                *ok = false;
+        }
+        if (lines.at(i + 5) != QByteArray("END " + id.toUtf8() + '\r'))
+            *ok = false;
+        last[m.captured(1)] = m.captured(2).toInt();
+        ++last[u"count"_s];
+    }
+    if (i != lines.size() - 1 || !lines.last().isEmpty())
+        *ok = false;
+    return last;
+}
+
+} // namespace
+
+class TestRunLog : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void logFileName_data();
+    void logFileName();
+    void logMsgAppendsWithCrLf();
+    void purgeThreshold_data();
+    void purgeThreshold();
+    void purgeDeclinedLeavesFileAlone();
+    void purgeKeepsWholeNewestLines_data();
+    void purgeKeepsWholeNewestLines();
+    void purgeStreamsLargeLog();
+    void purgeFailureIsReported();
+    void twoProcessesAppend();
+    void purgeWhileAnotherProcessAppends();
+    void openLogFile_data();
+    void openLogFile();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TestRunLog::logFileName_data()
+{
+    QTest::addColumn<QString>("setPath");
+    QTest::addColumn<QString>("logPath");
+    QTest::newRow("plain") << u"/sets/Daily.ovs"_s << u"/sets/Daily.log"_s;
+    QTest::newRow("cut at the first dot") << u"/sets/Month.end.ovs"_s << u"/sets/Month.log"_s;
+    QTest::newRow("untitled") << u"Untitled.ovs"_s << u"/Untitled.log"_s;
+    QTest::newRow("no dot") << u"/sets/Weekly"_s << u"/sets/Weekly.log"_s;
+    QTest::newRow("dot in a folder") << u"/my sets/v1.2/Daily.ovs"_s << u"/my sets/v1.2/Daily.log"_s;
+}
+
+void TestRunLog::logFileName()
+{
+    QFETCH(QString, setPath);
+    QFETCH(QString, logPath);
+    QCOMPARE(LogFileName(setPath), logPath);
+}
+
+void TestRunLog::logMsgAppendsWithCrLf()
+{
+    const QString set = m_dir.filePath(u"Append.ovs"_s);
+    QFile::remove(LogFileName(set));
+    QVERIFY(LogMsg(set, u"\r\nSet=a"_s).ok());
+    QVERIFY(LogMsg(set, u"\r\nSet=b \u00e9"_s).ok());
+    QCOMPARE(readFile(LogFileName(set)), QByteArray("\r\nSet=a\r\n\r\nSet=b \xc3\xa9\r\n"));
+    const LogResult missingFolder = LogMsg(m_dir.filePath(u"nowhere/Set.ovs"_s), u"x"_s);
+    QVERIFY(!missingFolder.ok());
+}
+
+void TestRunLog::purgeThreshold_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("purged");
+    QTest::newRow("exactly the limit") << 1000 << true;
+    QTest::newRow("one byte below") << 999 << false;
+}
+
+void TestRunLog::purgeThreshold()
+{
+    QFETCH(int, size);
+    QFETCH(bool, purged);
+    const QString path = m_dir.filePath(u"threshold.log"_s);
+    QByteArray content;
+    while (content.size() < size)
+        content += "0123456789012345678\r\n"; // 21 bytes a line
+    content.truncate(size);
+    writeFile(path, content);
+    test::RecordingPrompter prompter;
+    prompter.script = {PromptAnswer::Yes};
+    const PurgeOutcome outcome = PurgeTextFile(path, 1000, 500, prompter, true);
+    QCOMPARE(outcome, purged ? PurgeOutcome::Purged : PurgeOutcome::NotNeeded);
+    QCOMPARE(prompter.prompts.size(), purged ? 1 : 0);
+    if (purged) {
+        QCOMPARE(prompter.prompts.at(0).text, u"Purge "_s + path + u" from 1000 to 500 bytes?"_s);
+        QCOMPARE(prompter.prompts.at(0).title, u"File Purge"_s);
+        QCOMPARE(prompter.prompts.at(0).icon, PromptIcon::Question);
+        QCOMPARE(prompter.prompts.at(0).buttons, PromptButtons::YesNo);
+        QVERIFY(readFile(path).size() <= 500);
+    } else {
+        QCOMPARE(readFile(path), content);
+    }
+}
+
+void TestRunLog::purgeDeclinedLeavesFileAlone()
+{
+    const QString path = m_dir.filePath(u"declined.log"_s);
+    QByteArray content;
+    for (int i = 0; i < 100; ++i)
+        content += "line " + QByteArray::number(i) + (i % 3 ? "\r\n" : "\n");
+    content += "no line end";
+    writeFile(path, content);
+    const QFile::Permissions before = QFile::permissions(path);
+    test::RecordingPrompter prompter;
+    prompter.script = {PromptAnswer::No};
+    QCOMPARE(PurgeTextFile(path, 10, 5, prompter, true), PurgeOutcome::Declined);
+    QCOMPARE(readFile(path), content);
+    QCOMPARE(QFile::permissions(path), before);
+    // Nothing was left beside it.
+    QCOMPARE(QDir(m_dir.path()).entryList({u"ORV*"_s}, QDir::Files), QStringList());
+}
+
+void TestRunLog::purgeKeepsWholeNewestLines_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("target");
+    QTest::addColumn<QByteArray>("kept");
+    // Byte numbers count from 1: the reading starts at byte L - target.
+    QTest::newRow("cut inside a line")
+        << QByteArray("aaaa\r\nbbbb\r\ncccc\r\n") << 7 << QByteArray("cccc\r\n");
+    QTest::newRow("cut on a line end: the next line is whole")
+        << QByteArray("aaaa\r\nbbbb\r\ncccc\r\n") << 6 << QByteArray("cccc\r\n");
+    QTest::newRow("cut just before a line end")
+        << QByteArray("aaaa\r\nbbbb\r\ncccc\r\n") << 13 << QByteArray("bbbb\r\ncccc\r\n");
+    QTest::newRow("last line without a line end")
+        << QByteArray("aaaa\r\nbbbb\r\ncc") << 5 << QByteArray("cc\r\n");
+    QTest::newRow("bare LF lines")
+        << QByteArray("aaaa\nbbbb\ncccc\n") << 8 << QByteArray("cccc\r\n");
+    QTest::newRow("CR inside a line stays")
+        << QByteArray("aaaa\r\nb\rbb\r\ncc\r\n") << 10 << QByteArray("b\rbb\r\ncc\r\n");
+    QTest::newRow("no line end after the cut") << QByteArray("aaaaaaaaaaaaaaaa") << 5 << QByteArray();
+}
+
+void TestRunLog::purgeKeepsWholeNewestLines()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, target);
+    QFETCH(QByteArray, kept);
+    const QString path = m_dir.filePath(u"kept.log"_s);
+    writeFile(path, content);
+    test::RecordingPrompter prompter;
+    QCOMPARE(PurgeTextFile(path, content.size(), target, prompter, false), PurgeOutcome::Purged);
+    QVERIFY(prompter.prompts.isEmpty());
+    QCOMPARE(readFile(path), kept);
+}
+
+// Several read blocks, lines of every length, CR LF pairs split across block ends.
+void TestRunLog::purgeStreamsLargeLog()
+{
+    const QString path = m_dir.filePath(u"large.log"_s);
+    QByteArray content;
+    QList<qsizetype> lineStarts;
+    for (int i = 0; content.size() < 600 * 1024; ++i) {
+        lineStarts.append(content.size());
+        content += "record " + QByteArray::number(i) + ' ' + QByteArray(i % 97, 'y') + "\r\n";
+    }
+    writeFile(path, content);
+    const qsizetype target = 300 * 1024 + 17;
+    test::RecordingPrompter prompter;
+    QCOMPARE(PurgeTextFile(path, 1000, target, prompter, false), PurgeOutcome::Purged);
+    const QByteArray result = readFile(path);
+    // The newest whole lines that start after the cut point, unchanged.
+    const qsizetype cut = content.size() - target - 1;
+    qsizetype firstKept = -1;
+    for (qsizetype start : lineStarts) {
+        if (start > cut) {
+            firstKept = start;
+            break;
+        }
+    }
+    QCOMPARE(result.size(), content.size() - firstKept);
+    QVERIFY(result == content.mid(firstKept));
+}
+
+void TestRunLog::purgeFailureIsReported()
+{
+    // A folder where no temporary file can be made (as root every folder is writable;
+    // a file name under a non-folder fails for everyone).
+    const QString path = m_dir.filePath(u"readonly/x.log"_s);
+    QVERIFY(QDir(m_dir.path()).mkpath(u"readonly"_s));
+    writeFile(path, QByteArray(100, 'z') + "\r\n" + QByteArray(100, 'z') + "\r\n");
+    QFile::setPermissions(m_dir.filePath(u"readonly"_s), QFile::ReadOwner | QFile::ExeOwner);
+    test::RecordingPrompter prompter;
+    const PurgeOutcome outcome = PurgeTextFile(path, 10, 50, prompter, false);
+    QFile::setPermissions(m_dir.filePath(u"readonly"_s),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (outcome == PurgeOutcome::Purged)
+        QSKIP("running with privileges that ignore folder permissions");
+    QCOMPARE(outcome, PurgeOutcome::Failed);
+    QCOMPARE(prompter.prompts.size(), 1);
+    QVERIFY(prompter.prompts.at(0).text.startsWith(u"Error in Purge Text File.\r\r"_s));
+    QCOMPARE(prompter.prompts.at(0).title, u"Orvanta"_s);
+    QCOMPARE(readFile(path).size(), 204);
+}
+
+void TestRunLog::twoProcessesAppend()
+{
+    const QString set = m_dir.filePath(u"Shared.ovs"_s);
+    QFile::remove(LogFileName(set));
+    const QString appender = QStringLiteral(LOGAPPENDER);
+    QProcess a;
+    QProcess b;
+    a.start(appender, {set, u"A"_s, u"400"_s});
+    b.start(appender, {set, u"B"_s, u"400"_s});
+    QVERIFY(a.waitForFinished(60000));
+    QVERIFY(b.waitForFinished(60000));
+    QCOMPARE(a.exitCode(), 0);
+    QCOMPARE(b.exitCode(), 0);
+    bool ok = false;
+    const QMap<QString, int> records = wholeRecords(readFile(LogFileName(set)), &ok);
+    QVERIFY(ok);
+    QCOMPARE(records.value(u"count"_s), 800);
+}
+
+// A purge that runs while another process appends loses no record written after the
+// purge began, and leaves only whole records behind.
+void TestRunLog::purgeWhileAnotherProcessAppends()
+{
+    const QString set = m_dir.filePath(u"Busy.ovs"_s);
+    const QString log = LogFileName(set);
+    QFile::remove(log);
+    QProcess writer;
+    writer.start(QStringLiteral(LOGAPPENDER), {set, u"W"_s, u"1500"_s});
+    QVERIFY(writer.waitForStarted());
+    test::RecordingPrompter prompter;
+    int purges = 0;
+    while (writer.state() != QProcess::NotRunning) {
+        if (PurgeTextFile(log, 20000, 10000, prompter, false) == PurgeOutcome::Purged)
+            ++purges;
+        writer.waitForFinished(5);
+    }
+    QCOMPARE(writer.exitCode(), 0);
+    QVERIFY(prompter.prompts.isEmpty());
+    bool ok = false;
+    const QMap<QString, int> records = wholeRecords(readFile(log), &ok);
+    QVERIFY(ok);
+    QCOMPARE(records.value(u"W"_s), 1499); // the newest record is there
+    qInfo("purges during the appending: %d", purges);
+}
+
+void TestRunLog::openLogFile_data()
+{
+    QTest::addColumn<QString>("setName");
+    QTest::addColumn<bool>("logExists");
+    QTest::addColumn<QString>("viewer");
+    QTest::addColumn<bool>("startFails");
+    QTest::addColumn<QStringList>("started"); // program and arguments; the log path is %LOG
+    QTest::addColumn<QString>("message");     // %LOG for the log path
+
+    QTest::newRow("path with blanks and shell characters stays one argument")
+        << u"My Sets; rm -rf $HOME.ovs"_s << true << u"viewer"_s << false
+        << QStringList{u"/bin/viewer"_s, u"%LOG"_s} << QString();
+    QTest::newRow("viewer setting split by shell rules")
+        << u"Daily.ovs"_s << true << u"\"my viewer\" -a \"b c\""_s << false
+        << QStringList{u"/bin/my viewer"_s, u"-a"_s, u"b c"_s, u"%LOG"_s} << QString();
+    QTest::newRow("log missing")
+        << u"Never.ovs"_s << false << u"viewer"_s << false << QStringList()
+        << u"Log file %LOG not found."_s;
+    QTest::newRow("viewer not found")
+        << u"Daily.ovs"_s << true << u"missing-viewer"_s << false << QStringList()
+        << u"Unable to open \r%LOG with \rmissing-viewer."_s;
+    QTest::newRow("empty viewer setting")
+        << u"Daily.ovs"_s << true << u"  "_s << false << QStringList()
+        << u"Unable to open \r%LOG with \r  ."_s;
+    QTest::newRow("viewer fails to start")
+        << u"Daily.ovs"_s << true << u"viewer"_s << true << QStringList()
+        << u"Permission denied in OpenLogFile"_s;
+}
+
+void TestRunLog::openLogFile()
+{
+    QFETCH(QString, setName);
+    QFETCH(bool, logExists);
+    QFETCH(QString, viewer);
+    QFETCH(bool, startFails);
+    QFETCH(QStringList, started);
+    QFETCH(QString, message);
+
+    const QString set = m_dir.filePath(setName);
+    const QString log = LogFileName(set);
+    QFile::remove(log);
+    if (logExists)
+        writeFile(log, "\r\nSet=x\r\n");
+    QList<QStringList> starts;
+    int endKeys = 0;
+    ViewerLauncher launcher;
+    launcher.findProgram = [](const QString &program) -> QString {
+        return program.startsWith(u"missing"_s) ? QString() : u"/bin/"_s + program;
+    };
+    launcher.startDetached = [&](const QString &program, const QStringList &args, QString *error) {
+        if (startFails) {
+            *error = u"Permission denied"_s;
+            return false;
+        }
+        starts.append(QStringList{program} + args);
+        return true;
+    };
+    launcher.sendEndKey = [&] { ++endKeys; };
+    test::RecordingPrompter prompter;
+    const bool result = OpenLogFile(set, viewer, prompter, launcher);
+
+    QCOMPARE(result, !started.isEmpty());
+    started.replaceInStrings(u"%LOG"_s, log);
+    QCOMPARE(starts, started.isEmpty() ? QList<QStringList>() : QList<QStringList>{started});
+    QCOMPARE(endKeys, started.isEmpty() ? 0 : 1);
+    if (message.isEmpty()) {
+        QVERIFY(prompter.prompts.isEmpty());
+    } else {
+        QCOMPARE(prompter.texts(), QStringList{QString(message).replace(u"%LOG"_s, log)});
+        QCOMPARE(prompter.prompts.at(0).title, u"Orvanta"_s);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRunLog)
+#include "tst_runlog.moc"
