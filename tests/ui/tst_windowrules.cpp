@@ -1,0 +1,173 @@
+#include "filedialogs.h"
+#include "reportitem.h"
+#include "windowrules.h"
+
+#include <QTest>
+
+using namespace orv;
+
+Q_DECLARE_METATYPE(orv::ControlEnabling)
+
+class TestWindowRules : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void enabling_data();
+    void enabling();
+    void indicators_data();
+    void indicators();
+    void dropTarget_data();
+    void dropTarget();
+    void rowGeometry();
+    void pawLeavesTheFrame();
+    void nameFilters();
+};
+
+void TestWindowRules::enabling_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<ControlEnabling>("expected");
+    // indicators/timer/Copy, Reports group, Select Report
+    QTest::newRow("idle, row selected") << true << false << ControlEnabling{true, true, true};
+    QTest::newRow("idle, nothing selected") << false << false << ControlEnabling{false, false, true};
+    QTest::newRow("run, row selected") << true << true << ControlEnabling{false, true, false};
+    QTest::newRow("run, nothing selected") << false << true << ControlEnabling{false, false, false};
+}
+
+void TestWindowRules::enabling()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, running);
+    QFETCH(ControlEnabling, expected);
+    QCOMPARE(EnablingFor(selected, running), expected);
+}
+
+void TestWindowRules::indicators_data()
+{
+    QTest::addColumn<ReportItem>("item");
+    QTest::addColumn<int>("ticked"); // one bit per Indicator, -1 for none
+
+    ReportItem fresh;
+    fresh.RI_PRINTER = 'P';
+    fresh.RI_QUERY = 'S';
+    QTest::newRow("new item") << fresh << 0;
+
+    ReportItem blanks = fresh;
+    blanks.DataSource = QStringLiteral("   ");
+    blanks.Printer = QStringLiteral("  ");
+    blanks.RI_MASTER = QStringLiteral(" ");
+    blanks.Parameter[0].name = QStringLiteral(" ");
+    QTest::newRow("blank texts count as empty") << blanks << 0;
+
+    ReportItem password = fresh;
+    password.Password = QStringLiteral("secret");
+    QTest::newRow("password alone") << password << (1 << int(Indicator::DataSource));
+
+    ReportItem query = fresh;
+    query.RI_QUERY = 'O';
+    QTest::newRow("query override") << query << (1 << int(Indicator::Queries));
+
+    ReportItem file = fresh;
+    file.RI_PRINTER = ' ';
+    QTest::newRow("print to file") << file << (1 << int(Indicator::Output));
+
+    ReportItem printer = fresh;
+    printer.Printer = QStringLiteral("lp0");
+    QTest::newRow("named printer") << printer << (1 << int(Indicator::Output));
+
+    ReportItem pages = fresh;
+    pages.RI_ENDPAGE = 3;
+    QTest::newRow("end page") << pages << (1 << int(Indicator::PageSettings));
+
+    ReportItem absent = fresh;
+    absent.RI_BEGPAGE = -1; // absent in an older file: not 0, so ticked
+    QTest::newRow("absent begin page") << absent << (1 << int(Indicator::PageSettings));
+
+    ReportItem param = fresh;
+    param.Parameter[1].name = QStringLiteral("Region"); // only the first entry counts
+    QTest::newRow("second parameter only") << param << 0;
+
+    ReportItem joinBlank = fresh;
+    joinBlank.Join[0].alias = QStringLiteral(" "); // untrimmed: a blank alias is a join
+    QTest::newRow("blank join alias") << joinBlank << (1 << int(Indicator::Joins));
+
+    ReportItem master = fresh;
+    master.RI_MASTER = QStringLiteral("ORDERS");
+    QTest::newRow("master table") << master << (1 << int(Indicator::MasterInfo));
+}
+
+void TestWindowRules::indicators()
+{
+    QFETCH(ReportItem, item);
+    QFETCH(int, ticked);
+    const IndicatorTicks ticks = IndicatorsFor(&item);
+    for (int i = 0; i < kIndicatorCount; ++i)
+        QCOMPARE(ticks[i], bool(ticked & (1 << i)));
+    QCOMPARE(IndicatorsFor(nullptr), IndicatorTicks{});
+}
+
+void TestWindowRules::dropTarget_data()
+{
+    QTest::addColumn<int>("y");       // pixels from the top of the list, rows 20 high
+    QTest::addColumn<int>("topRow");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("current");
+    QTest::addColumn<int>("target");
+    QTest::newRow("above the first row") << -15 << 0 << 5 << 3 << 0;
+    QTest::newRow("upper half of the first row") << 4 << 0 << 5 << 3 << 0;
+    QTest::newRow("below the last row") << 400 << 0 << 5 << 1 << 4;
+    QTest::newRow("lower half of the last row") << 95 << 0 << 5 << 1 << 4;
+    QTest::newRow("lower half of the row below") << 55 << 0 << 5 << 1 << 2;
+    QTest::newRow("upper half of the row below") << 45 << 0 << 5 << 1 << 1;
+    QTest::newRow("click on the row, upper half") << 24 << 0 << 5 << 1 << 1;
+    QTest::newRow("click on the row, lower half") << 36 << 0 << 5 << 1 << 1;
+    QTest::newRow("upper half of the row above") << 3 << 0 << 5 << 1 << 0;
+    QTest::newRow("scrolled list") << 15 << 10 << 20 << 2 << 10;
+    QTest::newRow("one-row list") << 90 << 0 << 1 << 0 << 0;
+}
+
+void TestWindowRules::dropTarget()
+{
+    QFETCH(int, y);
+    QFETCH(int, topRow);
+    QFETCH(int, count);
+    QFETCH(int, current);
+    QFETCH(int, target);
+    QCOMPARE(DropTarget(DropBoundary(y, 20, topRow), count, current), target);
+}
+
+void TestWindowRules::rowGeometry()
+{
+    QCOMPARE(RowUnderPointer(0, 20, 0), 0);
+    QCOMPARE(RowUnderPointer(19, 20, 0), 0);
+    QCOMPARE(RowUnderPointer(20, 20, 0), 1);
+    QCOMPARE(RowUnderPointer(5, 20, 7), 7);
+    QCOMPARE(DropBoundary(9, 20, 0), 0);
+    QCOMPARE(DropBoundary(10, 20, 0), 1);
+}
+
+void TestWindowRules::pawLeavesTheFrame()
+{
+    QCOMPARE(PawPosition(0).left, 60);
+    QCOMPARE(PawPosition(0).top, 2760);
+    QCOMPARE(PawPosition(1).left, 660); // odd steps go 300 further right
+    QCOMPARE(PawPosition(2).left, 660);
+    QCOMPARE(PawPosition(2).top, 2160);
+    int steps = 0;
+    while (PawPosition(steps).more)
+        ++steps;
+    // Ten ticks of 100 ms: about one second, leaving at the top.
+    QCOMPARE(steps, 10);
+    QVERIFY(PawPosition(steps).top < 0);
+}
+
+void TestWindowRules::nameFilters()
+{
+    QCOMPARE(QtNameFilters(QStringLiteral("Report Sets (*.ovs)|*.ovs|All files (*.*)|*.*")),
+             QStringList({QStringLiteral("Report Sets (*.ovs) (*.ovs)"),
+                          QStringLiteral("All files (*.*) (*)")}));
+}
+
+QTEST_APPLESS_MAIN(TestWindowRules)
+#include "tst_windowrules.moc"
