@@ -72,7 +72,8 @@ void rejectUnknownKeys(const toml::table &table, std::initializer_list<const cha
         for (const char *k : known)
             ok = ok || key.str() == k;
         if (!ok)
-            fault(node, QStringLiteral("unknown key '%1' in %2").arg(fromStd(key.str()), where));
+            throw LibraryFault{key.source().begin,
+                               QStringLiteral("unknown key '%1' in %2").arg(fromStd(key.str()), where)};
     }
 }
 

@@ -217,6 +217,11 @@ RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunReques
                 return {false, 'R', unshowable(def), 0, rows};
             const auto text = cursor.text(c);
             cell.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            // A line break or form feed inside a value would break the page.
+            for (QChar &ch : cell.text) {
+                if (ch.unicode() < 0x20)
+                    ch = u' ';
+            }
             cell.numeric = type == ValueType::Integer || type == ValueType::Real;
             cell.align = def.align != Align::Auto ? def.align
                                                   : (cell.numeric ? Align::Right : Align::Left);

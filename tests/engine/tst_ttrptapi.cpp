@@ -1,0 +1,495 @@
+// The runtime library through its exported C routines, loaded as the program loads it.
+#include "ttrptfixture.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRegularExpression>
+#include <QTest>
+
+using orv::test::readAll;
+
+class TtrptApiTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    orv::test::Ttrpt api;
+    QTemporaryDir dir;
+    QString library;
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+    int32_t open(const QString &report)
+    {
+        const int32_t h = api.open(library, report);
+        if (!h)
+            qWarning() << api.error(0).message;
+        return h;
+    }
+    // The first field of every data row of a CSV file.
+    static QStringList keys(const QByteArray &csv)
+    {
+        QStringList out;
+        const QList<QByteArray> lines = csv.split('\n');
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            if (!lines.at(i).isEmpty())
+                out << QString::fromUtf8(lines.at(i).split(',').first());
+        }
+        return out;
+    }
+    QStringList runKeys(int32_t h)
+    {
+        const auto r = api.run(h, 'C', path(QStringLiteral("keys.csv")));
+        if (!r.ok)
+            qWarning() << r.code << r.message;
+        return r.ok ? keys(readAll(path(QStringLiteral("keys.csv")))) : QStringList{QStringLiteral("failed")};
+    }
+    QByteArray databaseHash() const
+    {
+        return QCryptographicHash::hash(readAll(path(QStringLiteral("test.sqlite"))),
+                                        QCryptographicHash::Sha256);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(api.load(), qPrintable(api.library.errorString() + api.missing.join(u' ')));
+        QString error;
+        QVERIFY2(orv::test::makeScratch(dir, &error), qPrintable(error));
+        library = path(QStringLiteral("reports.toml"));
+        QVERIFY(api.initRuntimeInstance());
+        QCOMPARE(api.getAPIVersion(), 100);
+        qputenv("SOURCE_DATE_EPOCH", "1767225600"); // 2026-01-01
+    }
+    void cleanupTestCase() { api.endRuntimeInstance(); }
+
+    void chooseReportFailures_data()
+    {
+        QTest::addColumn<QString>("library");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("messagePattern");
+        QTest::newRow("missing library") << QStringLiteral("nosuch.toml") << QStringLiteral("X")
+                                         << QByteArray("L") << QStringLiteral("not found");
+        QTest::newRow("broken library") << QStringLiteral("broken.toml") << QStringLiteral("X")
+                                        << QByteArray("L") << QStringLiteral("^Line 4, column \\d+: ");
+        QTest::newRow("unknown key") << QStringLiteral("typo.toml") << QStringLiteral("X")
+                                     << QByteArray("L") << QStringLiteral("^Line 3, column 1: unknown key .titel. in a report");
+        QTest::newRow("report not in it") << QStringLiteral("reports.toml")
+                                          << QStringLiteral("Nothing") << QByteArray("N")
+                                          << QStringLiteral("Nothing");
+        QTest::newRow("empty name, no dialog") << QStringLiteral("reports.toml") << QString()
+                                               << QByteArray("C") << QStringLiteral("dialog");
+    }
+    void chooseReportFailures()
+    {
+        QFETCH(QString, library);
+        QFETCH(QString, report);
+        QFETCH(QByteArray, code);
+        QFETCH(QString, messagePattern);
+        QFile broken(path(QStringLiteral("broken.toml")));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("[[report]]\nname = \"A\"\nmaster = \"T\"\ntitle = \"unterminated\n");
+        broken.close();
+        QFile typo(path(QStringLiteral("typo.toml")));
+        QVERIFY(typo.open(QIODevice::WriteOnly));
+        typo.write("[[report]]\nname = \"A\"\ntitel = \"x\"\nmaster = \"T\"\n");
+        typo.close();
+
+        QVERIFY(QDir::setCurrent(dir.path())); // relative libraries: against the current folder
+        QCOMPARE(api.open(library, report), 0);
+        const auto e = api.error(0);
+        QVERIFY(e.pending);
+        QCOMPARE(e.code, code);
+        QVERIFY2(e.message.contains(QRegularExpression(messagePattern)), qPrintable(e.message));
+        QVERIFY(e.message.toUtf8().size() < 80);
+        // Reading does not clear it; resetErrorInfo does.
+        QVERIFY(api.error(0).pending);
+        api.resetErrorInfo(0);
+        QVERIFY(!api.error(0).pending);
+    }
+
+    void chooseReportHandsBackNames()
+    {
+        QVERIFY(QDir::setCurrent(dir.path()));
+        QString lib, rep;
+        const int32_t h = api.open(QStringLiteral("reports"), QStringLiteral("  cUsToMeRs "), {}, {}, {},
+                                   &lib, &rep);
+        QVERIFY(h > 0 && h <= 32767);
+        QCOMPARE(lib, QStringLiteral("reports.toml")); // the file found
+        QCOMPARE(rep, QStringLiteral("Customers"));    // as the library spells it
+        api.endReport(h);
+    }
+
+    void savedSettingsAndJoinWalk()
+    {
+        const int32_t h = api.open(library, QStringLiteral("Orders"), QStringLiteral("other.sqlite"));
+        QVERIFY(h);
+        char buffer[2000];
+        QCOMPARE(api.getDataSource(h, buffer, 50), 0);
+        QCOMPARE(QString::fromUtf8(buffer), QStringLiteral("other.sqlite")); // the override
+        QCOMPARE(api.getMasterTableName(h, buffer, 50), 0);
+        QCOMPARE(QString::fromUtf8(buffer), QStringLiteral("ORDERS"));
+        QCOMPARE(api.getFilter(h, buffer, 2000), 0);
+        QCOMPARE(QString::fromUtf8(buffer), QStringLiteral("AMT >= @MinAmt"));
+
+        QCOMPARE(api.setJoinInfo(h, "REGIONS_ALT", "reg", 2), 0);
+        QStringList joins;
+        char table[50], alias[10];
+        for (int32_t rc = api.getFirstJoinInfo(h, table, 50, alias, 10); rc == 0;
+             rc = api.getNextJoinInfo(h, table, 50, alias, 10))
+            joins << QString::fromUtf8(alias) + u'=' + QString::fromUtf8(table);
+        QCOMPARE(joins, (QStringList{QStringLiteral("CUST=CUSTOMERS"), QStringLiteral("REG=REGIONS_ALT")}));
+        QCOMPARE(api.error(h).code, QByteArray("I"));
+        QCOMPARE(QByteArray(table), QByteArray()); // the ended walk leaves empty buffers
+
+        QCOMPARE(api.setJoinInfo(h, "X", "NOPE", 3), 1);
+        QCOMPARE(api.error(h).code, QByteArray("J"));
+        QCOMPARE(api.setUserParam(h, "Undeclared", "1"), 1);
+        QCOMPARE(api.error(h).code, QByteArray("J"));
+        QCOMPARE(api.setUserParam(h, "minamt", "1"), 0);
+        QVERIFY(!api.error(h).pending); // the next call replaces the pending error
+        api.endReport(h);
+        api.endReport(h); // ending twice has no effect
+        QCOMPARE(api.getMasterTableName(h, buffer, 50), 1);
+        QCOMPARE(api.error(h).code, QByteArray("J"));
+    }
+
+    void fieldNames()
+    {
+        const int32_t h = open(QStringLiteral("Orders"));
+        QStringList names;
+        char name[80];
+        for (int32_t more = api.getFirstFieldName(h, name, 80); more;
+             more = api.getNextFieldName(h, name, 80))
+            names << QString::fromUtf8(name);
+        QCOMPARE(names,
+                 (QStringList{QStringLiteral("ORDERNO"), QStringLiteral("CUSTNO"), QStringLiteral("AMT"),
+                              QStringLiteral("NOTE"), QStringLiteral("CUST.CUSTNO"), QStringLiteral("CUST.NAME"),
+                              QStringLiteral("CUST.STATE"), QStringLiteral("REG.STATE"),
+                              QStringLiteral("REG.REGION")}));
+        QVERIFY(api.getFirstFilteredFieldName(h, name, 80));
+        QCOMPARE(QString::fromUtf8(name), QStringLiteral("ORDERNO"));
+        api.endReport(h);
+    }
+
+    void buffersNeverOverrun()
+    {
+        // "Épsilon" starts with a two-byte character: a 2-byte buffer holds only the zero.
+        const int32_t h = open(QStringLiteral("Customers"));
+        api.setMasterTableName(h, "Épsilon");
+        char buffer[8];
+        memset(buffer, 'x', sizeof buffer);
+        api.getMasterTableName(h, buffer, 2);
+        QCOMPARE(buffer[0], '\0');
+        QCOMPARE(buffer[2], 'x');
+        api.getMasterTableName(h, buffer, 4);
+        QCOMPARE(QByteArray(buffer), QByteArray("\xc3\x89p"));
+        QCOMPARE(buffer[4], 'x');
+        api.endReport(h);
+    }
+
+    void handlesAreKeptApart()
+    {
+        const int32_t a = open(QStringLiteral("Customers"));
+        const int32_t b = open(QStringLiteral("Customers"));
+        QVERIFY(a && b && a != b);
+        api.setFilterUsage(a, 'E');
+        api.setMasterTableName(b, "CUSTOMERS_ARCHIVE");
+        api.setFilterUsage(b, 'E');
+        QCOMPARE(runKeys(a).size(), 5);
+        QCOMPARE(runKeys(b), (QStringList{QStringLiteral("91"), QStringLiteral("92")}));
+        api.endReport(b);
+        QCOMPARE(runKeys(a).size(), 5);
+        api.endReport(a);
+    }
+
+    void filterUsage_data()
+    {
+        QTest::addColumn<int>("usage");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QStringList>("keys");
+        QTest::newRow("S saved") << int('S') << QStringLiteral("STATE = 'NY'")
+                                 << QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5")};
+        QTest::newRow("O item") << int('O') << QStringLiteral("STATE = 'NY' .OR. STATE = 'TX'")
+                                << QStringList{QStringLiteral("2"), QStringLiteral("4")};
+        QTest::newRow("O empty") << int('O') << QString() << QStringList{QStringLiteral("1"), QStringLiteral("2"),
+                                     QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
+        QTest::newRow("E none") << int('E') << QStringLiteral("STATE = 'NY'")
+                                << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                               QStringLiteral("4"), QStringLiteral("5")};
+        // Both must hold; the saved A OR B does not escape the AND.
+        QTest::newRow("C both") << int('C') << QStringLiteral("CUSTNO > 1")
+                                << QStringList{QStringLiteral("3"), QStringLiteral("5")};
+    }
+    void filterUsage()
+    {
+        QFETCH(int, usage);
+        QFETCH(QString, filter);
+        QFETCH(QStringList, keys);
+        const int32_t h = open(QStringLiteral("Customers"));
+        QCOMPARE(api.setFilterUsage(h, usage), 0);
+        api.setFilter(h, filter.toUtf8().constData());
+        QCOMPARE(runKeys(h), keys);
+        api.endReport(h);
+    }
+
+    void filterUsageBuiltAtRunTimeFailsWithoutDialog()
+    {
+        const int32_t h = open(QStringLiteral("Customers"));
+        api.setFilterUsage(h, '?');
+        const auto r = api.run(h, 'C', path(QStringLiteral("ask.csv")));
+        QCOMPARE(r.ok, 0);
+        QCOMPARE(r.code, QByteArray("C"));
+        QVERIFY(r.message.contains(QStringLiteral("dialog")));
+        QVERIFY(!QFile::exists(path(QStringLiteral("ask.csv"))));
+        QCOMPARE(api.setFilterUsage(h, 'Z'), 1);
+        QCOMPARE(api.error(h).code, QByteArray("J"));
+        api.endReport(h);
+    }
+
+    void masterAndJoinReplacementChangeTheRows()
+    {
+        const int32_t h = open(QStringLiteral("Orders"));
+        api.setUserParam(h, "MinAmt", "250");
+        const QString file = path(QStringLiteral("orders.csv"));
+        QVERIFY(api.run(h, 'C', file).ok);
+        QVERIFY(readAll(file).contains(",West,"));
+        QCOMPARE(api.setJoinInfo(h, "REGIONS_ALT", "REG", 2), 0);
+        QVERIFY(api.run(h, 'C', file).ok);
+        const QByteArray replaced = readAll(file);
+        QVERIFY(!replaced.contains(",West,"));
+        QVERIFY(replaced.contains(",Pacific,"));
+        api.setJoinInfo(h, "CUSTOMERS_ARCHIVE", "CUST", 1); // no order points at these
+        QVERIFY(api.run(h, 'C', file).ok);
+        QVERIFY(!readAll(file).contains("Alpha"));
+        QVERIFY(!readAll(file).contains("Pacific"));
+        api.endReport(h);
+    }
+
+    void parametersReachTitleAndFilter()
+    {
+        const int32_t h = open(QStringLiteral("Orders"));
+        QCOMPARE(api.setUserParam(h, "MINAMT", "200"), 0);
+        QCOMPARE(api.setUserParam(h, "Who", "@MinAmt's"), 0); // a value is not expanded again
+        const QString file = path(QStringLiteral("orders.txt"));
+        QVERIFY(api.run(h, 'T', file).ok);
+        const QString text = QString::fromUtf8(readAll(file));
+        QVERIFY2(text.startsWith(QStringLiteral("Orders over 200 (@MinAmt's)")), qPrintable(text.left(80)));
+        QVERIFY(text.contains(QStringLiteral("Run date: 2026-01-01")));
+        // 200 / 10.5 -> orders 20..25 qualify.
+        QVERIFY(text.contains(QStringLiteral("  120 ")));
+        QVERIFY(!text.contains(QStringLiteral("  119 ")));
+        QVERIFY(text.contains(QStringLiteral("      6 ")) || text.contains(QStringLiteral("    6 ")));
+        api.endReport(h);
+    }
+
+    void textPageRange_data()
+    {
+        QTest::addColumn<int>("begin");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QList<int>>("pages");
+        // 25 rows at 5 per page, then the totals on a page of their own.
+        QTest::newRow("all") << 0 << 0 << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("all, -1") << -1 << -1 << QList<int>{1, 2, 3, 4, 5, 6};
+        QTest::newRow("2 to 3") << 2 << 3 << QList<int>{2, 3};
+        QTest::newRow("from 5") << 5 << 0 << QList<int>{5, 6};
+        QTest::newRow("up to 1") << 0 << 1 << QList<int>{1};
+        QTest::newRow("past the end") << 9 << 0 << QList<int>{};
+    }
+    void textPageRange()
+    {
+        QFETCH(int, begin);
+        QFETCH(int, end);
+        QFETCH(QList<int>, pages);
+        const int32_t h = open(QStringLiteral("Orders"));
+        api.setBeginPage(h, begin);
+        api.setEndPage(h, end);
+        const QString file = path(QStringLiteral("range.txt"));
+        const auto r = api.run(h, 'T', file);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QCOMPARE(r.pages, pages.size());
+        const QString text = QString::fromUtf8(readAll(file));
+        QList<int> found;
+        const QStringList chunks = text.split(u'\f');
+        for (const QString &page : chunks) {
+            const auto m = QRegularExpression(QStringLiteral("^Orders.* Page (\\d+)\n")).match(page);
+            if (m.hasMatch())
+                found << m.captured(1).toInt();
+            QVERIFY(page.isEmpty() || page.count(u'\n') <= 10); // lines_per_page
+        }
+        QCOMPARE(found, pages);
+        QCOMPARE(text.contains(QStringLiteral("   3412.5")), pages.contains(6)); // the totals
+        api.endReport(h);
+    }
+
+    void goldenOutput_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<char>("destination");
+        QTest::addColumn<QString>("golden");
+        QTest::newRow("customers csv") << QStringLiteral("Customers") << 'C' << QStringLiteral("customers.csv");
+        QTest::newRow("orders csv") << QStringLiteral("Orders") << 'C' << QStringLiteral("orders.csv");
+        QTest::newRow("orders text") << QStringLiteral("Orders") << 'T' << QStringLiteral("orders.txt");
+    }
+    void goldenOutput()
+    {
+        QFETCH(QString, report);
+        QFETCH(char, destination);
+        QFETCH(QString, golden);
+        const int32_t h = open(report);
+        api.setFilterUsage(h, 'E');
+        const QString file = path(golden);
+        const auto r = api.run(h, destination, file);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const QByteArray expected = readAll(QStringLiteral(ORVANTA_TESTDATA "/engine/golden/") + golden);
+        QVERIFY(!expected.isEmpty());
+        QCOMPARE(readAll(file), expected);
+        api.endReport(h);
+    }
+
+    void hostileInputChangesNoSql_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("minAmt");
+        QTest::addColumn<QString>("master");
+        QTest::addColumn<QByteArray>("code"); // empty: runs, with no rows
+        const QString drop = QStringLiteral("'); DROP TABLE ORDERS; --");
+        QTest::newRow("statement after a value") << QStringLiteral("NOTE = 'x'; DROP TABLE ORDERS; --")
+                                                 << QStringLiteral("0") << QString() << QByteArray("R");
+        QTest::newRow("quote games") << QStringLiteral("NOTE = 'x'' OR ''1''=''1'") << QStringLiteral("0")
+                                     << QString() << QByteArray();
+        QTest::newRow("dangling OR") << QStringLiteral("1=1 OR") << QStringLiteral("0") << QString()
+                                     << QByteArray("R");
+        QTest::newRow("comment") << QStringLiteral("AMT > 0 -- rest") << QStringLiteral("0") << QString()
+                                 << QByteArray("R");
+        QTest::newRow("block comment") << QStringLiteral("AMT > 0 /* x */") << QStringLiteral("0")
+                                       << QString() << QByteArray("R");
+        QTest::newRow("value in a parameter") << QStringLiteral("NOTE = @Who") << drop << QString()
+                                              << QByteArray();
+        QTest::newRow("parameter as number") << QStringLiteral("AMT >= @MinAmt") << drop << QString()
+                                             << QByteArray();
+        QTest::newRow("master table") << QString() << QStringLiteral("0")
+                                      << QStringLiteral("ORDERS; DROP TABLE ORDERS") << QByteArray("R");
+        QTest::newRow("quoted master") << QString() << QStringLiteral("0")
+                                       << QStringLiteral("ORDERS\" ; DROP TABLE \"ORDERS") << QByteArray("R");
+        QTest::newRow("unknown field") << QStringLiteral("NOSUCH = 1") << QStringLiteral("0") << QString()
+                                       << QByteArray("R");
+    }
+    void hostileInputChangesNoSql()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, minAmt);
+        QFETCH(QString, master);
+        QFETCH(QByteArray, code);
+        const QByteArray before = databaseHash();
+        const int32_t h = open(QStringLiteral("Orders"));
+        api.setFilterUsage(h, 'O');
+        api.setFilter(h, filter.toUtf8().constData());
+        api.setUserParam(h, "MinAmt", minAmt.toUtf8().constData());
+        api.setUserParam(h, "Who", minAmt.toUtf8().constData());
+        if (!master.isEmpty())
+            api.setMasterTableName(h, master.toUtf8().constData());
+        const QString file = path(QStringLiteral("hostile.csv"));
+        QFile::remove(file);
+        const auto r = api.run(h, 'C', file);
+        QCOMPARE(r.code, code);
+        if (code.isEmpty()) {
+            QVERIFY(r.ok);
+            QCOMPARE(keys(readAll(file)), QStringList());
+        } else {
+            QVERIFY(!r.ok);
+            QVERIFY(!r.message.isEmpty());
+            QVERIFY(!QFile::exists(file));
+        }
+        if (filter.startsWith(QStringLiteral("NOSUCH")))
+            QVERIFY2(r.message.contains(QStringLiteral("NOSUCH")), qPrintable(r.message));
+        api.endReport(h);
+        QCOMPARE(databaseHash(), before);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<char>("destination");
+        QTest::addColumn<QByteArray>("code");
+        QTest::addColumn<QString>("messagePart");
+        QTest::newRow("missing database") << QStringLiteral("Elsewhere") << 'C' << QByteArray("D")
+                                          << QStringLiteral("nosuch.sqlite");
+        QTest::newRow("not a database") << QStringLiteral("Not A Database") << 'T' << QByteArray("D")
+                                        << QStringLiteral("not a database");
+        QTest::newRow("missing table") << QStringLiteral("Missing Table") << 'C' << QByteArray("R")
+                                       << QStringLiteral("NO_SUCH_TABLE");
+        QTest::newRow("binary column, csv") << QStringLiteral("Blobs") << 'C' << QByteArray("R")
+                                            << QStringLiteral("binary");
+        QTest::newRow("binary column, text") << QStringLiteral("Blobs") << 'T' << QByteArray("R")
+                                             << QStringLiteral("binary");
+        QTest::newRow("unknown column field") << QStringLiteral("Bad Column") << 'C' << QByteArray("R")
+                                              << QStringLiteral("NOSUCHFIELD");
+        for (const char d : {'P', ' ', 'X', 'M', 'R', 'W', '?', 'D'})
+            QTest::newRow(qPrintable(QStringLiteral("destination '%1'").arg(QLatin1Char(d))))
+                << QStringLiteral("Customers") << d << QByteArray("R") << QStringLiteral("not available yet");
+    }
+    void failures()
+    {
+        QFETCH(QString, report);
+        QFETCH(char, destination);
+        QFETCH(QByteArray, code);
+        QFETCH(QString, messagePart);
+        // A failed run leaves an existing file as it was, and no temporary file beside it.
+        const QString file = path(QStringLiteral("keep/out.dat"));
+        QDir(dir.path()).mkpath(QStringLiteral("keep"));
+        QFile existing(file);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("before");
+        existing.close();
+        const int32_t h = open(report);
+        QVERIFY(h);
+        const auto r = api.run(h, destination, file);
+        QCOMPARE(r.ok, 0);
+        QCOMPARE(r.code, code);
+        QVERIFY2(r.message.contains(messagePart), qPrintable(r.message));
+        QCOMPARE(api.error(h).code, code);
+        QCOMPARE(readAll(file), QByteArray("before"));
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("keep"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("out.dat")});
+        api.endReport(h);
+    }
+
+    void dialogsFailWithoutAWindowSystem()
+    {
+        const int32_t h = open(QStringLiteral("Customers"));
+        char ds[50] = "kept";
+        QCOMPARE(api.chooseDataSource(h, ds, 50), 0);
+        QCOMPARE(api.error(h).code, QByteArray("C"));
+        char table[50] = {}, source[50] = {}, database[50] = {};
+        QCOMPARE(api.chooseTable(h, table, 50, source, 50, database, 50), 0);
+        QCOMPARE(api.error(h).code, QByteArray("C"));
+        api.endReport(h);
+    }
+
+    void settingsReadBack()
+    {
+        const int32_t h = open(QStringLiteral("Customers"));
+        QCOMPARE(api.setOutputDest(h, "C"), 0);
+        QCOMPARE(api.setOutputDest(h, "Q"), 1);
+        QCOMPARE(api.error(h).code, QByteArray("J"));
+        char buffer[100];
+        api.getOutputDest(h, buffer, 2);
+        QCOMPARE(QByteArray(buffer), QByteArray("C"));
+        api.setPrinter(h, "  Office Laser  ");
+        api.getPrinter(h, buffer, 100);
+        QCOMPARE(QByteArray(buffer), QByteArray("Office Laser"));
+        QCOMPARE(api.setCopies(h, 2), 0);
+        QCOMPARE(api.setDisplayErrors(h, -1), 0);
+        QCOMPARE(api.setDisplayStatus(h, -1), 0);
+        QCOMPARE(api.setPreventEscape(h, -1), 0);
+        QCOMPARE(api.setDataSource(h, "test.sqlite"), 0);
+        QCOMPARE(api.setUserName(h, "someone"), 0);
+        QCOMPARE(api.setPassword(h, "secret"), 0);
+        QCOMPARE(runKeys(h).size(), 3); // status display on, no terminal: the run still works
+        api.endReport(h);
+    }
+};
+
+QTEST_GUILESS_MAIN(TtrptApiTest)
+#include "tst_ttrptapi.moc"
