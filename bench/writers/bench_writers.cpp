@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -50,17 +49,20 @@ QList<Column> columns()
         return c;
     };
     return {make("ORDER_ID", ColumnType::Number, 8), make("CUSTOMER", ColumnType::Text, 24),
-            make("ORDERED", ColumnType::Date, 10), make("AMOUNT", ColumnType::Number, 10),
+            make("ORDERED", ColumnType::Date, 10),   make("AMOUNT", ColumnType::Number, 10),
             make("QUANTITY", ColumnType::Number, 5), make("PAID", ColumnType::Logical, 1)};
 }
 
 QVariantList row(qint64 i)
 {
-    static const QStringList names{u"Ångström Trading"_s, u"Bérénice & Fils"_s, u"Carter Supplies"_s,
-                                   u"Dąbrowski Sp."_s, u"Eastwood Ltd"_s};
-    return {i, QString(names.at(int(i % names.size())) + u' ' + QString::number(i % 997)),
-            QDate(2020, 1, 1).addDays(i % 1500), double(i % 100000) / 100.0 + 0.25,
-            qint64(i % 40 + 1), (i % 3) == 0};
+    static const QStringList names{u"Ångström Trading"_s, u"Bérénice & Fils"_s,
+                                   u"Carter Supplies"_s, u"Dąbrowski Sp."_s, u"Eastwood Ltd"_s};
+    return {i,
+            QString(names.at(int(i % names.size())) + u' ' + QString::number(i % 997)),
+            QDate(2020, 1, 1).addDays(i % 1500),
+            double(i % 100000) / 100.0 + 0.25,
+            qint64(i % 40 + 1),
+            (i % 3) == 0};
 }
 
 void measure(char code, const char *format, qint64 rows, const QString &dir)

@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QSet>
 #include <QtEndian>
-
 #include <cmath>
 #include <limits>
 
@@ -105,8 +104,9 @@ bool DbfWriter::begin(const QString &targetPath, const QList<Column> &columns)
     if (columns.isEmpty())
         return fail(u"A DBF file needs at least one column."_s);
     if (columns.size() > MaxFields)
-        return fail(u"A DBF file holds at most %1 fields; the report has %2 columns."_s.arg(
-            QLocale::c().toString(MaxFields)).arg(columns.size()));
+        return fail(u"A DBF file holds at most %1 fields; the report has %2 columns."_s
+                        .arg(QLocale::c().toString(MaxFields))
+                        .arg(columns.size()));
     if (!m_out.open(targetPath))
         return fail(m_out.errorString());
 
@@ -125,10 +125,19 @@ bool DbfWriter::begin(const QString &targetPath, const QList<Column> &columns)
     for (const Column &column : columns) {
         Field field;
         switch (column.type) {
-        case ColumnType::Text: field.type = 'C'; break;
-        case ColumnType::Number: field.type = 'N'; break;
-        case ColumnType::Date: field.type = 'D'; field.width = 8; break;
-        case ColumnType::Logical: field.type = 'L'; break;
+        case ColumnType::Text:
+            field.type = 'C';
+            break;
+        case ColumnType::Number:
+            field.type = 'N';
+            break;
+        case ColumnType::Date:
+            field.type = 'D';
+            field.width = 8;
+            break;
+        case ColumnType::Logical:
+            field.type = 'L';
+            break;
         }
         m_fields << field;
     }
@@ -160,8 +169,8 @@ bool DbfWriter::spoolValue(qsizetype column, const QVariant &value)
         bool isInteger = kind == ValueKind::Integer || kind == ValueKind::Logical;
         qint64 integer = 0;
         double real = 0;
-        if (kind == ValueKind::Integer && value.typeId() == QMetaType::ULongLong
-            && value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+        if (kind == ValueKind::Integer && value.typeId() == QMetaType::ULongLong &&
+            value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
             isInteger = false;
             real = double(value.toULongLong());
         } else if (isInteger) {
@@ -296,8 +305,9 @@ bool DbfWriter::sizeFields()
         recordLength += field.width;
     }
     if (recordLength > 65535)
-        return fail(u"The DBF record would be %1 bytes long; the format holds at most 65,535."_s
-                        .arg(recordLength));
+        return fail(
+            u"The DBF record would be %1 bytes long; the format holds at most 65,535."_s.arg(
+                recordLength));
     return true;
 }
 

@@ -5,7 +5,6 @@
 
 #include <QDataStream>
 #include <QTemporaryFile>
-
 #include <memory>
 
 namespace orv::writers {
@@ -22,9 +21,11 @@ namespace orv::writers {
 // width grows past 20, a number whose integer part needs more fails the run), Date -> D
 // (YYYYMMDD), Logical -> L (T, F, or ? for null). Nulls are blank (C, N, D) or ?.
 // Text is written as UTF-8 bytes; the header's language driver byte stays 0.
-// Field names: the column name in upper-case ASCII (accents dropped, other characters
-// become _, a leading digit gets an F before it), at most 10 characters, made unique as
-// NAME, NAME_1, NAME_2...
+// Field names: the column name in upper-case ASCII (accents dropped, every run of other
+// characters one _, none at either end, a leading digit gets an F before it; nothing left
+// gives FIELD), at most 10 characters, made unique as NAME, NAME_1, NAME_2...
+// Limits kept: 2,046 fields (the 16-bit header length) and 65,535 bytes per record; the
+// older 128-field limit is not imposed, as readers of the format accept more.
 class DbfWriter final : public DataWriter
 {
 public:

@@ -18,9 +18,12 @@ constexpr int CellGap = 140;
 QByteArray alignment(CellAlign align)
 {
     switch (align) {
-    case CellAlign::Center: return "\\qc";
-    case CellAlign::Right: return "\\qr";
-    case CellAlign::Left: break;
+    case CellAlign::Center:
+        return "\\qc";
+    case CellAlign::Right:
+        return "\\qr";
+    case CellAlign::Left:
+        break;
     }
     return "\\ql";
 }
@@ -44,10 +47,10 @@ bool ReportRtfWriter::begin(const QString &targetPath, const QString &title)
     if (!m_out.open(targetPath))
         return fail(m_out.errorString());
     m_state = State::Open;
-    return put(rtf::documentStart(title) + "\\paperw" + QByteArray::number(PaperWidth)
-               + "\\paperh" + QByteArray::number(PaperHeight) + "\\margl"
-               + QByteArray::number(Margin) + "\\margr" + QByteArray::number(Margin) + "\\margt"
-               + QByteArray::number(Margin) + "\\margb" + QByteArray::number(Margin) + "\n");
+    return put(rtf::documentStart(title) + "\\paperw" + QByteArray::number(PaperWidth) +
+               "\\paperh" + QByteArray::number(PaperHeight) + "\\margl" +
+               QByteArray::number(Margin) + "\\margr" + QByteArray::number(Margin) + "\\margt" +
+               QByteArray::number(Margin) + "\\margb" + QByteArray::number(Margin) + "\n");
 }
 
 bool ReportRtfWriter::beginPage(int pageNumber, const QStringList &headerLines)
@@ -75,7 +78,8 @@ bool ReportRtfWriter::headings(const QList<ReportColumn> &columns)
     QList<int> widths;
     qint64 total = 0;
     for (const ReportColumn &column : columns) {
-        const int characters = qMax(column.width > 0 ? column.width : int(column.heading.size()), 1);
+        const int characters =
+            qMax(column.width > 0 ? column.width : int(column.heading.size()), 1);
         widths << characters * rtf::TwipsPerCharacter + CellGap;
         total += widths.last();
     }

@@ -30,8 +30,9 @@ QByteArray escape(const QString &text)
 
 QByteArray documentStart(const QString &title)
 {
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
-                     "{\\fonttbl{\\f0\\fswiss\\fcharset0 Sans;}{\\f1\\fmodern\\fcharset0 Monospace;}}\n";
+    QByteArray out =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1"
+        "{\\fonttbl{\\f0\\fswiss\\fcharset0 Sans;}{\\f1\\fmodern\\fcharset0 Monospace;}}\n";
     if (!title.isEmpty())
         out += "{\\info{\\title " + escape(title) + "}}\n";
     return out;

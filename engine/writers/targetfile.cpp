@@ -25,7 +25,8 @@ bool TargetFile::open(const QString &targetPath)
         return failed(u"No output file name was given."_s);
     const QFileInfo info(targetPath);
     if (info.isDir())
-        return failed(u"The output file %1 is a folder."_s.arg(QDir::toNativeSeparators(targetPath)));
+        return failed(
+            u"The output file %1 is a folder."_s.arg(QDir::toNativeSeparators(targetPath)));
     if (!info.absoluteDir().exists())
         return failed(u"The folder of the output file %1 does not exist."_s.arg(
             QDir::toNativeSeparators(targetPath)));

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QSaveFile>
 #include <QString>
-
 #include <memory>
 
 namespace orv::writers {

@@ -3,7 +3,6 @@
 #include "values.h"
 
 #include <QtEndian>
-
 #include <cmath>
 #include <limits>
 
@@ -148,8 +147,8 @@ bool WksWriter::writeRow(const QVariantList &values)
             qint64 integer = 0;
             if (valueKind(value) == ValueKind::Logical)
                 integer = value.toBool() ? 1 : 0;
-            else if (value.typeId() == QMetaType::ULongLong && value.toULongLong()
-                                                                  > quint64(std::numeric_limits<qint64>::max()))
+            else if (value.typeId() == QMetaType::ULongLong &&
+                     value.toULongLong() > quint64(std::numeric_limits<qint64>::max()))
                 exact = false;
             else
                 integer = value.toLongLong();
@@ -211,9 +210,8 @@ bool WksWriter::finish()
     if (!m_open)
         return fail(u"The worksheet writer is not open."_s);
     addRecord(EofRecord, QByteArray());
-    if (!m_out.write(m_pending)
-        || !m_out.patch(m_rangeOffset, rangeBody(m_columnCount - 1, m_nextRow - 1))
-        || !m_out.commit())
+    if (!m_out.write(m_pending) ||
+        !m_out.patch(m_rangeOffset, rangeBody(m_columnCount - 1, m_nextRow - 1)) || !m_out.commit())
         return fail(m_out.errorString());
     m_pending.clear();
     m_open = false;

@@ -100,7 +100,8 @@ inline DbfTable readDbf(const QString &path)
     }
     const qint64 expectedSize = qint64(t.headerLength) + qint64(t.recordCount) * t.recordLength + 1;
     if (b.size() != expectedSize || b.at(b.size() - 1) != '\x1A') {
-        t.error = QStringLiteral("size %1, expected %2 ending in 0x1A").arg(b.size()).arg(expectedSize);
+        t.error =
+            QStringLiteral("size %1, expected %2 ending in 0x1A").arg(b.size()).arg(expectedSize);
         return t;
     }
     int pos = t.headerLength;

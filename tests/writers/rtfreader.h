@@ -15,9 +15,9 @@ namespace orv::test {
 struct RtfBlock
 {
     enum Kind { Paragraph, Row, PageBreak } kind = Paragraph;
-    QStringList cells;        // Row: the cell texts; Paragraph: one text
-    QList<char> alignments;   // Row: 'l', 'r' or 'c' per cell
-    bool bold = false;        // any bold text in the block
+    QStringList cells;      // Row: the cell texts; Paragraph: one text
+    QList<char> alignments; // Row: 'l', 'r' or 'c' per cell
+    bool bold = false;      // any bold text in the block
 };
 
 struct RtfDocument
@@ -136,7 +136,8 @@ inline RtfDocument readRtf(const QByteArray &rtf)
             continue;
         }
         qsizetype start = i;
-        while (i < n && ((rtf.at(i) >= 'a' && rtf.at(i) <= 'z') || (rtf.at(i) >= 'A' && rtf.at(i) <= 'Z')))
+        while (i < n &&
+               ((rtf.at(i) >= 'a' && rtf.at(i) <= 'z') || (rtf.at(i) >= 'A' && rtf.at(i) <= 'Z')))
             ++i;
         const QByteArray word = rtf.mid(start, i - start);
         bool hasParam = false;

@@ -1,12 +1,10 @@
-#include "dbfreader.h"
-
 #include "datawriter.h"
+#include "dbfreader.h"
 
 #include <QDate>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <limits>
 
 using namespace Qt::StringLiterals;
@@ -44,7 +42,8 @@ private:
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // Writes rows; returns the error text, empty on success.
-    QString write(const QString &file, const QList<Column> &columns, const QList<QVariantList> &rows)
+    QString write(const QString &file, const QList<Column> &columns,
+                  const QList<QVariantList> &rows)
     {
         auto writer = orv::writers::makeDataWriter('X');
         if (!writer->begin(path(file), columns))
@@ -63,9 +62,10 @@ private Q_SLOTS:
 
     void everyTypeWithNulls()
     {
-        const QList<Column> columns{column(u"Name"_s, ColumnType::Text), column(u"Qty"_s, ColumnType::Number),
-                                    column(u"Price"_s, ColumnType::Number), column(u"Shipped"_s, ColumnType::Date),
-                                    column(u"Paid"_s, ColumnType::Logical)};
+        const QList<Column> columns{
+            column(u"Name"_s, ColumnType::Text), column(u"Qty"_s, ColumnType::Number),
+            column(u"Price"_s, ColumnType::Number), column(u"Shipped"_s, ColumnType::Date),
+            column(u"Paid"_s, ColumnType::Logical)};
         const QList<QVariantList> rows{
             {u"Ann"_s, qint64(5), 2.5, QDate(2024, 2, 29), true},
             {u"Bérénice"_s, qint64(-120), 10.25, QVariant(), false},
@@ -102,7 +102,8 @@ private Q_SLOTS:
 
     void emptyTableHasHeaderOnly()
     {
-        QCOMPARE(write(u"empty.dbf"_s, {column(u"A"_s, ColumnType::Text), column(u"N"_s, ColumnType::Number)}, {}),
+        QCOMPARE(write(u"empty.dbf"_s,
+                       {column(u"A"_s, ColumnType::Text), column(u"N"_s, ColumnType::Number)}, {}),
                  QString());
         const orv::test::DbfTable t = orv::test::readDbf(path(u"empty.dbf"_s));
         QCOMPARE(t.error, QString());
@@ -115,7 +116,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QList<QByteArray>>("expected");
-        QTest::newRow("cut to ten") << QStringList{u"CustomerName"_s} << QList<QByteArray>{"CUSTOMERNA"};
+        QTest::newRow("cut to ten")
+            << QStringList{u"CustomerName"_s} << QList<QByteArray>{"CUSTOMERNA"};
         QTest::newRow("same after the cut")
             << QStringList{u"CustomerName1"_s, u"CustomerName2"_s, u"CustomerName3"_s}
             << QList<QByteArray>{"CUSTOMERNA", "CUSTOMER_1", "CUSTOMER_2"};
@@ -123,7 +125,8 @@ private Q_SLOTS:
                                           << QList<QByteArray>{"ORDERS_AMO", "O_ID"};
         QTest::newRow("accents and spaces") << QStringList{u"Prénom du client"_s, u"Größe"_s}
                                             << QList<QByteArray>{"PRENOM_DU_", "GRO_E"};
-        QTest::newRow("leading digit") << QStringList{u"2024 total"_s} << QList<QByteArray>{"F2024_TOTA"};
+        QTest::newRow("leading digit")
+            << QStringList{u"2024 total"_s} << QList<QByteArray>{"F2024_TOTA"};
         QTest::newRow("nothing usable") << QStringList{u""_s, u"%%"_s, u"日本"_s}
                                         << QList<QByteArray>{"FIELD", "FIELD_1", "FIELD_2"};
         QTest::newRow("case folds to one name") << QStringList{u"id"_s, u"ID"_s, u"Id_1"_s}
@@ -154,7 +157,8 @@ private Q_SLOTS:
         // 253 ASCII bytes and then a two-byte character across the 254-byte limit.
         const QString split = QString(253, u'a') + u"é and more"_s;
         const QString exact = QString(254, u'b');
-        QCOMPARE(write(u"cut.dbf"_s, {column(u"T"_s, ColumnType::Text)}, singleColumn({split, exact, u"€"_s})),
+        QCOMPARE(write(u"cut.dbf"_s, {column(u"T"_s, ColumnType::Text)},
+                       singleColumn({split, exact, u"€"_s})),
                  QString());
         const orv::test::DbfTable t = orv::test::readDbf(path(u"cut.dbf"_s));
         QCOMPARE(t.error, QString());
@@ -172,21 +176,24 @@ private Q_SLOTS:
         QTest::addColumn<QList<QByteArray>>("cells");
         QTest::newRow("integers") << QVariantList{qint64(7), qint64(-42), qint64(100000)} << 6 << 0
                                   << QList<QByteArray>{"     7", "   -42", "100000"};
-        QTest::newRow("shortest decimals of the data") << QVariantList{0.1, 12.345, -3.0} << 6 << 3
-                                                       << QList<QByteArray>{" 0.100", "12.345", "-3.000"};
+        QTest::newRow("shortest decimals of the data")
+            << QVariantList{0.1, 12.345, -3.0} << 6 << 3
+            << QList<QByteArray>{" 0.100", "12.345", "-3.000"};
         QTest::newRow("integers beside reals") << QVariantList{qint64(123456), 0.75} << 9 << 2
                                                << QList<QByteArray>{"123456.00", "0.75"};
-        QTest::newRow("decimals capped at 15") << QVariantList{0.1 + 0.2} << 17 << 15
-                                               << QList<QByteArray>{"0.300000000000000"};
-        QTest::newRow("decimals give way to width") << QVariantList{1234567890123.25, 0.0000001} << 20 << 6
-                                                    << QList<QByteArray>{"1234567890123.250000", "0.000000"};
-        QTest::newRow("int64 extremes") << QVariantList{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}
-                                        << 20 << 0
-                                        << QList<QByteArray>{"-9223372036854775808", " 9223372036854775807"};
-        QTest::newRow("numeric text and logicals") << QVariantList{u" 12.5 "_s, true, u""_s} << 4 << 1
-                                                   << QList<QByteArray>{"12.5", " 1.0", "    "};
-        QTest::newRow("not finite is blank") << QVariantList{qQNaN(), qInf(), 1.0} << 1 << 0
-                                             << QList<QByteArray>{" ", " ", "1"};
+        QTest::newRow("decimals capped at 15")
+            << QVariantList{0.1 + 0.2} << 17 << 15 << QList<QByteArray>{"0.300000000000000"};
+        QTest::newRow("decimals give way to width")
+            << QVariantList{1234567890123.25, 0.0000001} << 20 << 6
+            << QList<QByteArray>{"1234567890123.250000", "0.000000"};
+        QTest::newRow("int64 extremes")
+            << QVariantList{std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max()}
+            << 20 << 0 << QList<QByteArray>{"-9223372036854775808", " 9223372036854775807"};
+        QTest::newRow("numeric text and logicals")
+            << QVariantList{u" 12.5 "_s, true, u""_s} << 4 << 1
+            << QList<QByteArray>{"12.5", " 1.0", "    "};
+        QTest::newRow("not finite is blank")
+            << QVariantList{qQNaN(), qInf(), 1.0} << 1 << 0 << QList<QByteArray>{" ", " ", "1"};
     }
 
     void numberFields()
@@ -195,7 +202,9 @@ private Q_SLOTS:
         QFETCH(int, width);
         QFETCH(int, decimals);
         QFETCH(QList<QByteArray>, cells);
-        QCOMPARE(write(u"numbers.dbf"_s, {column(u"N"_s, ColumnType::Number)}, singleColumn(values)), QString());
+        QCOMPARE(
+            write(u"numbers.dbf"_s, {column(u"N"_s, ColumnType::Number)}, singleColumn(values)),
+            QString());
         const orv::test::DbfTable t = orv::test::readDbf(path(u"numbers.dbf"_s));
         QCOMPARE(t.error, QString());
         QCOMPARE(t.fields.at(0).type, 'N');
@@ -216,12 +225,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("text in a number") << ColumnType::Number << QVariant(u"12 apples"_s)
                                           << u"Row 2, column V: \"12 apples\" is not a number."_s;
-        QTest::newRow("number too large") << ColumnType::Number << QVariant(1e25)
-                                          << u"Column V holds a number too large for a DBF numeric field (at most 20 characters)."_s;
-        QTest::newRow("not a date") << ColumnType::Date << QVariant(u"31/12/2024"_s)
-                                    << u"Row 2, column V: \"31/12/2024\" is not a date between the years 1 and 9999."_s;
-        QTest::newRow("not a logical") << ColumnType::Logical << QVariant(u"maybe"_s)
-                                       << u"Row 2, column V: \"maybe\" is not a logical value (T or F)."_s;
+        QTest::newRow("number too large")
+            << ColumnType::Number << QVariant(1e25)
+            << u"Column V holds a number too large for a DBF numeric field (at most 20 characters)."_s;
+        QTest::newRow("not a date")
+            << ColumnType::Date << QVariant(u"31/12/2024"_s)
+            << u"Row 2, column V: \"31/12/2024\" is not a date between the years 1 and 9999."_s;
+        QTest::newRow("not a logical")
+            << ColumnType::Logical << QVariant(u"maybe"_s)
+            << u"Row 2, column V: \"maybe\" is not a logical value (T or F)."_s;
     }
 
     void badValuesFailWithoutAFile()
@@ -241,13 +253,15 @@ private Q_SLOTS:
         QCOMPARE(writer->errorString(), message);
         QVERIFY(!writer->finish()); // a failed writer stays failed
         QCOMPARE(writer->errorString(), message);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void rowOfTheWrongLengthFails()
     {
         auto writer = orv::writers::makeDataWriter('X');
-        QVERIFY(writer->begin(path(u"short.dbf"_s), {column(u"A"_s, ColumnType::Text), column(u"B"_s, ColumnType::Text)}));
+        QVERIFY(writer->begin(path(u"short.dbf"_s), {column(u"A"_s, ColumnType::Text),
+                                                     column(u"B"_s, ColumnType::Text)}));
         QVERIFY(!writer->writeRow({u"only one"_s}));
         QCOMPARE(writer->errorString(), u"Row 1 has 1 values for 2 columns."_s);
         QVERIFY(!QFile::exists(path(u"short.dbf"_s)));

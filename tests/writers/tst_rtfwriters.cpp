@@ -1,7 +1,6 @@
-#include "rtfreader.h"
-
 #include "datawriter.h"
 #include "reportrtfwriter.h"
+#include "rtfreader.h"
 
 #include <QDate>
 #include <QDir>
@@ -83,9 +82,8 @@ private Q_SLOTS:
             else
                 QVERIFY(block.cells.join(QString()).trimmed().isEmpty());
         }
-        const QList<QStringList> expected{{u"CUSTOMER.Name"_s, u"Value {x}"_s},
-                                          {u"first"_s, text},
-                                          {QString(), u"last"_s}};
+        const QList<QStringList> expected{
+            {u"CUSTOMER.Name"_s, u"Value {x}"_s}, {u"first"_s, text}, {QString(), u"last"_s}};
         QCOMPARE(rows, expected);
     }
 
@@ -122,11 +120,18 @@ private Q_SLOTS:
                 flow << (b.bold ? u"B:"_s : u":"_s) + b.cells.join(QString());
         }
         const QStringList expected{
-            u"B:Orders for {Zoë}"_s, u":Run 2024-05-01"_s, u":Page 3"_s,
-            u"B|Customer|Amount"_s, u"|Ann|1.00"_s, u"|Bo\\b|2.00"_s,
+            u"B:Orders for {Zoë}"_s,
+            u":Run 2024-05-01"_s,
+            u":Page 3"_s,
+            u"B|Customer|Amount"_s,
+            u"|Ann|1.00"_s,
+            u"|Bo\\b|2.00"_s,
             u"<page>"_s,
-            u"B:Orders for {Zoë}"_s, u":Page 4"_s,
-            u"B|Customer|Amount"_s, u"|Cé|3.00"_s, u"B|Total|6.00"_s,
+            u"B:Orders for {Zoë}"_s,
+            u":Page 4"_s,
+            u"B|Customer|Amount"_s,
+            u"|Cé|3.00"_s,
+            u"B|Total|6.00"_s,
         };
         QCOMPARE(flow, expected);
         for (const RtfBlock &row : doc.rows())
@@ -162,7 +167,8 @@ private Q_SLOTS:
         QVERIFY(!ok);
         QVERIFY(!writer.errorString().isEmpty());
         QVERIFY(!writer.finish());
-        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 };
 

@@ -1,6 +1,5 @@
-#include "wksreader.h"
-
 #include "datawriter.h"
+#include "wksreader.h"
 
 #include <QDate>
 #include <QDir>
@@ -42,12 +41,14 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString target = dir.filePath(u"cells.wks"_s);
         auto writer = orv::writers::makeDataWriter('W');
-        QList<Column> columns = columnsNamed({u"Id"_s, u"Amount"_s, u"Name"_s, u"When"_s, u"Paid"_s});
+        QList<Column> columns =
+            columnsNamed({u"Id"_s, u"Amount"_s, u"Name"_s, u"When"_s, u"Paid"_s});
         columns[2].width = 30;
         QVERIFY(writer->begin(target, columns));
         QVERIFY(writer->writeRow({qint64(42), 2.5, u"Zoë's shop"_s, QDate(2024, 1, 1), true}));
         QVERIFY(writer->writeRow({qint64(100000), qint64(-7), u"12"_s, QDate(1900, 3, 1), false}));
-        QVERIFY(writer->writeRow({QVariant(), QVariant(), QVariant(), QDate(1899, 12, 31), QVariant()}));
+        QVERIFY(writer->writeRow(
+            {QVariant(), QVariant(), QVariant(), QDate(1899, 12, 31), QVariant()}));
         QVERIFY(writer->finish());
         QCOMPARE(entries(dir.path()), QStringList{u"cells.wks"_s});
 
@@ -69,7 +70,14 @@ private Q_SLOTS:
             QCOMPARE(cell->text, header.at(c));
         }
 
-        struct Expect { int column; int row; WksCell::Kind kind; double number; QByteArray text; };
+        struct Expect
+        {
+            int column;
+            int row;
+            WksCell::Kind kind;
+            double number;
+            QByteArray text;
+        };
         const QList<Expect> expected{
             {0, 1, WksCell::Integer, 42, {}},
             {1, 1, WksCell::Number, 2.5, {}},
@@ -78,8 +86,8 @@ private Q_SLOTS:
             {4, 1, WksCell::Integer, 1, {}},
             {0, 2, WksCell::Number, 100000, {}}, // past 16 bits
             {1, 2, WksCell::Integer, -7, {}},
-            {2, 2, WksCell::Label, 0, "12"},     // text stays text
-            {3, 2, WksCell::Number, 61, {}},     // the day after the format's 29 February 1900
+            {2, 2, WksCell::Label, 0, "12"}, // text stays text
+            {3, 2, WksCell::Number, 61, {}}, // the day after the format's 29 February 1900
             {4, 2, WksCell::Integer, 0, {}},
             {3, 3, WksCell::Label, 0, "1899-12-31"},
         };
@@ -92,7 +100,7 @@ private Q_SLOTS:
             else
                 QCOMPARE(cell->number, e.number);
         }
-        QCOMPARE(s.cell(3, 1)->format & 0x7F, 0x72); // special format, day-month-year
+        QCOMPARE(s.cell(3, 1)->format & 0x7F, 0x72);               // special format, day-month-year
         QCOMPARE(s.cells.size(), header.size() + expected.size()); // nulls leave no cell
     }
 
@@ -165,7 +173,8 @@ private Q_SLOTS:
         QCOMPARE(ok, fits);
         QCOMPARE(entries(dir.path()), QStringList{u"limit.wks"_s});
         if (!fits) {
-            QCOMPARE(writer->errorString(), u"The worksheet format holds at most 8,192 rows; the report has more."_s);
+            QCOMPARE(writer->errorString(),
+                     u"The worksheet format holds at most 8,192 rows; the report has more."_s);
             QFile old(target);
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("previous run")); // never a cut sheet
@@ -186,7 +195,8 @@ private Q_SLOTS:
             names << u"C%1"_s.arg(i);
         auto writer = orv::writers::makeDataWriter('W');
         QVERIFY(!writer->begin(dir.filePath(u"wide.wks"_s), columnsNamed(names)));
-        QCOMPARE(writer->errorString(), u"The worksheet format holds at most 256 columns; the report has more."_s);
+        QCOMPARE(writer->errorString(),
+                 u"The worksheet format holds at most 256 columns; the report has more."_s);
         QCOMPARE(entries(dir.path()), QStringList());
         names.removeLast();
         QVERIFY(writer->begin(dir.filePath(u"wide.wks"_s), columnsNamed(names)));

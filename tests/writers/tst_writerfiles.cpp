@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -25,7 +24,8 @@ bool run(char code, const QString &target, Ending ending)
 {
     if (code == 'R') {
         auto writer = std::make_unique<orv::writers::ReportRtfWriter>();
-        if (!writer->begin(target, u"Title"_s) || !writer->beginPage(1, {}) || !writer->headings({{u"A"_s}}))
+        if (!writer->begin(target, u"Title"_s) || !writer->beginPage(1, {}) ||
+            !writer->headings({{u"A"_s}}))
             return false;
         for (int i = 0; i < 3; ++i)
             if (!writer->row({{QString::number(i)}}))
@@ -67,8 +67,9 @@ private Q_SLOTS:
         for (const char code : {'X', 'M', 'W', 'R'}) {
             for (const bool existing : {false, true}) {
                 const QByteArray suffix = existing ? " over an old file" : "";
-                const QList<QPair<Ending, QByteArray>> endings{
-                    {Ending::Finish, " finish"}, {Ending::Abort, " abort"}, {Ending::Destroy, " destroyed"}};
+                const QList<QPair<Ending, QByteArray>> endings{{Ending::Finish, " finish"},
+                                                               {Ending::Abort, " abort"},
+                                                               {Ending::Destroy, " destroyed"}};
                 for (const auto &[end, name] : endings) {
                     const QByteArray tag = QByteArray(1, code) + name + suffix;
                     QTest::newRow(tag.constData()) << code << int(end) << existing;
@@ -120,7 +121,8 @@ private Q_SLOTS:
         const QString target = dir.filePath(u"no such folder/out.file"_s);
         auto writer = orv::writers::makeDataWriter(code);
         QVERIFY(!writer->begin(target, {orv::writers::Column{u"A"_s, {}, {}, 0, 0}}));
-        QCOMPARE(writer->errorString(), u"The folder of the output file %1 does not exist."_s.arg(target));
+        QCOMPARE(writer->errorString(),
+                 u"The folder of the output file %1 does not exist."_s.arg(target));
         QVERIFY(!writer->writeRow({u"x"_s}));
         QVERIFY(!writer->finish());
         QCOMPARE(entries(dir.path()), QStringList());

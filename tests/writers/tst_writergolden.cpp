@@ -112,10 +112,12 @@ private Q_SLOTS:
         QList<orv::writers::ReportColumn> columns;
         for (const Column &c : goldenColumns())
             columns << orv::writers::ReportColumn{c.heading, c.width,
-                                                  c.type == ColumnType::Number ? CellAlign::Right : CellAlign::Left};
+                                                  c.type == ColumnType::Number ? CellAlign::Right
+                                                                               : CellAlign::Left};
         QVERIFY(writer.begin(target, u"Orders of Ångström"_s));
-        const QList<QList<QString>> pages{{u"1"_s, u"Ångström {AB}"_s, u"1,234.50"_s, u"29/02/2024"_s, u"Yes"_s},
-                                          {u"70,000"_s, u"Bo \\ Ko"_s, u"-0.25"_s, QString(), u"No"_s}};
+        const QList<QList<QString>> pages{
+            {u"1"_s, u"Ångström {AB}"_s, u"1,234.50"_s, u"29/02/2024"_s, u"Yes"_s},
+            {u"70,000"_s, u"Bo \\ Ko"_s, u"-0.25"_s, QString(), u"No"_s}};
         int number = 1;
         for (const QList<QString> &texts : pages) {
             QVERIFY(writer.beginPage(number, {u"Page %1"_s.arg(number)}));
@@ -125,7 +127,8 @@ private Q_SLOTS:
                 cells << orv::writers::ReportCell{texts.at(i), columns.at(i).align};
             QVERIFY(writer.row(cells));
             if (number == 2)
-                QVERIFY(writer.totals({{u"Total"_s}, {}, {u"1,234.25"_s, CellAlign::Right}, {}, {}}));
+                QVERIFY(
+                    writer.totals({{u"Total"_s}, {}, {u"1,234.25"_s, CellAlign::Right}, {}, {}}));
             QVERIFY(writer.endPage());
             ++number;
         }

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QList>
 #include <QString>
-
 #include <cstring>
 
 namespace orv::test {
@@ -18,9 +17,9 @@ struct WksCell
     int column = 0;
     int row = 0;
     int format = 0;
-    double number = 0;  // Integer and Number
-    char prefix = 0;    // Label
-    QByteArray text;    // Label, without prefix and terminating zero
+    double number = 0; // Integer and Number
+    char prefix = 0;   // Label
+    QByteArray text;   // Label, without prefix and terminating zero
 };
 
 struct WksSheet
