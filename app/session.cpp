@@ -55,12 +55,12 @@ void Session::SaveSettingsAndEnd(int windowState)
         m_prompter.inform(QStringLiteral("The settings could not be written to ")
                           + m_store.fileName() + u'.');
     set.SetFile.close();
-    if (m_access && m_access->CurrentReportHandle != 0)
-        m_access->EndRuntimeReport(m_access->CurrentReportHandle);
-    if (m_runtime && m_access)
+    if (m_access && !m_ended) {
+        if (m_access->CurrentReportHandle != 0)
+            m_access->EndRuntimeReport(m_access->CurrentReportHandle);
         m_runtime->endRuntimeInstance();
-    m_access.reset();
-    m_runtime.reset();
+    }
+    m_ended = true;
 }
 
 QString CommandLinePath(const QStringList &arguments)

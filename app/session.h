@@ -53,6 +53,7 @@ private:
     Prompter &m_prompter;
     std::unique_ptr<RuntimeApi> m_runtime;
     std::unique_ptr<RuntimeAccess> m_access;
+    bool m_ended = false;
 };
 
 // The command line as the program takes it: all arguments joined by blanks, unchanged,
