@@ -3,6 +3,7 @@
 #include "reportset.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <array>
@@ -256,7 +257,14 @@ QString decodeFileText(QByteArrayView bytes)
 QDate parseTimerDate(QStringView text)
 {
     const QString t = trimBlanks(text).toString();
-    for (const char16_t *form : {u"M/d/yy", u"M/d/yyyy", u"yyyy-MM-dd"}) {
+    // Two-digit years: 00-29 are 2000-2029, 30-99 are 1930-1999 (so 02/29/00 is a day).
+    static const QRegularExpression shortYear(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2})$"));
+    const QRegularExpressionMatch m = shortYear.match(t);
+    if (m.hasMatch()) {
+        const int yy = m.captured(3).toInt();
+        return QDate(yy < 30 ? 2000 + yy : 1900 + yy, m.captured(1).toInt(), m.captured(2).toInt());
+    }
+    for (const char16_t *form : {u"M/d/yyyy", u"yyyy-MM-dd"}) {
         const QDate d = QDate::fromString(t, QString::fromUtf16(form));
         if (d.isValid())
             return d;

@@ -81,6 +81,8 @@ private Q_SLOTS:
     void roundTripKeepsEveryField();
     void writerLines_data();
     void writerLines();
+    void timerForms_data();
+    void timerForms();
     void readerValues_data();
     void readerValues();
     void readerFailures_data();
@@ -235,6 +237,31 @@ void TestSetFile::writerLines()
         for (const QByteArray &l : stripped)
             QVERIFY2(!l.startsWith(absent), l.constData());
     }
+}
+
+void TestSetFile::timerForms_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<bool>("isDate");
+    QTest::newRow("four-digit year") << u"12/31/2000"_s << u"12/31/00"_s << true;
+    QTest::newRow("leap day of 2000") << u"2/29/00"_s << u"02/29/00"_s << true;
+    QTest::newRow("ISO date") << u"2026-01-05"_s << u"01/05/26"_s << true;
+    QTest::newRow("not a date stays") << u"soon"_s << u"soon"_s << true;
+    QTest::newRow("empty date") << QString() << QString() << true;
+    QTest::newRow("24-hour time") << u"22:05"_s << u"10:05 pm"_s << false;
+    QTest::newRow("midnight") << u"0:30"_s << u"12:30 am"_s << false;
+    QTest::newRow("upper-case marker") << u"9:15 PM"_s << u"09:15 pm"_s << false;
+}
+
+void TestSetFile::timerForms()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    QFETCH(bool, isDate);
+    const QString once = isDate ? formatTimerDate(typed) : formatTimerTime(typed);
+    QCOMPARE(once, written);
+    QCOMPARE(isDate ? formatTimerDate(once) : formatTimerTime(once), written);
 }
 
 void TestSetFile::readerValues_data()

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "appsettings.h"
+#include "prompter.h"
+#include "reportset.h"
+#include "setformat.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+
+#include <cstdlib>
+#include <unistd.h>
+
+namespace orv::fuzz {
+
+class SilentPrompter final : public Prompter
+{
+public:
+    PromptAnswer ask(const Prompt &prompt) override { return prompt.defaultAnswer; }
+};
+
+// One file per fuzzing process; the readers only take paths.
+inline QString scratchPath()
+{
+    static const QString path = QDir::tempPath() + u"/orv-fuzz-" + QString::number(::getpid()) + u".ovs";
+    return path;
+}
+
+inline void writeScratch(const QByteArray &bytes)
+{
+    QFile f(scratchPath());
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        std::abort();
+}
+
+// Reads `bytes` as a set file into `set`; true when they became the set.
+inline bool readBack(ReportSet &set, const QByteArray &bytes)
+{
+    writeScratch(bytes);
+    set.OpenReportSet(scratchPath(), QStringLiteral("fuzz.ovs"));
+    set.SetFile.close();
+    return set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened;
+}
+
+// Opens the bytes as a set file. When they became a set, what the writer makes of it must
+// read back as a set of as many items, and after that one round (which settles values the
+// reader trims) writing and reading must change nothing.
+inline void openAndCheck(const QByteArray &bytes)
+{
+    AppSettings settings;
+    SilentPrompter prompter;
+    ReportSet set(settings, prompter);
+    if (!readBack(set, bytes))
+        return;
+    if (set.ItemCount < 0 || set.ItemCount > ReportSet::kMaxItems)
+        std::abort();
+    const QByteArray first = writeSetText(set);
+    ReportSet second(settings, prompter);
+    if (!readBack(second, first) || second.ItemCount != set.ItemCount)
+        std::abort();
+    const QByteArray settled = writeSetText(second);
+    ReportSet third(settings, prompter);
+    if (!readBack(third, settled) || writeSetText(third) != settled)
+        std::abort();
+}
+
+} // namespace orv::fuzz
