@@ -2,6 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
+
+#include <sqlext.h>
 
 namespace orv::engine {
 
@@ -47,22 +50,6 @@ std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &b
     return std::nullopt;
 }
 
-QByteArray odbcConnectionString(const QString &dsn, const QString &userName,
-                                const QString &password)
-{
-    const auto braced = [](const QString &value) {
-        QString v = value;
-        v.replace(u'}', QStringLiteral("}}"));
-        return QString(QLatin1Char('{') + v + QLatin1Char('}'));
-    };
-    QString text = QStringLiteral("DSN=") + braced(dsn) + QLatin1Char(';');
-    if (!userName.isEmpty())
-        text += QStringLiteral("UID=") + braced(userName) + QLatin1Char(';');
-    if (!password.isEmpty())
-        text += QStringLiteral("PWD=") + braced(password) + QLatin1Char(';');
-    return text.toUtf8();
-}
-
 OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
                           const QString &userName, const QString &password)
 {
@@ -74,6 +61,10 @@ OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
     }
     if (const auto file = sqliteFileFor(text, baseDir)) {
         result.connection = openSqlite(*file, &result.error);
+    } else if (text.size() > SQL_MAX_DSN_LENGTH
+               || text.contains(QRegularExpression(QStringLiteral("[\\[\\]{}(),;?*=!@\\\\]")))) {
+        // Characters that no data source name may hold.
+        result.error = QStringLiteral("%1 is not a valid data source name").arg(text);
     } else {
         result.connection = openOdbc(text, userName, password, &result.error);
     }

@@ -70,9 +70,4 @@ std::unique_ptr<Connection> openSqlite(const QString &path, QString *error);
 std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName,
                                      const QString &password, QString *error);
 
-// The ODBC connection string with every value in braces and "}" doubled, so that no
-// value can add attributes of its own.
-QByteArray odbcConnectionString(const QString &dsn, const QString &userName,
-                                const QString &password);
-
 } // namespace orv::engine

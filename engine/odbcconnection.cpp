@@ -269,16 +269,19 @@ std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         return nullptr;
     }
-    QByteArray connect = odbcConnectionString(dsn, userName, password);
-    SQLCHAR out[1024];
-    SQLSMALLINT outLength = 0;
-    const SQLRETURN rc = SQLDriverConnect(dbc, nullptr,
-                                          reinterpret_cast<SQLCHAR *>(connect.data()),
-                                          SQLSMALLINT(connect.size()), out, SQLSMALLINT(sizeof out),
-                                          &outLength, SQL_DRIVER_NOPROMPT);
-    // The connection string holds the password: wipe both copies.
-    connect.fill('\0');
-    std::fill(std::begin(out), std::end(out), SQLCHAR(0));
+    // DSN, user name and password go as separate arguments: no connection string is
+    // built, so no text can add attributes of its own (a braced DSN is not understood by
+    // every driver, and a driver may parse the string again after the driver manager).
+    QByteArray dsnBytes = dsn.toUtf8();
+    QByteArray userBytes = userName.toUtf8();
+    QByteArray passwordBytes = password.toUtf8();
+    const SQLRETURN rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR *>(dsnBytes.data()),
+                                    SQLSMALLINT(dsnBytes.size()),
+                                    reinterpret_cast<SQLCHAR *>(userBytes.data()),
+                                    SQLSMALLINT(userBytes.size()),
+                                    reinterpret_cast<SQLCHAR *>(passwordBytes.data()),
+                                    SQLSMALLINT(passwordBytes.size()));
+    passwordBytes.fill('\0');
     if (!SQL_SUCCEEDED(rc)) {
         *error = QStringLiteral("Cannot open the ODBC data source %1: %2")
                      .arg(dsn, diagnostics(SQL_HANDLE_DBC, dbc));
