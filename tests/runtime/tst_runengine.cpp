@@ -1,0 +1,273 @@
+#include "appsettings.h"
+#include "recordingprompter.h"
+#include "recordingruntime.h"
+#include "reportset.h"
+#include "runengine.h"
+#include "runlog.h"
+#include "runtimeaccess.h"
+#include "runview.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace orv;
+
+namespace {
+
+// Records the window side of a run.
+class RecordingView final : public RunView
+{
+public:
+    QStringList events;
+    void setBusy(bool busy) override { events.append(busy ? u"busy"_s : u"idle"_s); }
+    void SwitchRun_Cancel() override { events.append(u"switch"_s); }
+    void EnableControls() override { events.append(u"enable"_s); }
+    void focusReportList() override { events.append(u"focus"_s); }
+};
+
+QString readLog(const QString &setPath)
+{
+    QFile file(LogFileName(setPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    return QString::fromUtf8(file.readAll());
+}
+
+const QString kItemLine =
+    uR"(\d{1,2}/\d{1,2}/\d\d \d\d:\d\d [ap]m-\d\d:\d\d [ap]m \(\d+:\d\d:\d\d\) )"_s;
+
+struct Fixture
+{
+    QTemporaryDir dir;
+    AppSettings settings;
+    test::RecordingPrompter prompter;
+    RecordingRuntime runtime;
+    RuntimeAccess access{runtime};
+    RecordingView view;
+    ReportSet set{settings, prompter};
+    RunEngine engine{access, prompter, view, settings};
+    QList<QStringList> started; // viewer starts: program and arguments
+    int endKeys = 0;
+
+    explicit Fixture(int items, const QString &setName = u"Daily.ovs"_s)
+    {
+        settings.LogViewer = u"viewer --tail"_s;
+        for (int i = 0; i < items; ++i) {
+            set.NewItem();
+            ReportItem &item = set.item(i);
+            item.RI_REPORT = u"R%1"_s.arg(i + 1);
+            item.RI_LIBRARY = u"/lib/demo.toml"_s;
+            item.Description = u"Item %1"_s.arg(i + 1);
+        }
+        set.FilePath = setName == u"Untitled.ovs"_s ? setName : dir.filePath(setName);
+        set.Changed = false;
+        ViewerLauncher launcher;
+        launcher.findProgram = [](const QString &program) -> QString { return u"/usr/bin/"_s + program; };
+        launcher.startDetached = [this](const QString &program, const QStringList &args, QString *) {
+            started.append(QStringList{program} + args);
+            return true;
+        };
+        launcher.sendEndKey = [this] { ++endKeys; };
+        engine.setViewerLauncher(launcher);
+        prompter.prompts.clear();
+    }
+
+    void failItem(const QByteArray &report, const QByteArray &message)
+    {
+        RecordingRuntime::Script script;
+        script.execResult = 0;
+        script.execCode = "R";
+        script.execMessage = message;
+        runtime.scripts.insert(report, script);
+    }
+};
+
+} // namespace
+
+class TestRunEngine : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void sixLineRecord_data();
+    void sixLineRecord();
+    void allSucceedAsksNothing();
+    void cancel_data();
+    void cancel();
+    void untitledSetWritesNothing();
+    void emptySet();
+    void singleRun();
+    void preview();
+};
+
+void TestRunEngine::sixLineRecord_data()
+{
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::newRow("No: no viewer") << PromptAnswer::No;
+    QTest::newRow("Yes: viewer on the log") << PromptAnswer::Yes;
+}
+
+// Three items, the second fails: empty line, "Set=", three item lines and one "!! " line
+// right after the failed item's, appended as one record; then the question about the log.
+void TestRunEngine::sixLineRecord()
+{
+    QFETCH(PromptAnswer, answer);
+    Fixture f(3, u"Month.end.ovs"_s);
+    f.failItem("R2", "Division by zero");
+    QFile::remove(LogFileName(f.set.FilePath));
+    // An earlier record stays in front.
+    QVERIFY(LogMsg(f.set.FilePath, u"\r\nSet=earlier"_s).ok());
+    f.prompter.script = {answer};
+
+    const RunEngine::SetRunSummary summary = f.engine.RunReportSet(f.set);
+
+    QVERIFY(summary.failed);
+    QCOMPARE(summary.started, 3);
+    const QString log = readLog(f.set.FilePath);
+    QVERIFY(log.startsWith(u"\r\nSet=earlier\r\n"_s));
+    const QStringList lines = log.mid(QString(u"\r\nSet=earlier\r\n"_s).size()).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 7); // six lines and the empty rest after the final CR LF
+    QCOMPARE(lines.at(0), QString());
+    QCOMPARE(lines.at(1), u"Set="_s + f.set.FilePath);
+    QVERIFY(QRegularExpression(u"^"_s + kItemLine + u"Item 1 // "_s).match(lines.at(2)).hasMatch());
+    QVERIFY(QRegularExpression(u"^"_s + kItemLine + u"Item 2 // "_s).match(lines.at(3)).hasMatch());
+    QCOMPARE(lines.at(4), u"!! Report could not complete: Division by zero"_s);
+    QVERIFY(QRegularExpression(u"^"_s + kItemLine + u"Item 3 // "_s).match(lines.at(5)).hasMatch());
+    QCOMPARE(lines.at(6), QString());
+    QVERIFY(f.set.FilePath.endsWith(u"Month.end.ovs"_s));
+    QVERIFY(QFile::exists(f.dir.filePath(u"Month.log"_s)));
+
+    QCOMPARE(f.prompter.texts(), QStringList{u"Errors occurred.\r\n\r\nView log file?"_s});
+    QCOMPARE(f.prompter.prompts.at(0).icon, PromptIcon::Exclamation);
+    QCOMPARE(f.prompter.prompts.at(0).buttons, PromptButtons::YesNo);
+    if (answer == PromptAnswer::Yes) {
+        QCOMPARE(f.started, QList<QStringList>{QStringList({u"/usr/bin/viewer"_s, u"--tail"_s,
+                                                            LogFileName(f.set.FilePath)})});
+        QCOMPARE(f.endKeys, 2); // once by the viewer start, once more after it
+    } else {
+        QVERIFY(f.started.isEmpty());
+        QCOMPARE(f.endKeys, 0);
+    }
+    QVERIFY(!f.engine.RunInProgress());
+    QVERIFY(!f.set.Changed);
+}
+
+void TestRunEngine::allSucceedAsksNothing()
+{
+    Fixture f(2);
+    bool inProgressDuringRun = false;
+    f.runtime.onExec = [&](std::int32_t) { inProgressDuringRun = f.engine.RunInProgress(); };
+    const auto summary = f.engine.RunReportSet(f.set);
+    QVERIFY(!summary.failed);
+    QVERIFY(inProgressDuringRun);
+    QVERIFY(f.prompter.prompts.isEmpty());
+    QCOMPARE(readLog(f.set.FilePath).count(u"\r\n"_s), 4);
+    QCOMPARE(f.view.events, QStringList({u"busy"_s, u"switch"_s, u"enable"_s, u"focus"_s,
+                                         u"switch"_s, u"enable"_s, u"idle"_s}));
+}
+
+void TestRunEngine::cancel_data()
+{
+    QTest::addColumn<int>("cancelDuring"); // item number from 1 whose run sees the click
+    QTest::addColumn<int>("itemLines");
+    QTest::addColumn<bool>("canceledLine");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("during the first") << 1 << 1 << true << u"Set canceled after 1 of 3 reports."_s;
+    QTest::newRow("during the last") << 3 << 3 << false << u"Set canceled after 3 of 3 reports."_s;
+}
+
+void TestRunEngine::cancel()
+{
+    QFETCH(int, cancelDuring);
+    QFETCH(int, itemLines);
+    QFETCH(bool, canceledLine);
+    QFETCH(QString, message);
+    Fixture f(3);
+    int execs = 0;
+    f.runtime.onExec = [&](std::int32_t) {
+        if (++execs == cancelDuring)
+            f.engine.requestCancel();
+    };
+    const auto summary = f.engine.RunReportSet(f.set);
+    QCOMPARE(execs, itemLines);
+    QVERIFY(summary.canceled);
+    QCOMPARE(f.prompter.texts(), QStringList{message});
+    QCOMPARE(f.prompter.prompts.at(0).icon, PromptIcon::Information);
+    const QStringList lines = readLog(f.set.FilePath).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 2 + itemLines + (canceledLine ? 1 : 0) + 1);
+    QCOMPARE(lines.contains(u"!! Set canceled."_s), canceledLine);
+    if (canceledLine)
+        QCOMPARE(lines.at(lines.size() - 2), u"!! Set canceled."_s);
+    QVERIFY(!f.engine.CancelRequested()); // cleared for the next run
+}
+
+void TestRunEngine::untitledSetWritesNothing()
+{
+    Fixture f(2, u"Untitled.ovs"_s);
+    f.failItem("R1", "No data");
+    const bool existedBefore = QFile::exists(LogFileName(f.set.FilePath));
+    f.prompter.script = {PromptAnswer::Ok};
+    const auto summary = f.engine.RunReportSet(f.set);
+    QCOMPARE(QFile::exists(LogFileName(f.set.FilePath)), existedBefore);
+    QCOMPARE(f.prompter.prompts.size(), 2);
+    QCOMPARE(f.prompter.prompts.at(0).text,
+             u"Errors occurred in set.\r\n\r\nLog entries are not made for Untitled.set.\r\n"
+             "Click OK to view the log entry for this set."_s);
+    QCOMPARE(f.prompter.prompts.at(0).buttons, PromptButtons::OkCancel);
+    QCOMPARE(f.prompter.prompts.at(1).text, summary.record);
+    QVERIFY(summary.record.startsWith(u"\r\nSet=Untitled.ovs\r\n"_s));
+    QVERIFY(summary.record.contains(u"\r\n!! Report could not complete: No data\r\n"_s));
+    QVERIFY(f.started.isEmpty());
+}
+
+void TestRunEngine::emptySet()
+{
+    Fixture f(0);
+    f.engine.RunReportSet(f.set);
+    QCOMPARE(f.prompter.texts(), QStringList{u"No reports to run"_s});
+    QVERIFY(!QFile::exists(LogFileName(f.set.FilePath)));
+    QVERIFY(f.runtime.calls.isEmpty());
+    QCOMPARE(f.view.events.count(u"switch"_s), 2);
+    QVERIFY(!f.engine.RunInProgress());
+}
+
+void TestRunEngine::singleRun()
+{
+    Fixture f(2);
+    f.set.item(1).Printer = u"Office"_s;
+    f.set.item(1).RI_PRINTER = 'P';
+    f.runtime.defaultScript.libraryBack = "/elsewhere.toml";
+    const ReportItem before = f.set.item(1);
+    f.engine.RunSelectedReport(f.set, 1);
+    QCOMPARE(f.runtime.args("setPrinter").at(1), QByteArray("?"));
+    QCOMPARE(f.set.item(1), before);
+    const QStringList lines = readLog(f.set.FilePath).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(1), u"Individual report from "_s + f.set.FilePath);
+    QVERIFY(lines.at(2).contains(u") Item 2 // "_s));
+    QVERIFY(f.prompter.prompts.isEmpty());
+
+    f.engine.RunSelectedReport(f.set, -1);
+    QCOMPARE(f.prompter.texts(), QStringList{u"No report selected"_s});
+}
+
+void TestRunEngine::preview()
+{
+    Fixture f(1);
+    f.set.item(0).RI_PRINTER = 'C';
+    f.set.item(0).RI_OUTFILE = u"/out/a.csv"_s;
+    f.failItem("R1", "Nothing to show");
+    f.engine.PreviewSelectedReport(f.set, 0);
+    QCOMPARE(f.runtime.count("setOutputFile"), 0);
+    QCOMPARE(f.runtime.args("setOutputDest").at(1), QByteArray("D"));
+    QCOMPARE(f.set.item(0).RI_PRINTER, std::int16_t('C'));
+    QVERIFY(!QFile::exists(LogFileName(f.set.FilePath)));
+    QCOMPARE(f.prompter.texts(), QStringList{u"Report could not complete: Nothing to show"_s});
+    QCOMPARE(f.prompter.prompts.at(0).icon, PromptIcon::Exclamation);
+}
+
+QTEST_GUILESS_MAIN(TestRunEngine)
+#include "tst_runengine.moc"

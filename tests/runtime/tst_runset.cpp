@@ -1,0 +1,185 @@
+// orvanta-run SET.ovs end to end: the built runner, the scripted runtime library of
+// tests/fakeruntime, a set file and the log beside it.
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kRunner = QStringLiteral(ORVANTA_BINDIR "/orvanta-run");
+const QString kFake = QStringLiteral(FAKETTRPT_DIR "/libfakettrpt.so");
+const QString kIncomplete = QStringLiteral(FAKETTRPT_DIR "/libfakettrpt_incomplete.so");
+
+QByteArray setFile(int items)
+{
+    QByteArray text = "FileVersion::Version 1.1 SQL\r\nTimerDate::\r\nTimerTime::\r\n"
+                      "Instructions::\r\nDisplayInstructions::N\r\n";
+    for (int i = 1; i <= items; ++i) {
+        text += "- - - - " + QByteArray::number(i) + " - - - -\r\n";
+        text += "RI_REPORT::R" + QByteArray::number(i) + "\r\nRI_LIBRARY::/lib/demo.toml\r\n";
+        text += "Description::Item " + QByteArray::number(i) + "\r\nRI_PRINTER::C\r\n";
+        text += "RI_QUERY::S\r\nParameter::Region::West\r\n";
+    }
+    return text + "SetEnd";
+}
+
+const QString kLine =
+    uR"(^\d{1,2}/\d{1,2}/\d\d \d\d:\d\d [ap]m-\d\d:\d\d [ap]m \(\d+:\d\d:\d\d\) Item %1 // FakeDB // Q= // Parameters: Region=West$)"_s;
+
+} // namespace
+
+class TestRunSet : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void run_data();
+    void run();
+    void purgesWithoutAsking();
+
+private:
+    struct Result
+    {
+        int exitCode = -1;
+        QStringList out;
+        QString err;
+    };
+    Result runner(const QTemporaryDir &dir, const QString &runtime, const QString &set);
+};
+
+TestRunSet::Result TestRunSet::runner(const QTemporaryDir &dir, const QString &runtime,
+                                              const QString &set)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"ORVANTA_RUNTIME"_s, runtime);
+    env.insert(u"FAKETTRPT_SCRIPT"_s, dir.filePath(u"script.txt"_s));
+    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    env.insert(u"HOME"_s, dir.path());
+    process.setProcessEnvironment(env);
+    process.start(kRunner, {set});
+    Result result;
+    if (!process.waitForFinished(60000))
+        return result;
+    result.exitCode = process.exitCode();
+    result.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
+}
+
+void TestRunSet::run_data()
+{
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<QString>("runtime");
+    QTest::addColumn<bool>("setExists");
+    QTest::addColumn<int>("exitCode");
+    // "#n" for item n's log line, "#n-" for the line of an item whose report did not run
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QString>("err");     // a text that stderr must contain
+
+    QTest::newRow("all succeed") << QByteArray() << kFake << true << 0
+                                 << QStringList{u"#1"_s, u"#2"_s, u"#3"_s} << QString();
+    QTest::newRow("one fails")
+        << QByteArray("R2|fail|R|Division by zero\n") << kFake << true << 1
+        << QStringList{u"#1"_s, u"#2"_s, u"!! Report could not complete: Division by zero"_s, u"#3"_s}
+        << QString();
+    QTest::newRow("report cannot be selected")
+        << QByteArray("R3|noselect|N|No report R3 in /lib/demo.toml\n") << kFake << true << 1
+        << QStringList{u"#1"_s, u"#2"_s, u"#3-"_s, u"!! No report R3 in /lib/demo.toml"_s} << QString();
+    QTest::newRow("runtime missing")
+        << QByteArray() << u"/nonexistent/libttrpt.so"_s << true << 2 << QStringList()
+        << u"Unable to access T&T Runtime files."_s;
+    QTest::newRow("runtime lacks a routine")
+        << QByteArray() << kIncomplete << true << 2 << QStringList() << u"endReport"_s;
+    QTest::newRow("set missing") << QByteArray() << kFake << false << 2 << QStringList()
+                                 << u"File not found."_s;
+}
+
+void TestRunSet::run()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(QString, runtime);
+    QFETCH(bool, setExists);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir dir;
+    const QString set = dir.filePath(u"Daily.run.ovs"_s);
+    const QString log = dir.filePath(u"Daily.log"_s);
+    if (setExists) {
+        QFile file(set);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(setFile(3));
+    }
+    QFile scriptFile(dir.filePath(u"script.txt"_s));
+    QVERIFY(scriptFile.open(QIODevice::WriteOnly));
+    scriptFile.write(script);
+    scriptFile.close();
+
+    const Result result = runner(dir, runtime, set);
+    QCOMPARE(result.exitCode, exitCode);
+    QVERIFY2(result.err.contains(err), qPrintable(result.err));
+    QCOMPARE(result.out.size(), out.size());
+    for (int i = 0; i < out.size(); ++i) {
+        if (out.at(i).startsWith(u'#')) {
+            const bool ran = !out.at(i).endsWith(u'-');
+            QString pattern = kLine.arg(out.at(i).mid(1, 1));
+            if (!ran)
+                pattern.replace(u"FakeDB // Q= // Parameters: Region=West"_s, u" // Q= // Parameters: "_s);
+            const QRegularExpression line(pattern);
+            QVERIFY2(line.match(result.out.at(i)).hasMatch(), qPrintable(result.out.at(i)));
+        } else {
+            QCOMPARE(result.out.at(i), out.at(i));
+        }
+    }
+    if (exitCode == 2) {
+        QVERIFY(!QFile::exists(log));
+        return;
+    }
+    // The log holds the same record as the program writes: an empty line, "Set=" and the
+    // lines printed, each with CR LF.
+    QFile logFile(log);
+    QVERIFY(logFile.open(QIODevice::ReadOnly));
+    const QString expected = u"\r\nSet="_s + set + u"\r\n"_s + result.out.join(u"\r\n"_s) + u"\r\n"_s;
+    QCOMPARE(QString::fromUtf8(logFile.readAll()), expected);
+}
+
+void TestRunSet::purgesWithoutAsking()
+{
+    QTemporaryDir dir;
+    {
+        QSettings store(dir.filePath(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
+        store.beginGroup(u"File Settings"_s);
+        store.setValue(u"AutoPurgeLog"_s, u"1"_s);
+        store.setValue(u"AutoPurgeLimit"_s, u"1000"_s);
+        store.setValue(u"AutoPurgeDownTo"_s, u"300"_s);
+    }
+    const QString set = dir.filePath(u"Weekly.ovs"_s);
+    QFile file(set);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(setFile(1));
+    file.close();
+    QFile log(dir.filePath(u"Weekly.log"_s));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    for (int i = 0; i < 100; ++i)
+        log.write("old line " + QByteArray::number(i) + "\r\n");
+    log.close();
+
+    const Result result = runner(dir, kFake, set);
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(!result.err.contains(u"Purge"_s), qPrintable(result.err));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray content = log.readAll();
+    QVERIFY(!content.contains("old line 50\r\n"));
+    QVERIFY(content.contains("old line 99\r\n\r\nSet="));
+    QVERIFY(content.size() < 300 + 200);
+}
+
+QTEST_GUILESS_MAIN(TestRunSet)
+#include "tst_runset.moc"
