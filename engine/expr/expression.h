@@ -28,6 +28,8 @@
 namespace orv::expr {
 
 // The compiled SQL uses ? placeholders; binds holds their values in the order they appear.
+// The SQL is one expression without enclosing parentheses: put it in parentheses before
+// combining it with other conditions.
 struct Compiled {
     QString sql;
     QVariantList binds;

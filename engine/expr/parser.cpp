@@ -60,7 +60,7 @@ void Parser::adopt(Node &parent, NodePtr child)
 {
     parent.depth = std::max(parent.depth, child->depth + 1);
     if (parent.depth > kMaxDepth)
-        throw positionedError(parent.position, QStringLiteral("Expression nested too deeply"));
+        throw positionedError(parent.position, QStringLiteral("Expression too long"));
     parent.args.push_back(std::move(child));
 }
 

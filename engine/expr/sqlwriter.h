@@ -2,42 +2,45 @@
 
 // Writes a parsed expression as SQL: literals and parameter values become ? binds, fields
 // become the quoted column text of the resolver. Throws CompileError for unknown fields,
-// parameters and functions, wrong argument counts and type mismatches.
+// parameters and functions, wrong argument counts, type mismatches, and for expressions the
+// database could not read (too deep for its parser, too many values).
 #include "expression.h"
 #include "node.h"
+#include "sqlfragment.h"
 
 namespace orv::expr {
 
 class SqlWriter final
 {
 public:
+    // Parser stack entries an expression may use: SQLite's stack has about 100, and the
+    // statement around the expression needs some of them.
+    static constexpr int kMaxParserStack = 80;
+    // Depth of the database's expression tree (SQLite refuses beyond 1000).
+    static constexpr int kMaxTreeDepth = 500;
+    // Bound values in one statement (SQLite's limit is 32766).
+    static constexpr int kMaxBinds = 30000;
+    // Characters of SQL (Right repeats its text argument, so nesting it multiplies the size).
+    static constexpr int kMaxSqlLength = 1000000;
+
     SqlWriter(const FieldResolver &fields, const ParamResolver &params);
 
     Compiled writeCondition(const Node &node);
     Compiled writeValue(const Node &node);
 
 private:
-    // Only what the writer can tell from the text itself: fields and parameters are Unknown.
-    enum class Type { Unknown, Number, Text, Date, Bool };
-
-    struct Fragment {
-        QString sql;
-        QVariantList binds;
-        Type type = Type::Unknown;
-
-        Fragment &operator<<(QStringView text);
-        Fragment &operator<<(const Fragment &other);
-    };
-
-    Fragment write(const Node &node);
-    Fragment writeCall(const Node &node);
-    Fragment writeLike(const Node &node);
-    Fragment condition(const Node &node);
-    Fragment value(const Node &node);
-    Fragment bind(const QVariant &v, Type type);
+    SqlFragment write(const Node &node);
+    SqlFragment writeNode(const Node &node);
+    SqlFragment writeArithmetic(const Node &node);
+    SqlFragment writeCall(const Node &node);
+    SqlFragment writeLike(const Node &node);
+    SqlFragment condition(const Node &node);
+    SqlFragment value(const Node &node);
+    SqlFragment bind(const QVariant &v, ValueType type);
     QString paramValue(const Node &node);
     void requireArgs(const Node &node, size_t min, size_t max);
     [[noreturn]] void mismatch(const Node &node);
+    const SqlFragment &checked(const SqlFragment &f, const Node &node);
 
     const FieldResolver &m_fields;
     const ParamResolver &m_params;

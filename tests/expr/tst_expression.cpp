@@ -86,133 +86,135 @@ void TestExpression::compiles_data()
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QStringList>("binds");
 
-    // Precedence and grouping
-    QTest::newRow("comparison") << true << u"AMT > 100"_s << uR"(("AMT" > ?))"_s << binds({u"i:100"});
+    // Precedence and grouping: the SQL has parentheses only where its own precedence needs
+    // them (and around NOT's operand and AND groups inside OR, for the reader).
+    QTest::newRow("comparison") << true << u"AMT > 100"_s << uR"("AMT" > ?)"_s << binds({u"i:100"});
     QTest::newRow("arithmetic above comparison")
-        << true << u"AMT + QTY * 2 > 10"_s << uR"((("AMT" + ("QTY" * ?)) > ?))"_s << binds({u"i:2", u"i:10"});
-    QTest::newRow("parentheses") << true << u"(AMT + QTY) * 2 > 10"_s
-                                 << uR"(((("AMT" + "QTY") * ?) > ?))"_s << binds({u"i:2", u"i:10"});
-    QTest::newRow("left-assoc minus") << true << u"AMT - QTY - 1 = 0"_s
-                                      << uR"(((("AMT" - "QTY") - ?) = ?))"_s << binds({u"i:1", u"i:0"});
+        << true << u"AMT + QTY * 2 > 10"_s << uR"("AMT" + "QTY" * ? > ?)"_s << binds({u"i:2", u"i:10"});
+    QTest::newRow("parentheses") << true << u"((AMT + QTY) * 2) > (10)"_s << uR"(("AMT" + "QTY") * ? > ?)"_s
+                                 << binds({u"i:2", u"i:10"});
+    QTest::newRow("left-assoc minus") << true << u"AMT - QTY - 1 = 0"_s << uR"("AMT" - "QTY" - ? = ?)"_s
+                                      << binds({u"i:1", u"i:0"});
+    QTest::newRow("right operand grouped") << true << u"AMT - (QTY - 1) = AMT / (QTY * 2)"_s
+                                           << uR"("AMT" - ("QTY" - ?) = CAST("AMT" AS REAL) / ("QTY" * ?))"_s
+                                           << binds({u"i:1", u"i:2"});
     QTest::newRow("AND binds tighter than OR")
-        << true << u"AMT = 1 .OR. QTY = 2 .AND. CUSTNO = 3"_s
-        << uR"((("AMT" = ?) OR (("QTY" = ?) AND ("CUSTNO" = ?))))"_s << binds({u"i:1", u"i:2", u"i:3"});
+        << true << u"AMT = 1 .OR. QTY = 2 .AND. CUSTNO = 3"_s << uR"("AMT" = ? OR ("QTY" = ? AND "CUSTNO" = ?))"_s
+        << binds({u"i:1", u"i:2", u"i:3"});
     QTest::newRow("parentheses around OR")
-        << true << u"(AMT = 1 .OR. QTY = 2) .AND. CUSTNO = 3"_s
-        << uR"(((("AMT" = ?) OR ("QTY" = ?)) AND ("CUSTNO" = ?)))"_s << binds({u"i:1", u"i:2", u"i:3"});
+        << true << u"(AMT = 1 .OR. QTY = 2) .AND. CUSTNO = 3"_s << uR"(("AMT" = ? OR "QTY" = ?) AND "CUSTNO" = ?)"_s
+        << binds({u"i:1", u"i:2", u"i:3"});
     QTest::newRow("Not covers the comparison")
-        << true << u"Not AMT = 1 .AND. QTY = 2"_s << uR"(((NOT ("AMT" = ?)) AND ("QTY" = ?)))"_s
-        << binds({u"i:1", u"i:2"});
+        << true << u"Not AMT = 1 .AND. QTY = 2"_s << uR"(NOT ("AMT" = ?) AND "QTY" = ?)"_s << binds({u"i:1", u"i:2"});
+    QTest::newRow("Not of a group") << true << u"Not (AMT = 1 .OR. QTY = 2)"_s << uR"(NOT ("AMT" = ? OR "QTY" = ?))"_s
+                                    << binds({u"i:1", u"i:2"});
     QTest::newRow("row editor output")
         << true << u"CUSTNO = 100 .AND.  Not InList(STATE,'CA','NY')>0"_s
-        << uR"((("CUSTNO" = ?) AND (NOT ((CASE "STATE" WHEN ? THEN 1 WHEN ? THEN 2 ELSE 0 END) > ?))))"_s
+        << uR"("CUSTNO" = ? AND NOT (CASE "STATE" WHEN ? THEN 1 WHEN ? THEN 2 ELSE 0 END > ?))"_s
         << binds({u"i:100", u"s:CA", u"s:NY", u"i:0"});
     QTest::newRow("negated first row, leading blank")
-        << true << u" Not IsNull(SHIPDATE)"_s << uR"((NOT ("SHIPDATE" IS NULL)))"_s << QStringList();
+        << true << u" Not IsNull(SHIPDATE)"_s << uR"(NOT ("SHIPDATE" IS NULL))"_s << QStringList();
     QTest::newRow("keywords ignore case")
         << true << u"amt >= 1 .and. qty <= 2 .Or. .not. isnull(name)"_s
-        << uR"(((("AMT" >= ?) AND ("QTY" <= ?)) OR (NOT ("NAME" IS NULL))))"_s << binds({u"i:1", u"i:2"});
+        << uR"(("AMT" >= ? AND "QTY" <= ?) OR NOT ("NAME" IS NULL))"_s << binds({u"i:1", u"i:2"});
     QTest::newRow("combined usage text")
         << true << u"(STATE = 'CA') AND NOT AMT < 5 OR QTY != 0"_s
-        << uR"(((("STATE" = ?) AND (NOT ("AMT" < ?))) OR ("QTY" <> ?)))"_s << binds({u"s:CA", u"i:5", u"i:0"});
+        << uR"(("STATE" = ? AND NOT ("AMT" < ?)) OR "QTY" <> ?)"_s << binds({u"s:CA", u"i:5", u"i:0"});
     QTest::newRow("dotted keywords without blanks")
-        << true << u"AMT=1.AND.QTY<>2.OR.CUST.CITY='X'"_s
-        << uR"(((("AMT" = ?) AND ("QTY" <> ?)) OR ("CUST"."CITY" = ?)))"_s << binds({u"i:1", u"i:2", u"s:X"});
+        << true << u"AMT=1.AND.QTY<>2.OR.CUST.CITY='X'"_s << uR"(("AMT" = ? AND "QTY" <> ?) OR "CUST"."CITY" = ?)"_s
+        << binds({u"i:1", u"i:2", u"s:X"});
 
     // Literals
     QTest::newRow("negative and real numbers")
-        << true << u"AMT > -5 .AND. QTY < 2.5 .AND. AMT <> .5"_s
-        << uR"((("AMT" > ?) AND ("QTY" < ?) AND ("AMT" <> ?)))"_s << binds({u"i:-5", u"d:2.5", u"d:0.5"});
-    QTest::newRow("unary minus of a field") << true << u"-AMT * 2 < - -3"_s
-                                            << uR"((((-"AMT") * ?) < (-?)))"_s << binds({u"i:2", u"i:-3"});
-    QTest::newRow("real division") << true << u"AMT / 2 > 1"_s << uR"(((CAST("AMT" AS REAL) / ?) > ?))"_s
+        << true << u"AMT > -5 .AND. QTY < 2.5 .AND. AMT <> .5"_s << uR"("AMT" > ? AND "QTY" < ? AND "AMT" <> ?)"_s
+        << binds({u"i:-5", u"d:2.5", u"d:0.5"});
+    QTest::newRow("signs never form a comment")
+        << true << u"-AMT * 2 < - -3 .AND. AMT - -QTY > - -AMT"_s
+        << uR"(-"AMT" * ? < -? AND "AMT" - -"QTY" > -(-"AMT"))"_s << binds({u"i:2", u"i:-3"});
+    QTest::newRow("real division") << true << u"AMT / 2 > 1"_s << uR"(CAST("AMT" AS REAL) / ? > ?)"_s
                                    << binds({u"i:2", u"i:1"});
-    QTest::newRow("double quotes hold single") << true << uR"(NAME = "O'Brien")"_s << uR"(("NAME" = ?))"_s
+    QTest::newRow("double quotes hold single") << true << uR"(NAME = "O'Brien")"_s << uR"("NAME" = ?)"_s
                                                << binds({u"s:O'Brien"});
-    QTest::newRow("doubled quote") << true << u"NAME = 'O''Brien'"_s << uR"(("NAME" = ?))"_s
-                                   << binds({u"s:O'Brien"});
-    QTest::newRow("date mm/dd/yyyy") << true << u"ORDDATE >= {01/31/2020}"_s << uR"(("ORDDATE" >= ?))"_s
+    QTest::newRow("doubled quote") << true << u"NAME = 'O''Brien'"_s << uR"("NAME" = ?)"_s << binds({u"s:O'Brien"});
+    QTest::newRow("date mm/dd/yyyy") << true << u"ORDDATE >= {01/31/2020}"_s << uR"("ORDDATE" >= ?)"_s
                                      << binds({u"s:2020-01-31"});
     QTest::newRow("date m/d/yy before and after the pivot")
         << true << u"InRange(ORDDATE, {1/2/99}, { 3/4/29 })"_s << uR"(("ORDDATE" BETWEEN ? AND ?))"_s
         << binds({u"s:1999-01-02", u"s:2029-03-04"});
-    QTest::newRow("date ISO, leap day") << true << u"ORDDATE = {2020-02-29}"_s << uR"(("ORDDATE" = ?))"_s
+    QTest::newRow("date ISO, leap day") << true << u"ORDDATE = {2020-02-29}"_s << uR"("ORDDATE" = ?)"_s
                                         << binds({u"s:2020-02-29"});
-    QTest::newRow("logical literal") << true << u".T."_s << u"(1 = 1)"_s << QStringList();
-    QTest::newRow("value as condition") << true << u"QTY"_s << uR"(("QTY" <> 0))"_s << QStringList();
+    QTest::newRow("logical literal") << true << u".T."_s << u"1 = 1"_s << QStringList();
+    QTest::newRow("value as condition") << true << u"QTY"_s << uR"("QTY" <> 0)"_s << QStringList();
 
     // Text
-    QTest::newRow("text + text concatenates") << true << u"NAME = 'A' + 'B'"_s << uR"(("NAME" = (? || ?)))"_s
+    QTest::newRow("text + text concatenates") << true << u"NAME = 'A' + 'B'"_s << uR"("NAME" = ? || ?)"_s
                                               << binds({u"s:A", u"s:B"});
     QTest::newRow("text function + field concatenates")
-        << true << u"Trim(NAME) + CUST.CITY = 'x'"_s << uR"(((RTRIM("NAME") || "CUST"."CITY") = ?))"_s
-        << binds({u"s:x"});
+        << true << u"Trim(NAME) + CUST.CITY = 'x'"_s << uR"(RTRIM("NAME") || "CUST"."CITY" = ?)"_s << binds({u"s:x"});
+    QTest::newRow("sum inside concatenation") << true << u"Str(AMT + QTY) + ('a' + 'b') = 'x'"_s
+                                              << uR"(CAST("AMT" + "QTY" AS TEXT) || (? || ?) = ?)"_s
+                                              << binds({u"s:a", u"s:b", u"s:x"});
 
     // Functions
     QTest::newRow("InRange") << true << u"InRange(AMT,1,100)"_s << uR"(("AMT" BETWEEN ? AND ?))"_s
                              << binds({u"i:1", u"i:100"});
     QTest::newRow("InList as condition") << true << u"InList(STATE,'CA')"_s
-                                         << uR"(((CASE "STATE" WHEN ? THEN 1 ELSE 0 END) <> 0))"_s
-                                         << binds({u"s:CA"});
+                                         << uR"(CASE "STATE" WHEN ? THEN 1 ELSE 0 END <> 0)"_s << binds({u"s:CA"});
     QTest::newRow("Like literal") << true << u"Like('SM*',NAME)"_s << uR"(("NAME" LIKE ? ESCAPE '!'))"_s
                                   << binds({u"s:SM%"});
-    QTest::newRow("Like escapes % _ !") << true << u"Like('1%_?!*', NAME)"_s
-                                        << uR"(("NAME" LIKE ? ESCAPE '!'))"_s << binds({u"s:1!%!__!!%"});
-    QTest::newRow("Like parameter pattern") << true << u"Like(@Pat, NAME)"_s
-                                            << uR"(("NAME" LIKE ? ESCAPE '!'))"_s << binds({u"s:A%!_"});
+    QTest::newRow("Like escapes % _ !") << true << u"Like('1%_?!*', NAME)"_s << uR"(("NAME" LIKE ? ESCAPE '!'))"_s
+                                        << binds({u"s:1!%!__!!%"});
+    QTest::newRow("Like parameter pattern") << true << u"Like(@Pat, NAME)"_s << uR"(("NAME" LIKE ? ESCAPE '!'))"_s
+                                            << binds({u"s:A%!_"});
     QTest::newRow("Like field pattern")
         << true << u"Like(CUST.CITY, NAME)"_s
         << uR"(("NAME" LIKE REPLACE(REPLACE(REPLACE(REPLACE(REPLACE("CUST"."CITY", '!', '!!'), '%', '!%'), '_', '!_'), '*', '%'), '?', '_') ESCAPE '!'))"_s
         << QStringList();
     QTest::newRow("text helpers")
         << true << u"Upper(NAME) = Lower('X') .AND. Len(AllTrim(NAME)) > Len(LTrim(' 3'))"_s
-        << uR"(((UPPER("NAME") = LOWER(?)) AND (LENGTH(TRIM("NAME")) > LENGTH(LTRIM(?)))))"_s << binds({u"s:X", u"s: 3"});
+        << uR"(UPPER("NAME") = LOWER(?) AND LENGTH(TRIM("NAME")) > LENGTH(LTRIM(?)))"_s << binds({u"s:X", u"s: 3"});
     QTest::newRow("Left and Substr") << true << u"Left(NAME,2) = Substr(ZIP, 2) + Substr(ZIP,1,1)"_s
-                                     << uR"((SUBSTR("NAME", 1, ?) = (SUBSTR("ZIP", ?) || SUBSTR("ZIP", ?, ?))))"_s
+                                     << uR"(SUBSTR("NAME", 1, ?) = SUBSTR("ZIP", ?) || SUBSTR("ZIP", ?, ?))"_s
                                      << binds({u"i:2", u"i:2", u"i:1", u"i:1"});
     QTest::newRow("Right repeats its arguments in order")
-        << true << u"Right(NAME, 2) = 'TH'"_s
-        << uR"(((CASE WHEN ? >= LENGTH("NAME") THEN "NAME" ELSE SUBSTR("NAME", LENGTH("NAME") - ? + 1) END) = ?))"_s
-        << binds({u"i:2", u"i:2", u"s:TH"});
-    QTest::newRow("date parts") << true << u"Year(ORDDATE) = 2020 .AND. Month(ORDDATE) + Day(ORDDATE) > 2"_s
-                                << uR"(((CAST(strftime('%Y', "ORDDATE") AS INTEGER) = ?) AND ((CAST(strftime('%m', "ORDDATE") AS INTEGER) + CAST(strftime('%d', "ORDDATE") AS INTEGER)) > ?)))"_s
-                                << binds({u"i:2020", u"i:2"});
+        << true << u"Right(NAME, QTY + 1) = 'TH'"_s
+        << uR"(CASE WHEN "QTY" + ? >= LENGTH("NAME") THEN "NAME" ELSE SUBSTR("NAME", LENGTH("NAME") - ("QTY" + ?) + 1) END = ?)"_s
+        << binds({u"i:1", u"i:1", u"s:TH"});
+    QTest::newRow("date parts")
+        << true << u"Year(ORDDATE) = 2020 .AND. Month(ORDDATE) + Day(ORDDATE) > 2"_s
+        << uR"(CAST(strftime('%Y', "ORDDATE") AS INTEGER) = ? AND CAST(strftime('%m', "ORDDATE") AS INTEGER) + CAST(strftime('%d', "ORDDATE") AS INTEGER) > ?)"_s
+        << binds({u"i:2020", u"i:2"});
     QTest::newRow("Iif, Nvl, Val, Str, Abs, Int, Round")
         << true << u"Iif(AMT > 1, Val(Str(Abs(QTY))), Nvl(Int(AMT), Round(QTY, 1))) > 0"_s
-        << uR"(((CASE WHEN ("AMT" > ?) THEN CAST(CAST(ABS("QTY") AS TEXT) AS NUMERIC) ELSE COALESCE(CAST("AMT" AS INTEGER), ROUND("QTY", ?)) END) > ?))"_s
+        << uR"(CASE WHEN "AMT" > ? THEN CAST(CAST(ABS("QTY") AS TEXT) AS NUMERIC) ELSE COALESCE(CAST("AMT" AS INTEGER), ROUND("QTY", ?)) END > ?)"_s
         << binds({u"i:1", u"i:1", u"i:0"});
     QTest::newRow("function names ignore case") << true << u"ISNULL(name) .or. inrange(amt, 1, 2)"_s
-                                                << uR"((("NAME" IS NULL) OR ("AMT" BETWEEN ? AND ?)))"_s
+                                                << uR"(("NAME" IS NULL) OR ("AMT" BETWEEN ? AND ?))"_s
                                                 << binds({u"i:1", u"i:2"});
 
     // Parameters: bound, never pasted; numbers only when they read back exactly
-    QTest::newRow("text parameter") << true << u"STATE = @Region"_s << uR"(("STATE" = ?))"_s
-                                    << binds({u"s:East"});
+    QTest::newRow("text parameter") << true << u"STATE = @Region"_s << uR"("STATE" = ?)"_s << binds({u"s:East"});
     QTest::newRow("parameter names ignore case") << true << u"AMT > @min .AND. QTY < @RATE"_s
-                                                 << uR"((("AMT" > ?) AND ("QTY" < ?)))"_s
-                                                 << binds({u"i:100", u"d:1.5"});
-    QTest::newRow("leading zero keeps text") << true << u"ZIP = @Zip"_s << uR"(("ZIP" = ?))"_s
-                                             << binds({u"s:007"});
-    QTest::newRow("alias field ignores case") << true << u"cust.name <> NAME"_s
-                                              << uR"(("CUST"."NAME" <> "NAME"))"_s << QStringList();
+                                                 << uR"("AMT" > ? AND "QTY" < ?)"_s << binds({u"i:100", u"d:1.5"});
+    QTest::newRow("leading zero keeps text") << true << u"ZIP = @Zip"_s << uR"("ZIP" = ?)"_s << binds({u"s:007"});
+    QTest::newRow("alias field ignores case") << true << u"cust.name <> NAME"_s << uR"("CUST"."NAME" <> "NAME")"_s
+                                              << QStringList();
 
     // Hostile texts end up as values
-    QTest::newRow("injection in a literal")
-        << true << u"NAME = '''); DROP TABLE ORDERS; --'"_s << uR"(("NAME" = ?))"_s
-        << binds({u"s:'); DROP TABLE ORDERS; --"});
-    QTest::newRow("injection in a parameter") << true << u"NAME = @Evil"_s << uR"(("NAME" = ?))"_s
+    QTest::newRow("injection in a literal") << true << u"NAME = '''); DROP TABLE ORDERS; --'"_s << uR"("NAME" = ?)"_s
+                                            << binds({u"s:'); DROP TABLE ORDERS; --"});
+    QTest::newRow("injection in a parameter") << true << u"NAME = @Evil"_s << uR"("NAME" = ?)"_s
                                               << binds({u"s:'); DROP TABLE ORDERS; --"});
-    QTest::newRow("always-true in a literal")
-        << true << u"NAME = 'x'' OR ''1''=''1'"_s << uR"(("NAME" = ?))"_s << binds({u"s:x' OR '1'='1"});
-    QTest::newRow("comment in a literal") << true << uR"(NAME = "a /* b */ -- c")"_s << uR"(("NAME" = ?))"_s
+    QTest::newRow("always-true in a literal") << true << u"NAME = 'x'' OR ''1''=''1'"_s << uR"("NAME" = ?)"_s
+                                              << binds({u"s:x' OR '1'='1"});
+    QTest::newRow("comment in a literal") << true << uR"(NAME = "a /* b */ -- c")"_s << uR"("NAME" = ?)"_s
                                           << binds({u"s:a /* b */ -- c"});
 
     // Column expressions
-    QTest::newRow("column arithmetic") << false << u"AMT * QTY"_s << uR"(("AMT" * "QTY"))"_s << QStringList();
-    QTest::newRow("column condition as 1/0") << false << u"AMT > 1"_s
-                                             << uR"((CASE WHEN ("AMT" > ?) THEN 1 ELSE 0 END))"_s
+    QTest::newRow("column arithmetic") << false << u"AMT * QTY"_s << uR"("AMT" * "QTY")"_s << QStringList();
+    QTest::newRow("column condition as 1/0") << false << u"AMT > 1"_s << uR"(CASE WHEN "AMT" > ? THEN 1 ELSE 0 END)"_s
                                              << binds({u"i:1"});
-    QTest::newRow("column text") << false << u"'Total: ' + Str(AMT)"_s << uR"((? || CAST("AMT" AS TEXT)))"_s
+    QTest::newRow("column text") << false << u"'Total: ' + Str(AMT)"_s << uR"(? || CAST("AMT" AS TEXT))"_s
                                  << binds({u"s:Total: "});
     QTest::newRow("column field") << false << u"CUST.CITY"_s << uR"("CUST"."CITY")"_s << QStringList();
 }
@@ -328,30 +330,35 @@ void TestExpression::blankFilterIsNoCondition()
 void TestExpression::deepNesting_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QString>("message"); // empty: compiles; otherwise how the message begins
 
+    const QString deeply = u"Expression nested too deeply at position "_s;
+    const QString tooLong = u"Expression too long at position "_s;
     const auto repeat = [](const QString &s, int n) { return s.repeated(n); };
-    QTest::newRow("150 parentheses") << repeat(u"("_s, 150) + u"AMT > 1"_s + repeat(u")"_s, 150) << true;
-    QTest::newRow("100000 parentheses") << repeat(u"("_s, 100000) + u"AMT > 1"_s + repeat(u")"_s, 100000)
-                                        << false;
-    QTest::newRow("100000 Not") << repeat(u"Not "_s, 100000) + u"AMT > 1"_s << false;
-    QTest::newRow("100000 signs") << u"AMT > "_s + repeat(u"-"_s, 100000) + u"1"_s << false;
+    // Parentheses of the text that the SQL does not need are not written at all.
+    QTest::newRow("150 parentheses") << repeat(u"("_s, 150) + u"AMT > 1"_s + repeat(u")"_s, 150) << QString();
+    QTest::newRow("100000 parentheses") << repeat(u"("_s, 100000) + u"AMT > 1"_s + repeat(u")"_s, 100000) << deeply;
+    QTest::newRow("100000 Not") << repeat(u"Not "_s, 100000) + u"AMT > 1"_s << deeply;
+    QTest::newRow("100000 signs") << u"AMT > "_s + repeat(u"-"_s, 100000) + u"1"_s << deeply;
+    QTest::newRow("10 nested calls") << repeat(u"Abs("_s, 10) + u"1"_s + repeat(u")"_s, 10) + u" > 0"_s << QString();
+    // Deeper than the database's parser can read, though well within the compiler's own bound.
+    QTest::newRow("50 nested calls") << repeat(u"Abs("_s, 50) + u"1"_s + repeat(u")"_s, 50) + u" > 0"_s << deeply;
     QTest::newRow("100000 nested calls") << repeat(u"Abs("_s, 100000) + u"1"_s + repeat(u")"_s, 100000) + u" > 0"_s
-                                         << false;
-    QTest::newRow("100000 additions") << u"AMT"_s + repeat(u" + 1"_s, 100000) + u" > 0"_s << false;
-    // AND and OR chains stay flat, so a long list of alternatives is fine
-    QTest::newRow("2000 alternatives") << u"AMT = 0"_s + repeat(u" .OR. AMT = 1"_s, 2000) << true;
+                                         << deeply;
+    QTest::newRow("100000 additions") << u"AMT"_s + repeat(u" + 1"_s, 100000) + u" > 0"_s << tooLong;
+    QTest::newRow("400 alternatives") << u"AMT = 0"_s + repeat(u" .OR. AMT = 1"_s, 400) << QString();
+    QTest::newRow("2000 alternatives") << u"AMT = 0"_s + repeat(u" .OR. AMT = 1"_s, 2000) << tooLong;
 }
 
 void TestExpression::deepNesting()
 {
     QFETCH(QString, text);
-    QFETCH(bool, ok);
+    QFETCH(QString, message);
 
     const CompileResult r = compileFilter(text, resolveField, resolveParam);
-    QCOMPARE(r.ok, ok);
-    if (!ok) {
-        QVERIFY2(r.error.message.startsWith(u"Expression nested too deeply at position "), qPrintable(r.error.message));
+    QCOMPARE(r.ok, message.isEmpty());
+    if (!r.ok) {
+        QVERIFY2(r.error.message.startsWith(message), qPrintable(r.error.message));
         QVERIFY(r.error.position > 0);
     }
 }

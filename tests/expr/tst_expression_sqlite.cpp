@@ -26,6 +26,8 @@ private Q_SLOTS:
     void filterSelectsRows();
     void refusedFilterLeavesTables_data();
     void refusedFilterLeavesTables();
+    void deepestAcceptedRuns_data();
+    void deepestAcceptedRuns();
     void expressionValue_data();
     void expressionValue();
 
@@ -211,6 +213,55 @@ void TestExpressionSqlite::refusedFilterLeavesTables()
         [this](const QString &n) { return param(n); });
     QVERIFY(!r.ok);
     QVERIFY(!r.error.message.isEmpty());
+    checkTablesIntact();
+}
+
+// For each way of nesting, the deepest text the compiler still accepts must be SQL that the
+// database reads: the compiler refuses what the database's parser could not take.
+void TestExpressionSqlite::deepestAcceptedRuns_data()
+{
+    QTest::addColumn<QString>("open");
+    QTest::addColumn<QString>("core");
+    QTest::addColumn<QString>("close");
+    QTest::addColumn<QString>("tail");
+
+    QTest::newRow("calls") << u"Abs("_s << u"AMT"_s << u")"_s << u" >= 0"_s;
+    QTest::newRow("Iif") << u"Iif(AMT > 1, "_s << u"QTY"_s << u", 2)"_s << u" > 0"_s;
+    QTest::newRow("Iif conditions") << u"Iif("_s << u"AMT > 1"_s << u", 1, 0) = 1"_s << QString();
+    QTest::newRow("signs") << u"-("_s << u"AMT"_s << u" + 1)"_s << u" <> 0"_s;
+    QTest::newRow("Not") << u"Not ("_s << u"AMT > 1"_s << u" .OR. QTY = 2)"_s << QString();
+    QTest::newRow("right-nested sums") << u"AMT - (QTY * "_s << u"AMT"_s << u")"_s << u" > 0"_s;
+    QTest::newRow("InList") << u"InList("_s << u"QTY"_s << u", 1, 2)"_s << u" > 0"_s;
+    QTest::newRow("Right") << u"Right("_s << u"NAME"_s << u", 3)"_s << u" = 'TH'"_s;
+    QTest::newRow("concatenation") << u"'a' + (NAME + "_s << u"'b'"_s << u")"_s << u" = 'x'"_s;
+    QTest::newRow("Like") << u"Like(Left("_s << u"NAME"_s << u", 2) + '*', NAME)"_s << QString();
+}
+
+void TestExpressionSqlite::deepestAcceptedRuns()
+{
+    QFETCH(QString, open);
+    QFETCH(QString, core);
+    QFETCH(QString, close);
+    QFETCH(QString, tail);
+
+    CompileResult accepted;
+    int depth = 0;
+    for (int n = 1; n <= 300; ++n) {
+        const CompileResult r = compileFilter(
+            open.repeated(n) + core + close.repeated(n) + tail,
+            [this](const QString &a, const QString &name) { return field(a, name); },
+            [this](const QString &name) { return param(name); });
+        if (!r.ok) {
+            QVERIFY2(r.error.message.startsWith(u"Expression "_s), qPrintable(r.error.message));
+            break;
+        }
+        accepted = r;
+        depth = n;
+    }
+    QVERIFY2(depth >= 3, "even shallow nesting was refused");
+    QVERIFY2(depth < 300, "no limit reached");
+    QSqlQuery q = run(accepted.compiled, uR"("ORDERS"."ORDNO")"_s, accepted.compiled.sql);
+    QVERIFY2(q.isActive(), qPrintable(QString::number(depth) + u": "_s + q.lastError().text()));
     checkTablesIntact();
 }
 
