@@ -366,7 +366,9 @@ bool ReportSession::execute(int *pageCount)
     request.runDate = runDate();
     request.linesPerPage = m_report.linesPerPage;
     m_clock.start();
-    m_lastEventsMs = m_lastStatusMs = 0;
+    // The first progress call already lets the event loop turn.
+    m_lastEventsMs = -1000;
+    m_lastStatusMs = 0;
     const RunResult run = runQuery(*m_connection, query, request,
                                    [this](qint64 rows) { return progress(rows); });
     if (m_displayStatus && !widgetApplication() && isatty(STDERR_FILENO) && m_lastStatusMs)

@@ -1,0 +1,195 @@
+// The engine's parts linked directly: the library format, pagination, and a run that the
+// event loop cancels.
+#include "reportlibrary.h"
+#include "reportsession.h"
+#include "textlayout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <sqlite3.h>
+
+using namespace orv::engine;
+
+namespace {
+
+// Records what the paginator hands on, one text per call.
+class RecordingSink final : public PageSink
+{
+public:
+    QStringList calls;
+    void beginPage(int number, const QString &, const QStringList &) override
+    {
+        calls << QStringLiteral("page %1").arg(number);
+    }
+    void headings(const QList<LayoutColumn> &) override {}
+    void row(const QList<Cell> &cells) override { calls << cells.first().text; }
+    void totals(const QList<Cell> &) override { calls << QStringLiteral("totals"); }
+    void endPage() override {}
+};
+
+} // namespace
+
+class EngineCoreTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void libraryFormat_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error"); // empty: loads
+        QTest::newRow("complete") << QStringLiteral(
+            "[[report]]\nname = \"A\"\ntitle = \"T @P\"\ndatasource = \"x.db\"\nmaster = \"M\"\n"
+            "filter = \"F = 1\"\nsort = \"F DESC\"\nparameters = { P = 1, Q = \"q\", R = 2.5 }\n"
+            "lines_per_page = 20\n[[report.join]]\nalias = \"J\"\ntable = \"T\"\non = \"K = J.K\"\n"
+            "type = \"inner\"\n[[report.column]]\nfield = \"F\"\nname = \"N\"\nheading = \"H\"\n"
+            "width = 5\nalign = \"center\"\ntotal = \"avg\"\n") << QString();
+        QTest::newRow("empty file") << QString() << QString();
+        QTest::newRow("syntax") << QStringLiteral("[[report]]\nname = \"A\nmaster = \"M\"\n")
+                                << QStringLiteral("Line 2, column");
+        QTest::newRow("no master") << QStringLiteral("[[report]]\nname = \"A\"\n")
+                                   << QStringLiteral("Line 1, column 1: report 'A' needs a master table");
+        QTest::newRow("same name twice")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report]]\nname = \"a\"\nmaster = \"M\"\n")
+            << QStringLiteral("Line 4, column 1: report 'a' twice");
+        QTest::newRow("lines per page") << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nlines_per_page = 3\n")
+                                        << QStringLiteral("Line 4, column 18: 'lines_per_page' must be a whole number from 10");
+        QTest::newRow("total") << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield = \"F\"\ntotal = \"median\"\n")
+                               << QStringLiteral("Line 6, column 9: 'total' must be one of sum, count, avg, min, max");
+        QTest::newRow("join without on") << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.join]]\nalias = \"J\"\ntable = \"T\"\n")
+                                         << QStringLiteral("Line 4, column 1: a join needs alias, table and on");
+        QTest::newRow("alias twice") << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n"
+                                                       "join = [{alias = \"J\", table = \"T\", on = \"A = J.A\"},"
+                                                       " {alias = \"j\", table = \"U\", on = \"A = j.A\"}]\n")
+                                     << QStringLiteral("join alias 'j' twice");
+        QTest::newRow("report as a table") << QStringLiteral("[report]\nname = \"A\"\n")
+                                           << QStringLiteral("Line 1, column 1: reports must be written as [[report]]");
+    }
+    void libraryFormat()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        ReportLibrary library;
+        const auto loaded = library.loadFromText(text, QStringLiteral("test.toml"));
+        QCOMPARE(loaded.ok, error.isEmpty());
+        QVERIFY2(loaded.error.startsWith(error) || (!error.startsWith(QStringLiteral("Line")) && loaded.error.contains(error)),
+                 qPrintable(loaded.error));
+        if (QTest::currentDataTag() == QByteArray("complete")) {
+            const auto r = library.find(QStringLiteral("a"));
+            QVERIFY(r);
+            QCOMPARE(r->sort, QStringList{QStringLiteral("F DESC")});
+            QCOMPARE(r->parameters.size(), 3);
+            QCOMPARE(r->parameters.at(2).defaultValue, QStringLiteral("2.5"));
+            QCOMPARE(r->joins.first().inner, true);
+            QCOMPARE(r->columns.first().total, Total::Avg);
+            QCOMPARE(r->columns.first().align, Align::Center);
+            QCOMPARE(r->linesPerPage, 20);
+        }
+    }
+
+    void pagination_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("totals");
+        QTest::addColumn<int>("begin");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QString>("calls");
+        // 10 lines a page, 5 of them header: 5 body lines.
+        QTest::newRow("no rows, totals") << 0 << true << 0 << 0 << QStringLiteral("page 1,totals");
+        QTest::newRow("totals fit") << 3 << true << 0 << 0 << QStringLiteral("page 1,1,2,3,totals");
+        QTest::newRow("totals need a page") << 4 << true << 0 << 0
+                                            << QStringLiteral("page 1,1,2,3,4,page 2,totals");
+        QTest::newRow("full page, no totals") << 5 << false << 0 << 0 << QStringLiteral("page 1,1,2,3,4,5");
+        QTest::newRow("second page only") << 12 << true << 2 << 2 << QStringLiteral("page 2,6,7,8,9,10");
+        QTest::newRow("inverted range") << 12 << true << 3 << 2 << QString();
+    }
+    void pagination()
+    {
+        QFETCH(int, rows);
+        QFETCH(bool, totals);
+        QFETCH(int, begin);
+        QFETCH(int, end);
+        QFETCH(QString, calls);
+        RecordingSink sink;
+        Paginator pages({LayoutColumn{}}, QStringLiteral("T"), {QStringLiteral("date")}, 10, begin, end, sink);
+        for (int i = 1; i <= rows; ++i)
+            pages.addRow({Cell{QString::number(i)}});
+        pages.finish(totals ? QList<Cell>{Cell{}} : QList<Cell>{});
+        QCOMPARE(sink.calls.join(u','), calls);
+        QCOMPARE(pages.pagesEmitted(), int(sink.calls.filter(QStringLiteral("page")).size()));
+    }
+
+    void fitCells_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("align");
+        QTest::addColumn<bool>("numeric");
+        QTest::addColumn<QString>("fitted");
+        QTest::newRow("left") << QStringLiteral("ab") << int(Align::Left) << false << QStringLiteral("ab   ");
+        QTest::newRow("right") << QStringLiteral("12") << int(Align::Right) << true << QStringLiteral("   12");
+        QTest::newRow("center") << QStringLiteral("ab") << int(Align::Center) << false << QStringLiteral(" ab  ");
+        QTest::newRow("text cut") << QStringLiteral("abcdefg") << int(Align::Left) << false << QStringLiteral("abcde");
+        QTest::newRow("number never cut") << QStringLiteral("123456") << int(Align::Right) << true
+                                          << QStringLiteral("#####");
+        QTest::newRow("no half character") << QStringLiteral("abcd\U0001F600") << int(Align::Left) << false
+                                           << QStringLiteral("abcd ");
+    }
+    void fitCells()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, align);
+        QFETCH(bool, numeric);
+        QFETCH(QString, fitted);
+        QCOMPARE(TextPageWriter::fit(text, 5, Align(align), numeric), fitted);
+    }
+
+    void eventLoopCancelsARun_data()
+    {
+        QTest::addColumn<QString>("destination");
+        QTest::newRow("text") << QStringLiteral("T");
+        QTest::newRow("csv") << QStringLiteral("C");
+    }
+    void eventLoopCancelsARun()
+    {
+        QFETCH(QString, destination);
+        QTemporaryDir dir;
+        sqlite3 *db = nullptr;
+        QVERIFY(sqlite3_open(dir.filePath(QStringLiteral("big.sqlite")).toUtf8().constData(), &db) == SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db,
+                              "CREATE TABLE T (N INTEGER, S TEXT);"
+                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                              "INSERT INTO T SELECT i, 'row ' || i FROM n;",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        QFile lib(dir.filePath(QStringLiteral("big.toml")));
+        QVERIFY(lib.open(QIODevice::WriteOnly));
+        lib.write("[[report]]\nname = \"Big\"\ndatasource = \"big.sqlite\"\nmaster = \"T\"\n"
+                  "[[report.column]]\nfield = \"N\"\ntotal = \"sum\"\n");
+        lib.close();
+
+        auto opened = ReportSession::open(lib.fileName(), QStringLiteral("big"), {}, {}, {});
+        QVERIFY2(opened.session, qPrintable(opened.error.message));
+        ReportSession &session = *opened.session;
+        QVERIFY(session.setOutputDestination(destination));
+        const QString out = dir.filePath(QStringLiteral("big.out"));
+        session.setOutputFile(out);
+        // The program's Cancel button: an event handled while the run goes on.
+        QTimer::singleShot(0, this, [&session] { session.requestCancel(); });
+        int pages = -1;
+        QVERIFY(!session.execute(&pages));
+        QCOMPARE(session.error().code, 'C');
+        QVERIFY(!QFile::exists(out));
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("big.out*")}, QDir::Files), QStringList());
+        // The next run starts afresh and completes.
+        QVERIFY2(session.execute(&pages), qPrintable(session.error().message));
+        QVERIFY(QFile::exists(out));
+    }
+};
+
+QTEST_GUILESS_MAIN(EngineCoreTest)
+#include "tst_enginecore.moc"
