@@ -131,6 +131,8 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     auto *right = new QVBoxLayout;
     right->setSpacing(8);
     auto *frame6 = new QFrame(central);
+    // Wide enough for a library path shortened to 50 characters.
+    frame6->setMinimumWidth(QFontMetrics(frame6->font()).horizontalAdvance(QString(50, u'W')) * 3 / 4);
     frame6->setObjectName(QStringLiteral("Frame6"));
     frame6->setFrameShape(QFrame::StyledPanel);
     setHint(frame6, QString());
@@ -142,7 +144,7 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     buildIndicators(fraVarious);
     right->addWidget(fraVarious);
     right->addStretch(1);
-    body->addLayout(right, 1);
+    body->addLayout(right, 0);
     outer->addLayout(body, 1);
 
     m_picStatus = new QLabel(central);

@@ -36,9 +36,9 @@ void FillAboutLabels(QWidget *window)
         app->setText(QStringLiteral("Orvanta"));
     if (auto *version = window->findChild<QLabel *>(QStringLiteral("lblVersion")))
         version->setText(QStringLiteral("Version %1.%2.%3").arg(1).arg(1).arg(5, 4, 10, QChar(u'0')));
-    // A label shows a doubled ampersand as one.
+    // A label without a buddy shows the ampersand as it is.
     if (auto *platform = window->findChild<QLabel *>(QStringLiteral("lblPlatform")))
-        platform->setText(QStringLiteral("For T&&T\u00ae SQL 8"));
+        platform->setText(QStringLiteral("For T&T\u00ae SQL 8"));
 }
 
 FrmSplash::FrmSplash(QWidget *parent)
@@ -60,7 +60,7 @@ FrmSplash::FrmSplash(QWidget *parent)
     banner->setPalette(bannerPal);
 
     auto *imgLogo = label(this, "imgLogo");
-    imgLogo->setGeometry(twips(240), twips(180), twips(720), twips(720));
+    imgLogo->setGeometry(twips(240), twips(90), twips(720), twips(720));
     auto *lblApplication = label(this, "lblApplication");
     QFont big = lblApplication->font();
     big.setPointSizeF(big.pointSizeF() * 2);
