@@ -14,11 +14,9 @@ constexpr auto kLibraryName = "libttrpt.so"_L1;
 
 LoadedRuntime::LoadedRuntime() = default;
 
-LoadedRuntime::~LoadedRuntime()
-{
-    // The library stays mapped until the process ends: a report it ran may still have
-    // callbacks or atexit handlers inside it, and unloading buys nothing at that point.
-}
+// QLibrary leaves the library mapped until the process ends; endRuntimeInstance is the
+// caller's business.
+LoadedRuntime::~LoadedRuntime() = default;
 
 QStringList LoadedRuntime::candidatePaths()
 {

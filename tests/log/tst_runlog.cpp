@@ -1,4 +1,7 @@
+#include "appsettings.h"
+#include "logpurgehook.h"
 #include "recordingprompter.h"
+#include "reportset.h"
 #include "runlog.h"
 
 #include <QDir>
@@ -79,6 +82,8 @@ private Q_SLOTS:
     void purgeWhileAnotherProcessAppends();
     void openLogFile_data();
     void openLogFile();
+    void purgeOnOpen_data();
+    void purgeOnOpen();
 
 private:
     QTemporaryDir m_dir;
@@ -364,6 +369,54 @@ void TestRunLog::openLogFile()
         QCOMPARE(prompter.texts(), QStringList{QString(message).replace(u"%LOG"_s, log)});
         QCOMPARE(prompter.prompts.at(0).title, u"Orvanta"_s);
     }
+}
+
+void TestRunLog::purgeOnOpen_data()
+{
+    QTest::addColumn<int>("autoPurge");
+    QTest::addColumn<bool>("confirm");
+    QTest::addColumn<PromptAnswer>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("purged");
+    QTest::newRow("off") << 0 << true << PromptAnswer::Yes << false << false;
+    QTest::newRow("on, answered Yes") << 1 << true << PromptAnswer::Yes << true << true;
+    QTest::newRow("on, answered No") << 1 << true << PromptAnswer::No << true << false;
+    QTest::newRow("on, without asking") << 1 << false << PromptAnswer::No << false << true;
+}
+
+// The purge runs when a set is opened, before the set file is read.
+void TestRunLog::purgeOnOpen()
+{
+    QFETCH(int, autoPurge);
+    QFETCH(bool, confirm);
+    QFETCH(PromptAnswer, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, purged);
+    const QString setPath = m_dir.filePath(u"Opened.ovs"_s);
+    writeFile(setPath, "FileVersion::Version 1.1 SQL\r\nDisplayInstructions::N\r\n"
+                       "- - - - 1 - - - -\r\nRI_REPORT::Sales\r\nSetEnd");
+    QByteArray log;
+    for (int i = 0; i < 50; ++i)
+        log += "log line " + QByteArray::number(i) + "\r\n";
+    writeFile(LogFileName(setPath), log);
+
+    AppSettings settings;
+    settings.AutoPurgeLog = std::int16_t(autoPurge);
+    settings.AutoPurgeLimit = int(log.size());
+    settings.AutoPurgeDownTo = 100;
+    test::RecordingPrompter prompter;
+    prompter.script = {answer};
+    ReportSet set(settings, prompter);
+    AttachLogPurge(set, confirm);
+    QVERIFY(set.OpenReportSet(setPath, u"Opened.ovs"_s));
+    QCOMPARE(set.ItemCount, std::int16_t(1));
+    QCOMPARE(prompter.prompts.size(), asked ? 1 : 0);
+    if (asked)
+        QVERIFY(prompter.prompts.at(0).text.startsWith(u"Purge "_s + LogFileName(setPath)));
+    const QByteArray after = readFile(LogFileName(setPath));
+    QCOMPARE(after != log, purged);
+    if (purged)
+        QVERIFY(after.size() <= 100 && log.endsWith(after));
 }
 
 QTEST_GUILESS_MAIN(TestRunLog)
