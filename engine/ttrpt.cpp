@@ -9,6 +9,8 @@
 
 #include <cstring>
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 
 using orv::engine::EngineError;
@@ -24,6 +26,11 @@ struct Runtime
     std::map<int32_t, std::unique_ptr<ReportSession>> sessions;
     EngineError chooseError; // the error of the last failed chooseReport (handle 0)
     int32_t lastHandle = 0;
+    // execRuntime lets the event loop turn, so the program may call in while a report
+    // runs. A running report takes no settings, and ending it cancels the run and ends
+    // it once execRuntime returns.
+    std::set<int32_t> running;
+    std::set<int32_t> endWhenDone;
 };
 
 Runtime &runtime()
@@ -64,6 +71,10 @@ ReportSession *session(int32_t handle)
     const auto it = sessions.find(handle);
     if (it == sessions.end())
         return nullptr;
+    if (runtime().running.count(handle)) {
+        it->second->fail('R', QStringLiteral("The report is running"));
+        return nullptr;
+    }
     it->second->clearError();
     return it->second.get();
 }
@@ -284,15 +295,27 @@ int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *er
     Q_UNUSED(waitFlag); // the run always completes before the call returns
     Q_UNUSED(reserved);
     int pages = 0;
+    Runtime &rt = runtime();
+    const bool known = rt.sessions.count(handle) > 0;
     ReportSession *s = session(handle);
-    const bool ok = s && s->execute(&pages);
+    bool ok = false;
+    EngineError error;
+    if (s) {
+        rt.running.insert(handle);
+        ok = s->execute(&pages);
+        rt.running.erase(handle);
+        if (ok)
+            s->clearError(); // whatever a call made during the run left
+        error = ok ? EngineError{} : s->error();
+        if (rt.endWhenDone.erase(handle))
+            rt.sessions.erase(handle);
+    } else if (known) {
+        error = rt.sessions.at(handle)->error();
+    } else {
+        error = {'J', QStringLiteral("No report is open with handle %1").arg(handle)};
+    }
     if (pageCount)
         *pageCount = pages;
-    EngineError error;
-    if (!s)
-        error = {'J', QStringLiteral("No report is open with handle %1").arg(handle)};
-    else if (!ok)
-        error = s->error();
     if (errorCode) {
         errorCode[0] = error.code;
         if (error.code)
@@ -333,9 +356,23 @@ int32_t chooseTable(int32_t handle, char *table, int32_t tableSize, char *dataSo
     return noDialog(session(handle), QStringLiteral("table"));
 }
 
+static void endSession(int32_t handle)
+{
+    Runtime &rt = runtime();
+    const auto it = rt.sessions.find(handle);
+    if (it == rt.sessions.end())
+        return;
+    if (rt.running.count(handle)) {
+        it->second->requestCancel();
+        rt.endWhenDone.insert(handle);
+        return;
+    }
+    rt.sessions.erase(it);
+}
+
 int32_t endReport(int32_t handle)
 {
-    runtime().sessions.erase(handle);
+    endSession(handle);
     return 0;
 }
 
@@ -346,8 +383,13 @@ int32_t getAPIVersion(void)
 
 int32_t endRuntimeInstance(void)
 {
-    runtime().sessions.clear();
-    runtime().chooseError = {};
+    Runtime &rt = runtime();
+    std::vector<int32_t> handles;
+    for (const auto &entry : rt.sessions)
+        handles.push_back(entry.first);
+    for (const int32_t h : handles)
+        endSession(h);
+    rt.chooseError = {};
     return 1;
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 using orv::test::readAll;
 
@@ -465,6 +466,33 @@ private Q_SLOTS:
         QCOMPARE(api.chooseTable(h, table, 50, source, 50, database, 50), 0);
         QCOMPARE(api.error(h).code, QByteArray("C"));
         api.endReport(h);
+    }
+
+    void callsDuringARun()
+    {
+        // The event loop turns during execRuntime: the program may call in meanwhile.
+        const int32_t h = open(QStringLiteral("Big"));
+        const int32_t other = open(QStringLiteral("Customers"));
+        int32_t setWhileRunning = -1;
+        QByteArray codeWhileRunning;
+        int32_t otherWhileRunning = -1;
+        QTimer::singleShot(0, this, [&] {
+            setWhileRunning = api.setMasterTableName(h, "CUSTOMERS");
+            codeWhileRunning = api.error(h).code;
+            otherWhileRunning = api.setFilterUsage(other, 'E');
+            api.endReport(h); // cancels the run; the handle ends when it returns
+        });
+        const auto r = api.run(h, 'T', path(QStringLiteral("big.txt")));
+        QCOMPARE(setWhileRunning, 1);
+        QCOMPARE(codeWhileRunning, QByteArray("R"));
+        QCOMPARE(otherWhileRunning, 0); // other reports take calls as usual
+        QCOMPARE(r.ok, 0);
+        QCOMPARE(r.code, QByteArray("C"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("big.txt"))));
+        char table[50];
+        QCOMPARE(api.getMasterTableName(h, table, 50), 1); // ended
+        QCOMPARE(runKeys(other).size(), 5);
+        api.endReport(other);
     }
 
     void settingsReadBack()
