@@ -11,14 +11,27 @@
 //   numbers 12, 3.5, .5        'text' or "text" (a doubled quote stands for one quote)
 //   dates {mm/dd/yy} {mm/dd/yyyy} {yyyy-mm-dd}: bound as 'yyyy-mm-dd' text; a two-digit year
 //     00-29 means 2000-2029 and 30-99 means 1930-1999
-//   .T. .F.    fields NAME, ALIAS.NAME    parameters @Name (bound as their value text)
+//   .T. .F.    fields NAME, ALIAS.NAME (AND, OR and NOT are keywords, never field names)
+//   parameters @Name: bound as their value text, or as a number when the text is exactly a
+//     number's own spelling (100, -2, 1.5; not 007 or 1.50)
 //   + - * / (unary - and +)   = <> != > >= < <=   Not/.NOT./NOT   .AND./AND   .OR./OR   ( )
-//   Precedence, tightest first: unary sign, * /, + -, comparisons, Not, AND, OR.
+//   Precedence, tightest first: unary sign, * /, + -, comparisons, Not, AND, OR; so
+//   "Not A = 1" is "Not (A = 1)". Comparisons do not chain.
 //   + is concatenation (||) when either side is known text (a text literal or a text function's
 //   result); between fields or parameters it is arithmetic. / divides as real numbers.
-//   Functions: InRange(x,a,b) InList(x,v1,...) Like(pattern,x) IsNull(x) Iif(c,a,b) Nvl(x,y)
-//     Upper Lower Trim LTrim RTrim Len Left(s,n) Right(s,n) Substr(s,start[,len]) Str Val
-//     Abs Int Round(x[,places]) Year Month Day Date()
+//   A value where a condition is needed is true when not zero; a condition where a value is
+//   needed is 1 or 0.
+// Functions:
+//   InRange(x,a,b)      x BETWEEN a AND b
+//   InList(x,v1,...)    position of the first vi equal to x, 0 when none: InList(...) > 0
+//   Like(pattern,x)     * any text, ? one character; other characters stand for themselves.
+//                       Letter case follows the database's LIKE (SQLite: ASCII ignores case)
+//   IsNull(x)  Iif(cond,a,b)  Nvl(x,y)
+//   Upper Lower Len, Trim/RTrim (trailing blanks) LTrim (leading) AllTrim (both)
+//   Left(s,n) Right(s,n) Substr(s,start[,len])  Str(x) Val(s)  Abs Int Round(x[,places])
+//   Year Month Day (of an ISO date text)  Date() (today)
+// Expressions deeper or longer than the database's parser can read are refused with
+// "Expression nested too deeply" or "Expression too long" and a position.
 #include <QString>
 #include <QVariantList>
 
