@@ -106,10 +106,14 @@ void ReportSet::EnsureItemCapacity(int index)
     }
     if (m_items.size() - 1 >= index)
         return;
-    // Steps of 5 as the storage always grew; resize straight to the step that holds index.
+    // Places are added in steps of 5, straight to the step that holds index; the memory
+    // behind them grows geometrically, so adding items one by one stays linear.
     const qsizetype missing = index - (m_items.size() - 1);
     const qsizetype steps = (missing + kCapacityStep - 1) / kCapacityStep;
-    m_items.resize(m_items.size() + steps * kCapacityStep);
+    const qsizetype places = m_items.size() + steps * kCapacityStep;
+    if (places > m_items.capacity())
+        m_items.reserve(qMax(places, 2 * m_items.capacity()));
+    m_items.resize(places);
 }
 
 void ReportSet::removeItem(int index)

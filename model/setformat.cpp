@@ -393,6 +393,9 @@ SetText readSetText(QStringView text, int maxItems)
         return r;
     };
 
+    // One allocation for the items instead of a chain of ever larger moves.
+    r.items.reserve(qMin<qsizetype>(text.count(u"RI_REPORT"), maxItems + 1));
+
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype end = text.indexOf(u'\n', pos);
