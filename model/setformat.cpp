@@ -347,7 +347,9 @@ QByteArray writeSetText(const ReportSet &set)
         if (it.RI_COPIES != 0)
             appendLine(out, QLatin1StringView("RI_COPIES"), formatNumber(it.RI_COPIES));
         appendIfSet(out, QLatin1StringView("RI_FILTER"), it.RI_FILTER);
-        if (it.RI_QUERY >= 0) {
+        // A blank or a line end would reach the reader as an empty value, which it refuses:
+        // such a code (only an older file can hold one) is left out like an absent one.
+        if (it.RI_QUERY >= 0 && it.RI_QUERY != ' ' && it.RI_QUERY != '\r' && it.RI_QUERY != '\n') {
             const QChar c(char16_t(it.RI_QUERY));
             appendLine(out, QLatin1StringView("RI_QUERY"), QStringView(&c, 1));
         }

@@ -204,6 +204,8 @@ void TestSetFile::writerLines_data()
     QTest::newRow("large number stays plain")
         << ItemChange([](ReportItem &it) { it.RI_ENDPAGE = 1e20; })
         << QByteArray("RI_ENDPAGE::100000000000000000000") << QByteArray();
+    QTest::newRow("filter usage that would read back empty")
+        << ItemChange([](ReportItem &it) { it.RI_QUERY = '\n'; }) << QByteArray() << QByteArray("RI_QUERY");
     QTest::newRow("disperr yes")
         << ItemChange([](ReportItem &it) { it.RI_DISPERR = 5; }) << QByteArray("RI_DISPERR::True") << QByteArray();
     QTest::newRow("status absent")
