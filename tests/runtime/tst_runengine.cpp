@@ -221,6 +221,14 @@ void TestRunEngine::untitledSetWritesNothing()
     QVERIFY(summary.record.startsWith(u"\r\nSet=Untitled.ovs\r\n"_s));
     QVERIFY(summary.record.contains(u"\r\n!! Report could not complete: No data\r\n"_s));
     QVERIFY(f.started.isEmpty());
+
+    // A single run of the failing item: its error text under "Report Error", no log.
+    f.prompter.prompts.clear();
+    f.engine.RunSelectedReport(f.set, 0);
+    QCOMPARE(QFile::exists(LogFileName(f.set.FilePath)), existedBefore);
+    QCOMPARE(f.prompter.texts(), QStringList{u"Report could not complete: No data"_s});
+    QCOMPARE(f.prompter.prompts.at(0).title, u"Report Error"_s);
+    QCOMPARE(f.prompter.prompts.at(0).icon, PromptIcon::Exclamation);
 }
 
 void TestRunEngine::emptySet()
