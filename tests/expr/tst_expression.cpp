@@ -263,6 +263,7 @@ void TestExpression::fails_data()
     QTest::newRow("number glued to a name") << true << u"AMT > 12abc"_s << 9
                                             << u"Syntax error at position 9: unexpected character 'a'"_s;
     QTest::newRow("unknown field") << true << u"NAMEX = 1"_s << 1 << u"Unknown field NAMEX"_s;
+    QTest::newRow("positions count leading blanks") << true << u" Not NAMEX = 1"_s << 6 << u"Unknown field NAMEX"_s;
     QTest::newRow("unknown alias field") << true << u"AMT > 0 .AND. CUST.NAMEX = 'a'"_s << 15
                                          << u"Unknown field CUST.NAMEX"_s;
     QTest::newRow("unknown alias") << true << u"ORD.AMT = 1"_s << 1 << u"Unknown field ORD.AMT"_s;

@@ -143,7 +143,7 @@ void TestExpressionSqlite::filterSelectsRows_data()
     QTest::newRow("numeric parameter against an expression") << u"Len(NAME) > @N"_s << QList<int>{6, 7};
     QTest::newRow("text parameter") << u"STATE = @Region"_s << QList<int>{2, 6};
     QTest::newRow("InList") << u"InList(STATE,'CA','NY')>0"_s << QList<int>{1, 2, 4, 6};
-    QTest::newRow("Not InList keeps NULL out") << u" Not InList(STATE,'CA','NY')>0"_s << QList<int>{3, 5, 7};
+    QTest::newRow("Not InList takes in a missing state") << u" Not InList(STATE,'CA','NY')>0"_s << QList<int>{3, 5, 7};
     QTest::newRow("InList position") << u"InList(Year(ORDDATE), 2019, 2021) = 2"_s << QList<int>{4};
     QTest::newRow("InRange") << u"InRange(AMT,50,100)"_s << QList<int>{1, 3, 6};
     QTest::newRow("Like star") << u"Like('SM*',NAME)"_s << QList<int>{1, 2};
