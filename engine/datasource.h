@@ -4,6 +4,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -43,6 +44,11 @@ public:
     virtual std::unique_ptr<RowCursor> execute(const QString &sql, const QVariantList &binds,
                                                QString *error) = 0;
     virtual std::optional<QStringList> tables(QString *error) = 0;
+
+    // Called now and then while a statement works without handing out rows (a sort, say);
+    // returning false interrupts it. Empty: none. Data sources that cannot call back
+    // ignore it.
+    virtual void setBusyCallback(std::function<bool()> callback) { Q_UNUSED(callback); }
 
     // The columns of a table, nullopt with *error set when it cannot be read.
     std::optional<QStringList> tableColumns(const QString &table, QString *error);

@@ -133,7 +133,7 @@ void appendCsvField(OutputFile &out, std::string_view v)
     out.append('"');
 }
 
-RunResult cancelled(qint64 rows)
+RunResult cancelledAfter(qint64 rows)
 {
     return {false, 'C', QStringLiteral("Cancelled after %1 rows").arg(rows), 0, rows};
 }
@@ -173,7 +173,7 @@ RunResult writeCsv(RowCursor &cursor, const QueryResult &query, const RunRequest
         }
         out.append(std::string_view("\r\n"));
         if (++rows % kProgressEvery == 0 && progress && !progress(rows))
-            return cancelled(rows);
+            return cancelledAfter(rows);
     }
     if (!cursor.error().isEmpty())
         return {false, 'R', cursor.error(), 0, rows};
@@ -229,7 +229,7 @@ RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunReques
         }
         pages.addRow(cells);
         if (++rows % kProgressEvery == 0 && progress && !progress(rows))
-            return cancelled(rows);
+            return cancelledAfter(rows);
     }
     if (!cursor.error().isEmpty())
         return {false, 'R', cursor.error(), 0, rows};
@@ -252,11 +252,11 @@ RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunReques
 
 } // namespace
 
-RunResult runQuery(Connection &connection, const QueryResult &query, const RunRequest &request,
-                   const ProgressCallback &progress)
+namespace {
+
+RunResult runWith(Connection &connection, const QueryResult &query, const RunRequest &request,
+                  const ProgressCallback &progress)
 {
-    if (request.outputFile.trimmed().isEmpty())
-        return {false, 'R', QStringLiteral("No output file was given"), 0, 0};
     QString error;
     auto cursor = connection.execute(query.sql, query.binds, &error);
     if (!cursor)
@@ -273,6 +273,30 @@ RunResult runQuery(Connection &connection, const QueryResult &query, const RunRe
                 QStringLiteral("Destination \"%1\" is not available yet").arg(QString(QLatin1Char(request.destination))),
                 0, 0};
     }
+}
+
+} // namespace
+
+RunResult runQuery(Connection &connection, const QueryResult &query, const RunRequest &request,
+                   const ProgressCallback &progress)
+{
+    if (request.outputFile.trimmed().isEmpty())
+        return {false, 'R', QStringLiteral("No output file was given"), 0, 0};
+    // A cancel seen while the database works (sorting before the first row, say) ends the
+    // statement; the run then reports the cancel, not the interrupted statement.
+    bool cancelled = false;
+    qint64 rowsSeen = 0;
+    const ProgressCallback tick = [&](qint64 rows) {
+        rowsSeen = std::max(rowsSeen, rows);
+        cancelled = cancelled || (progress && !progress(rowsSeen));
+        return !cancelled;
+    };
+    connection.setBusyCallback([&] { return tick(-1); });
+    RunResult result = runWith(connection, query, request, tick);
+    connection.setBusyCallback({});
+    if (cancelled && !result.ok)
+        return cancelledAfter(rowsSeen);
+    return result;
 }
 
 } // namespace orv::engine

@@ -74,6 +74,15 @@ public:
     ~SqliteConnection() override { sqlite3_close_v2(m_db); }
     Q_DISABLE_COPY_MOVE(SqliteConnection)
 
+    void setBusyCallback(std::function<bool()> callback) override
+    {
+        m_busy = std::move(callback);
+        if (m_busy)
+            sqlite3_progress_handler(m_db, 20000, &SqliteConnection::onProgress, this);
+        else
+            sqlite3_progress_handler(m_db, 0, nullptr, nullptr);
+    }
+
     std::unique_ptr<RowCursor> execute(const QString &sql, const QVariantList &binds,
                                        QString *error) override
     {
@@ -155,7 +164,14 @@ private:
             == SQLITE_OK;
     }
 
+    static int onProgress(void *self)
+    {
+        // Non-zero interrupts the statement.
+        return static_cast<SqliteConnection *>(self)->m_busy() ? 0 : 1;
+    }
+
     sqlite3 *m_db;
+    std::function<bool()> m_busy;
 };
 
 } // namespace

@@ -150,12 +150,19 @@ private Q_SLOTS:
     void eventLoopCancelsARun_data()
     {
         QTest::addColumn<QString>("destination");
-        QTest::newRow("text") << QStringLiteral("T");
-        QTest::newRow("csv") << QStringLiteral("C");
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("text") << QStringLiteral("T") << QStringLiteral("Big") << QStringLiteral("Cancelled after");
+        QTest::newRow("csv") << QStringLiteral("C") << QStringLiteral("Big") << QStringLiteral("Cancelled after");
+        // Sorting happens before the first row: the cancel stops the database at work.
+        QTest::newRow("while sorting") << QStringLiteral("C") << QStringLiteral("Sorted")
+                                       << QStringLiteral("Cancelled after 0 rows");
     }
     void eventLoopCancelsARun()
     {
         QFETCH(QString, destination);
+        QFETCH(QString, report);
+        QFETCH(QString, message);
         QTemporaryDir dir;
         sqlite3 *db = nullptr;
         QVERIFY(sqlite3_open(dir.filePath(QStringLiteral("big.sqlite")).toUtf8().constData(), &db) == SQLITE_OK);
@@ -169,10 +176,12 @@ private Q_SLOTS:
         QFile lib(dir.filePath(QStringLiteral("big.toml")));
         QVERIFY(lib.open(QIODevice::WriteOnly));
         lib.write("[[report]]\nname = \"Big\"\ndatasource = \"big.sqlite\"\nmaster = \"T\"\n"
-                  "[[report.column]]\nfield = \"N\"\ntotal = \"sum\"\n");
+                  "[[report.column]]\nfield = \"N\"\ntotal = \"sum\"\n"
+                  "[[report]]\nname = \"Sorted\"\ndatasource = \"big.sqlite\"\nmaster = \"T\"\n"
+                  "sort = [\"Upper(S) DESC\"]\n");
         lib.close();
 
-        auto opened = ReportSession::open(lib.fileName(), QStringLiteral("big"), {}, {}, {});
+        auto opened = ReportSession::open(lib.fileName(), report, {}, {}, {});
         QVERIFY2(opened.session, qPrintable(opened.error.message));
         ReportSession &session = *opened.session;
         QVERIFY(session.setOutputDestination(destination));
@@ -183,6 +192,7 @@ private Q_SLOTS:
         int pages = -1;
         QVERIFY(!session.execute(&pages));
         QCOMPARE(session.error().code, 'C');
+        QVERIFY2(session.error().message.startsWith(message), qPrintable(session.error().message));
         QVERIFY(!QFile::exists(out));
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("big.out*")}, QDir::Files), QStringList());
         // The next run starts afresh and completes.
