@@ -1,0 +1,98 @@
+#include "datasourcedialog.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace orv::rtdialogs {
+
+DataSourceDialog::DataSourceDialog(const QStringList &dsns, const QString &current,
+                                   const QString &baseDir, QWidget *parent)
+    : QDialog(parent), m_baseDir(baseDir)
+{
+    setWindowTitle(tr("Select Data Source"));
+    m_dsns = new QListWidget(this);
+    m_dsns->setObjectName(QStringLiteral("lstDataSources"));
+    m_dsns->addItems(dsns);
+    m_file = new QLineEdit(this);
+    m_file->setObjectName(QStringLiteral("txtFile"));
+    auto *browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setObjectName(QStringLiteral("cmdBrowse"));
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+    auto *grid = new QGridLayout(this);
+    auto *listLabel = new QLabel(tr("&ODBC data sources"), this);
+    listLabel->setBuddy(m_dsns);
+    grid->addWidget(listLabel, 0, 0, 1, 3);
+    grid->addWidget(m_dsns, 1, 0, 1, 3);
+    auto *fileLabel = new QLabel(tr("&SQLite file"), this);
+    fileLabel->setBuddy(m_file);
+    grid->addWidget(fileLabel, 2, 0);
+    grid->addWidget(m_file, 2, 1);
+    grid->addWidget(browse, 2, 2);
+    grid->addWidget(m_buttons, 3, 0, 1, 3);
+
+    const QList<QListWidgetItem *> match = m_dsns->findItems(current, Qt::MatchFixedString);
+    if (!current.isEmpty() && !match.isEmpty())
+        m_dsns->setCurrentItem(match.first());
+    else
+        m_file->setText(current);
+
+    connect(m_dsns, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_dsns->selectedItems().isEmpty())
+            m_file->clear();
+        updateButtons();
+    });
+    connect(m_file, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!text.isEmpty())
+            m_dsns->clearSelection();
+        updateButtons();
+    });
+    connect(m_dsns, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(browse, &QPushButton::clicked, this, &DataSourceDialog::browse);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    updateButtons();
+}
+
+QString DataSourceDialog::dataSource() const
+{
+    const QString file = m_file->text().trimmed();
+    if (!file.isEmpty()) {
+        // Inside the library's folder: relative, so it fits the 50-character field and moves
+        // with the library.
+        if (!m_baseDir.isEmpty() && QFileInfo(file).isAbsolute()) {
+            const QString rel = QDir(m_baseDir).relativeFilePath(file);
+            if (!rel.startsWith(QLatin1String("..")))
+                return rel;
+        }
+        return file;
+    }
+    const QList<QListWidgetItem *> selected = m_dsns->selectedItems();
+    return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+void DataSourceDialog::browse()
+{
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, tr("SQLite File"), m_baseDir,
+        tr("SQLite databases (*.sqlite *.sqlite3 *.db);;All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    m_file->setText(chosen);
+    m_dsns->clearSelection();
+    updateButtons();
+}
+
+void DataSourceDialog::updateButtons()
+{
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!dataSource().isEmpty());
+}
+
+} // namespace orv::rtdialogs

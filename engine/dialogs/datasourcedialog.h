@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDialog>
+
+class QDialogButtonBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+namespace orv::rtdialogs {
+
+// An ODBC data source from the driver manager's list, or a SQLite file. Typing a file
+// clears the list's selection and selecting a name clears the file, so exactly one of the
+// two is the answer.
+class DataSourceDialog final : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DataSourceDialog(const QStringList &dsns, const QString &current, const QString &baseDir,
+                     QWidget *parent = nullptr);
+
+    // The chosen data source text; empty when nothing is chosen.
+    QString dataSource() const;
+
+private:
+    void browse();
+    void updateButtons();
+
+    QString m_baseDir;
+    QListWidget *m_dsns = nullptr;
+    QLineEdit *m_file = nullptr;
+    QDialogButtonBox *m_buttons = nullptr;
+};
+
+} // namespace orv::rtdialogs

@@ -1,0 +1,94 @@
+#include "reportchooserdialog.h"
+
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+
+namespace orv::rtdialogs {
+
+ReportChooserDialog::ReportChooserDialog(const QString &startLibrary, ReportLister lister,
+                                         QWidget *parent)
+    : QDialog(parent), m_lister(std::move(lister))
+{
+    setWindowTitle(tr("Select Report"));
+    m_library = new QLineEdit(startLibrary, this);
+    m_library->setObjectName(QStringLiteral("txtLibrary"));
+    auto *browse = new QPushButton(QStringLiteral("..."), this);
+    browse->setObjectName(QStringLiteral("cmdBrowse"));
+    m_reports = new QListWidget(this);
+    m_reports->setObjectName(QStringLiteral("lstReports"));
+    m_error = new QLabel(this);
+    m_error->setObjectName(QStringLiteral("lblError"));
+    m_error->setWordWrap(true);
+    m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+    auto *grid = new QGridLayout(this);
+    grid->addWidget(new QLabel(tr("&Library"), this), 0, 0);
+    grid->addWidget(m_library, 0, 1);
+    grid->addWidget(browse, 0, 2);
+    auto *reportsLabel = new QLabel(tr("&Reports"), this);
+    reportsLabel->setBuddy(m_reports);
+    grid->addWidget(reportsLabel, 1, 0, Qt::AlignTop);
+    grid->addWidget(m_reports, 1, 1, 1, 2);
+    grid->addWidget(m_error, 2, 0, 1, 3);
+    grid->addWidget(m_buttons, 3, 0, 1, 3);
+
+    connect(browse, &QPushButton::clicked, this, &ReportChooserDialog::browse);
+    connect(m_library, &QLineEdit::editingFinished, this, &ReportChooserDialog::reload);
+    connect(m_reports, &QListWidget::currentRowChanged, this, &ReportChooserDialog::updateButtons);
+    connect(m_reports, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    reload();
+}
+
+QString ReportChooserDialog::library() const
+{
+    return m_library->text().trimmed();
+}
+
+QString ReportChooserDialog::report() const
+{
+    const QListWidgetItem *item = m_reports->currentItem();
+    return item ? item->text() : QString();
+}
+
+void ReportChooserDialog::reload()
+{
+    m_reports->clear();
+    m_error->clear();
+    const QString file = library();
+    if (!file.isEmpty() && m_lister) {
+        QString error;
+        const QStringList names = m_lister(file, &error);
+        m_reports->addItems(names);
+        if (!names.isEmpty())
+            m_reports->setCurrentRow(0);
+        m_error->setText(error);
+    }
+    updateButtons();
+}
+
+void ReportChooserDialog::browse()
+{
+    const QFileInfo current(library());
+    const QString dir = current.isDir() ? current.filePath() : current.path();
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, tr("Report Library"), dir, tr("Report libraries (*.toml);;All files (*)"));
+    if (chosen.isEmpty())
+        return;
+    m_library->setText(chosen);
+    reload();
+}
+
+void ReportChooserDialog::updateButtons()
+{
+    m_buttons->button(QDialogButtonBox::Ok)->setEnabled(m_reports->currentItem() != nullptr);
+}
+
+} // namespace orv::rtdialogs
