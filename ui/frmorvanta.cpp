@@ -25,7 +25,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -277,9 +276,10 @@ void FrmOrvanta::buildMenus()
     addAction(help, "mnuHelpSearch", QStringLiteral("&Search for Help on..."));
     help->addSeparator();
     QAction *about = addAction(help, "mnuHelpAbout", QStringLiteral("&About Orvanta..."));
+    // The About window comes with the help; until then a plain box says the same.
     connect(about, &QAction::triggered, this, [this] {
-        QMessageBox::about(this, QStringLiteral("About Orvanta"),
-                           QStringLiteral("Orvanta\nVersion 1.1.0005"));
+        m_prompter.inform(QStringLiteral("Orvanta\r\nVersion 1.1.0005\r\nFor T&T\u00ae SQL 8"),
+                          PromptIcon::Information, QStringLiteral("About Orvanta"));
     });
 }
 
@@ -697,13 +697,17 @@ void FrmOrvanta::applyEnabling(const ControlEnabling &e)
     m_cmdTimer->setEnabled(e.indicators);
     m_copyMenu->setEnabled(e.indicators);
     m_copyMenu->menuAction()->setEnabled(e.indicators);
-    // EnableReportsMenu
-    for (QAction *a : std::as_const(m_reportsGroup))
-        a->setEnabled(e.reportsGroup);
-    for (int i = 4; i <= 8; ++i)
-        m_tools[i]->setEnabled(e.reportsGroup);
-    m_cmdRun->setEnabled(e.reportsGroup);
+    EnableReportsMenu(e.reportsGroup);
     m_cmdSelectReport->setEnabled(e.selectReport);
+}
+
+void FrmOrvanta::EnableReportsMenu(bool EnableThem)
+{
+    for (QAction *a : std::as_const(m_reportsGroup))
+        a->setEnabled(EnableThem);
+    for (int i = 4; i <= 8; ++i)
+        m_tools[i]->setEnabled(EnableThem);
+    m_cmdRun->setEnabled(EnableThem);
 }
 
 void FrmOrvanta::setCaption(const QString &caption)

@@ -67,6 +67,8 @@ public:
     // Puts the hints of the toolbar buttons, cmdRun, cmdTimer and the indicator check
     // boxes on them; the hints then show also while those controls are disabled.
     void AdjustToolTipLabels();
+    // Delete .. Run Set of the Reports menu, toolbar buttons 4 to 8 and cmdRun.
+    void EnableReportsMenu(bool EnableThem);
     // The hint of the control under the pointer, or nothing when it changes nothing.
     std::optional<QString> hintFor(QWidget *widget) const;
     QString statusText() const;

@@ -1,6 +1,7 @@
 #include "appsettings.h"
 #include "filedialogs.h"
 #include "frmorvanta.h"
+#include "frmsplash.h"
 #include "modalhelper.h"
 #include "qtprompter.h"
 #include "recordingruntime.h"
@@ -14,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -89,6 +91,7 @@ private Q_SLOTS:
     void cancelDuringASetRun();
     void menuShortcutsInTheDescriptionBox();
     void descriptionBoxLimit();
+    void splash();
 };
 
 void TestFrmOrvanta::menus_data()
@@ -321,6 +324,26 @@ void TestFrmOrvanta::descriptionBoxLimit()
     w.window.logic().FillBoxes(0);
     QCOMPARE(box->text(), longer);
     QCOMPARE(w.set.item(0).Description, longer);
+}
+
+void TestFrmOrvanta::splash()
+{
+    FrmSplash splash;
+    QSignalSpy finished(&splash, &FrmSplash::finished);
+    splash.show();
+    QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblVersion"))->text(),
+             QStringLiteral("Version 1.1.0005"));
+    QCOMPARE(splash.findChild<QLabel *>(QStringLiteral("lblPlatform"))->text(),
+             QStringLiteral("For T&T\u00ae SQL 8"));
+    const QPoint start = splash.paw()->pos();
+    QTest::qWait(1200);
+    QCOMPARE(finished.count(), 0);
+    // The paw climbed out at the top and stopped there, after about a second.
+    QVERIFY(!splash.pawRunning());
+    QVERIFY(splash.paw()->y() < 0);
+    QVERIFY(splash.paw()->x() > start.x());
+    QTRY_COMPARE(finished.count(), 1);
+    QVERIFY(!splash.isVisible());
 }
 
 QTEST_MAIN(TestFrmOrvanta)

@@ -27,6 +27,8 @@ private Q_SLOTS:
     void selectReportCancelledKeepsAnItemWithAReport();
     void selectReportTakesTheBaseName();
     void fillBoxesShowsTheItem();
+    void savedSettingsReadErrors();
+    void tableDialogBuffers();
 };
 
 void TestListCommands::deleteOnlyItemStartsANewSet()
@@ -318,6 +320,46 @@ void TestListCommands::fillBoxesShowsTheItem()
     QCOMPARE(f.selection.Saved.RI_FILTER, QStringLiteral("AMT > 0"));
     QCOMPARE(f.runtime.count("endReport") >= 1, true);
     QVERIFY(!f.view.busy);
+}
+
+void TestListCommands::savedSettingsReadErrors()
+{
+    WindowFixture f;
+    f.fill({QStringLiteral("A")});
+    RecordingRuntime::Script failing;
+    failing.errorPending = -1;
+    failing.errorCode = "R";
+    failing.errorMessage = "no connection";
+    failing.masterTable = "ORDERS";
+    f.runtime.scripts.insert("A report", failing);
+    f.list.press(0, true);
+    // One collected message; the master table read did not fail (it returned 0).
+    QCOMPARE(f.prompter.texts(),
+             QStringList{QStringLiteral("Errors encountered in GetReportSettings\r"
+                                        "\rno connection"
+                                        "\rno connection getFilter"
+                                        "\rno connection GetFirstJoinInfo")});
+    QCOMPARE(f.prompter.prompts.constFirst().icon, PromptIcon::Exclamation);
+    QCOMPARE(f.selection.Saved.RI_MASTER, QStringLiteral("ORDERS"));
+    QCOMPARE(f.runtime.count("getNextJoinInfo"), 0);
+    QCOMPARE(f.view.description, QStringLiteral("A")); // the item is shown all the same
+}
+
+void TestListCommands::tableDialogBuffers()
+{
+    WindowFixture f;
+    QByteArray table("CUSTOMERS");
+    QByteArray source("  demo.sqlite ");
+    f.selection.SelectTable(7, table, source, QStringLiteral("main"));
+    const QList<QByteArray> args = f.runtime.args("chooseTable");
+    QCOMPARE(args, QList<QByteArray>({"7", "CUSTOMERS", "50", "demo.sqlite", "50", "main", "50"}));
+    QCOMPARE(table.size(), 50);
+    QCOMPARE(TrimAtNull(table), QStringLiteral("CUSTOMERS"));
+    QCOMPARE(TrimAtNull(source), QStringLiteral("demo.sqlite"));
+    QByteArray chosen("odbc:Sales");
+    f.selection.SelectDataSource(7, chosen);
+    QCOMPARE(f.runtime.args("chooseDataSource"), QList<QByteArray>({"7", "odbc:Sales", "50"}));
+    QCOMPARE(chosen.size(), 50);
 }
 
 QTEST_GUILESS_MAIN(TestListCommands)
