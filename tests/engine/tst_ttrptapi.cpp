@@ -328,17 +328,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("report");
         QTest::addColumn<char>("destination");
         QTest::addColumn<QString>("golden");
-        QTest::newRow("customers csv") << QStringLiteral("Customers") << 'C' << QStringLiteral("customers.csv");
-        QTest::newRow("orders csv") << QStringLiteral("Orders") << 'C' << QStringLiteral("orders.csv");
-        QTest::newRow("orders text") << QStringLiteral("Orders") << 'T' << QStringLiteral("orders.txt");
+        QTest::addColumn<int>("usage");
+        QTest::newRow("customers csv") << QStringLiteral("Customers") << 'C' << QStringLiteral("customers.csv") << int('E');
+        QTest::newRow("orders csv") << QStringLiteral("Orders") << 'C' << QStringLiteral("orders.csv") << int('E');
+        QTest::newRow("orders text") << QStringLiteral("Orders") << 'T' << QStringLiteral("orders.txt") << int('E');
+        // Parameters in columns, filter and sort (bound in that order); min, avg, max, count.
+        QTest::newRow("stats text") << QStringLiteral("Stats") << 'T' << QStringLiteral("stats.txt") << int('S');
+        QTest::newRow("stats csv") << QStringLiteral("Stats") << 'C' << QStringLiteral("stats.csv") << int('S');
     }
     void goldenOutput()
     {
         QFETCH(QString, report);
         QFETCH(char, destination);
         QFETCH(QString, golden);
+        QFETCH(int, usage);
         const int32_t h = open(report);
-        api.setFilterUsage(h, 'E');
+        api.setFilterUsage(h, usage);
         const QString file = path(golden);
         const auto r = api.run(h, destination, file);
         QVERIFY2(r.ok, qPrintable(r.message));
