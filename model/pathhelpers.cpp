@@ -97,7 +97,7 @@ QString ShortenPath(const QString &path, int limit)
 bool IsLockedByOther(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
     const bool locked = writeLockConflicts(fd);
@@ -111,7 +111,7 @@ int ReplaceFile(const QString &source, const QString &target)
     if (FileExists(target)) {
         // The write test of OpenAndLockFile: the target can be opened for appending and no
         // other description holds a lock on it.
-        const int fd = ::open(nativeTarget.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int fd = ::open(nativeTarget.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return 1;
         const bool locked = writeLockConflicts(fd);

@@ -67,7 +67,7 @@ bool ReportSet::OpenAndLockFile(const QString &sFilePath)
     SetFile.close();
     bool writable = false;
     const QByteArray native = QFile::encodeName(sFilePath);
-    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         ::close(fd);
         writable = !IsLockedByOther(sFilePath);
@@ -128,9 +128,8 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
 bool ReportSet::OpenReportSet1_1(const QString &path)
 {
     QByteArray content;
-    const qint64 size = QFileInfo(path).size();
     m_lastOpen = OpenOutcome::ReadFailed;
-    if (size > kMaxSetFileSize || !SetFile.readAll(content)) {
+    if (!SetFile.readAll(content, kMaxSetFileSize)) {
         m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
         return false;
     }

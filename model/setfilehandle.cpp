@@ -21,7 +21,8 @@ bool SetFileHandle::open(const QString &path, bool lock)
     close();
     m_error.clear();
     const QByteArray native = QFile::encodeName(path);
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO named as a set file must not hang the program; files ignore it.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         m_error = systemError(errno);
         return false;
@@ -74,7 +75,7 @@ bool SetFileHandle::readAt(qint64 offset, qint64 length, QByteArray &out)
     return true;
 }
 
-bool SetFileHandle::readAll(QByteArray &content)
+bool SetFileHandle::readAll(QByteArray &content, qint64 maxSize)
 {
     content.clear();
     if (m_fd < 0)
@@ -85,6 +86,10 @@ bool SetFileHandle::readAll(QByteArray &content)
         if (!readAt(offset, chunk, part))
             return false;
         content.append(part);
+        if (content.size() > maxSize) {
+            content.clear();
+            return false;
+        }
         if (part.size() < chunk)
             return true;
     }

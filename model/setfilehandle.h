@@ -25,8 +25,9 @@ public:
     QString path() const { return m_path; }
     QString errorString() const { return m_error; }
 
-    // The whole content from the start of the file; false on a read error.
-    bool readAll(QByteArray &content);
+    // The whole content from the start of the file; false on a read error or when the
+    // content runs past `maxSize` bytes.
+    bool readAll(QByteArray &content, qint64 maxSize);
     // `length` bytes at `offset`; fewer at the end of the file; false on a read error.
     bool readAt(qint64 offset, qint64 length, QByteArray &out);
 

@@ -12,6 +12,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 using namespace orv;
 using namespace Qt::StringLiterals;
 
@@ -89,6 +91,10 @@ private Q_SLOTS:
     void readerFailures();
     void readsCp1252AndUtf8();
     void fileWithTooManyItems();
+    void getFieldName_data();
+    void getFieldName();
+    void scrambledPasswordsStayReadable();
+    void fifoDoesNotHang();
     void scrambleTextIsReversibleAndSafe_data();
     void scrambleTextIsReversibleAndSafe();
     void pathHelpers_data();
@@ -420,6 +426,43 @@ void TestSetFile::fileWithTooManyItems()
     QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::Opened);
     QCOMPARE(int(set.ItemCount), ReportSet::kMaxItems);
     QVERIFY(m_prompter.prompts.isEmpty());
+}
+
+void TestSetFile::getFieldName_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("rest");
+    QTest::newRow("first marker") << u"Join::A::T::x"_s << u"Join"_s << u"A::T::x"_s;
+    QTest::newRow("no marker") << u"- - - - 1 - - - -"_s << u"- - - - 1 - - - -"_s << QString();
+    QTest::newRow("marker at the end") << u"Key::"_s << u"Key"_s << QString();
+    QTest::newRow("single colon is no marker") << u"a:b"_s << u"a:b"_s << QString();
+}
+
+void TestSetFile::getFieldName()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, field);
+    QFETCH(QString, rest);
+    QCOMPARE(GetFieldName(line, u"::"), field);
+    QCOMPARE(line, rest);
+}
+
+void TestSetFile::scrambledPasswordsStayReadable()
+{
+    // Set files in use hold passwords scrambled this way: the key sequence must never change.
+    QCOMPARE(ScrambleText(u"Tr0ub4dor&3"_s, ScrambleDirection::Scramble), u"F93-GKNMMS`"_s);
+    QCOMPARE(ScrambleText(u"F93-GKNMMS`"_s, ScrambleDirection::Unscramble), u"Tr0ub4dor&3"_s);
+}
+
+void TestSetFile::fifoDoesNotHang()
+{
+    const QString path = m_dir.filePath(u"pipe.ovs"_s);
+    QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    ReportSet set(m_settings, m_prompter);
+    QVERIFY(!set.OpenReportSet(path, u"pipe.ovs"_s));
+    QCOMPARE(m_prompter.texts().last(), u"Error opening file."_s);
+    QCOMPARE(set.FilePath, u"Untitled.ovs"_s);
 }
 
 void TestSetFile::scrambleTextIsReversibleAndSafe_data()
