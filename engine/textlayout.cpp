@@ -79,26 +79,34 @@ TextPageWriter::TextPageWriter(OutputFile &out, const QList<LayoutColumn> &colum
         m_lineWidth += c.width + (m_lineWidth ? 1 : 0);
 }
 
-QString TextPageWriter::fit(const QString &text, int width, Align align, bool numeric)
+// Appends text fitted into width characters.
+static void appendFitted(QString &out, const QString &text, int width, Align align, bool numeric)
 {
-    qsizetype length = text.size();
+    const qsizetype length = text.size();
     if (length > width) {
-        if (numeric)
-            return QString(width, u'#');
+        if (numeric) {
+            out.resize(out.size() + width, u'#');
+            return;
+        }
         qsizetype cut = width;
         if (cut > 0 && text.at(cut - 1).isHighSurrogate())
             --cut; // never split a character
-        return text.left(cut) + QString(width - cut, u' ');
+        out.append(QStringView(text).left(cut));
+        out.resize(out.size() + (width - cut), u' ');
+        return;
     }
     const qsizetype pad = width - length;
-    switch (align) {
-    case Align::Right:
-        return QString(pad, u' ') + text;
-    case Align::Center:
-        return QString(pad / 2, u' ') + text + QString(pad - pad / 2, u' ');
-    default:
-        return text + QString(pad, u' ');
-    }
+    const qsizetype before = align == Align::Right ? pad : align == Align::Center ? pad / 2 : 0;
+    out.resize(out.size() + before, u' ');
+    out.append(text);
+    out.resize(out.size() + (pad - before), u' ');
+}
+
+QString TextPageWriter::fit(const QString &text, int width, Align align, bool numeric)
+{
+    QString out;
+    appendFitted(out, text, width, align, numeric);
+    return out;
 }
 
 void TextPageWriter::line(const QString &text)
@@ -107,9 +115,11 @@ void TextPageWriter::line(const QString &text)
     qsizetype end = text.size();
     while (end > 0 && text.at(end - 1) == u' ')
         --end;
-    const QByteArray bytes = QStringView(text).left(end).toUtf8();
-    m_out.append(std::string_view(bytes.constData(), size_t(bytes.size())));
-    m_out.append('\n');
+    // UTF-8 straight into a reused buffer (at most 3 bytes per UTF-16 unit).
+    m_bytes.resize(end * 3 + 1);
+    char *last = m_encoder.appendToBuffer(m_bytes.data(), QStringView(text).left(end));
+    *last++ = '\n';
+    m_out.append(std::string_view(m_bytes.constData(), size_t(last - m_bytes.constData())));
 }
 
 void TextPageWriter::beginPage(int number, const QString &title, const QStringList &headerLines)
@@ -138,15 +148,14 @@ void TextPageWriter::headings(const QList<LayoutColumn> &columns)
 
 void TextPageWriter::row(const QList<Cell> &cells)
 {
-    QString text;
-    text.reserve(m_lineWidth + 1);
+    m_row.clear(); // reused: one line per row adds up over a million rows
     for (qsizetype i = 0; i < cells.size() && i < m_columns.size(); ++i) {
         if (i)
-            text += u' ';
+            m_row += u' ';
         const Cell &c = cells.at(i);
-        text += fit(c.text, m_columns.at(i).width, c.align, c.numeric);
+        appendFitted(m_row, c.text, m_columns.at(i).width, c.align, c.numeric);
     }
-    line(text);
+    line(m_row);
 }
 
 void TextPageWriter::totals(const QList<Cell> &cells)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringEncoder>
 #include <QStringList>
 
 namespace orv::engine {
@@ -95,6 +96,9 @@ private:
     void line(const QString &text);
 
     OutputFile &m_out;
+    QStringEncoder m_encoder{QStringEncoder::Utf8};
+    QByteArray m_bytes;
+    QString m_row;
     QList<LayoutColumn> m_columns;
     int m_lineWidth = 0;
     bool m_first = true;
