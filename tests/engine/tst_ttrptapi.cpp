@@ -171,6 +171,13 @@ private Q_SLOTS:
         QVERIFY(api.getFirstFilteredFieldName(h, name, 80));
         QCOMPARE(QString::fromUtf8(name), QStringLiteral("ORDERNO"));
         api.endReport(h);
+
+        // No data source, no field names: the walk fails with the reason pending.
+        const int32_t lost = open(QStringLiteral("Elsewhere"));
+        QCOMPARE(api.getFirstFieldName(lost, name, 80), 0);
+        QCOMPARE(QByteArray(name), QByteArray());
+        QCOMPARE(api.error(lost).code, QByteArray("D"));
+        api.endReport(lost);
     }
 
     void buffersNeverOverrun()
