@@ -2,20 +2,19 @@
 #include "commands.h"
 
 #include <QCoreApplication>
-
 #include <cstdio>
 
 namespace {
 
 QString usage()
 {
-    return QStringLiteral("Usage:\n")
-        + orv::cli::runSetHelp()
-        + QStringLiteral("  orvanta-run --show FILE          print the set FILE (any version) as JSON\n"
-                         "  orvanta-run --convert IN OUT     write the set IN in the current format to OUT\n"
-                         "  orvanta-run --help               show this text\n"
-                         "Exit status: 0 success; 1 an item of the run failed; 2 the set could not be\n"
-                         "opened or written. Messages go to stderr.\n");
+    return QStringLiteral("Usage:\n") + orv::cli::runSetHelp() +
+           QStringLiteral(
+               "  orvanta-run --show FILE          print the set FILE (any version) as JSON\n"
+               "  orvanta-run --convert IN OUT     write the set IN in the current format to OUT\n"
+               "  orvanta-run --help               show this text\n"
+               "Exit status: 0 success; 1 an item of the run failed; 2 the set could not be\n"
+               "opened or written. Messages go to stderr.\n");
 }
 
 void print(std::FILE *stream, const QString &text)

@@ -1,7 +1,6 @@
 // --show and --convert: the set readers made scriptable.
-#include "commands.h"
-
 #include "appsettings.h"
+#include "commands.h"
 #include "reportset.h"
 #include "streamprompter.h"
 
@@ -9,7 +8,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
 #include <cstdio>
 
 namespace orv::cli {
@@ -28,10 +26,12 @@ QJsonObject itemJson(const ReportItem &it)
 {
     QJsonArray joins;
     for (const JoinEntry &j : it.Join)
-        joins.append(QJsonObject{{QStringLiteral("alias"), j.alias}, {QStringLiteral("table"), j.table}});
+        joins.append(
+            QJsonObject{{QStringLiteral("alias"), j.alias}, {QStringLiteral("table"), j.table}});
     QJsonArray parameters;
     for (const ParameterEntry &p : it.Parameter)
-        parameters.append(QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("value"), p.value}});
+        parameters.append(
+            QJsonObject{{QStringLiteral("name"), p.name}, {QStringLiteral("value"), p.value}});
     return QJsonObject{
         {QStringLiteral("RI_REPORT"), it.RI_REPORT},
         {QStringLiteral("RI_LIBRARY"), it.RI_LIBRARY},

@@ -4,7 +4,6 @@
 
 #include <QLocale>
 #include <QSettings>
-
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -38,8 +37,7 @@ QString readText(QSettings &store, const QString &key)
 
 // A stored number in the range of T, rounded half to even like the 16- and 32-bit
 // conversions; the failure's description when it is none.
-template <typename T>
-T readNumber(QSettings &store, const QString &key, T fallback)
+template <typename T> T readNumber(QSettings &store, const QString &key, T fallback)
 {
     const QVariant v = store.value(key);
     if (!v.isValid())
@@ -73,7 +71,8 @@ void AppSettings::load(QSettings &store, Prompter &prompter)
 
         AutoPurgeLog = readNumber<std::int16_t>(store, kFileSettings + u"AutoPurgeLog", 0);
         AutoPurgeLimit = readNumber<std::int32_t>(store, kFileSettings + u"AutoPurgeLimit", 30000);
-        AutoPurgeDownTo = readNumber<std::int32_t>(store, kFileSettings + u"AutoPurgeDownTo", 15000);
+        AutoPurgeDownTo =
+            readNumber<std::int32_t>(store, kFileSettings + u"AutoPurgeDownTo", 15000);
 
         for (int k = 1;; ++k) {
             const QString entry = readText(store, u"Recently Opened/" + QString::number(k));

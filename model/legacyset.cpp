@@ -3,7 +3,6 @@
 #include "setformat.h"
 
 #include <QtEndian>
-
 #include <cstring>
 
 namespace orv {
@@ -15,7 +14,8 @@ QString textAt(QByteArrayView record, qsizetype offset, qsizetype length)
 {
     if (offset >= record.size())
         return {};
-    const QString text = decodeFileText(record.sliced(offset, qMin(length, record.size() - offset)));
+    const QString text =
+        decodeFileText(record.sliced(offset, qMin(length, record.size() - offset)));
     return trimBlanks(text).toString();
 }
 

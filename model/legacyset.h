@@ -14,9 +14,9 @@ inline constexpr int kLegacyHeader = 4116;
 
 struct LegacyHeader
 {
-    QString version;     // the first 15 characters, trimmed
-    QString timerDate;   // 8 characters as they stand
-    QString timerTime;   // 8 characters as they stand
+    QString version;   // the first 15 characters, trimmed
+    QString timerDate; // 8 characters as they stand
+    QString timerTime; // 8 characters as they stand
     char displayFlag = ' ';
 };
 LegacyHeader readLegacyHeader(QByteArrayView bytes);

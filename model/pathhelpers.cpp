@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,7 +25,9 @@ bool statPath(const QString &path, struct stat &st)
 // another description (of this or any process) holds.
 bool writeLockConflicts(int fd)
 {
-    struct flock fl {};
+    struct flock fl
+    {
+    };
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
@@ -40,13 +41,17 @@ bool writeLockConflicts(int fd)
 
 bool FileExists(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return statPath(path, st) && !S_ISDIR(st.st_mode);
 }
 
 bool PathExists(const QString &path)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     return statPath(path, st);
 }
 
@@ -111,7 +116,8 @@ int ReplaceFile(const QString &source, const QString &target)
     if (FileExists(target)) {
         // The write test of OpenAndLockFile: the target can be opened for appending and no
         // other description holds a lock on it.
-        const int fd = ::open(nativeTarget.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
+        const int fd =
+            ::open(nativeTarget.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             return 1;
         const bool locked = writeLockConflicts(fd);

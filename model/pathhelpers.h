@@ -6,8 +6,8 @@ namespace orv {
 
 // Path helpers of the set files. "/" plays the part of the folder separator.
 
-bool FileExists(const QString &path);  // a file (not a folder) of that path exists
-bool PathExists(const QString &path);  // a file or a folder of that path exists
+bool FileExists(const QString &path); // a file (not a folder) of that path exists
+bool PathExists(const QString &path); // a file or a folder of that path exists
 
 struct SplitPathResult
 {

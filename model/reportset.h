@@ -6,7 +6,6 @@
 #include <QChar>
 #include <QList>
 #include <QString>
-
 #include <cstdint>
 #include <functional>
 
@@ -46,7 +45,7 @@ public:
     bool OpenReadOnly = false;
     QString TimerDate;
     QString TimerTime;
-    QString Instructions;          // one line, line breaks held as "||"
+    QString Instructions;             // one line, line breaks held as "||"
     QChar DisplayInstructions = u'N'; // 'Y' opens the instructions window on opening
 
     // The set file, held from opening or saving until the set is cleared or saved again.

@@ -1,17 +1,15 @@
 // The file operations of ReportSet: opening any set file, saving, holding the file.
-#include "reportset.h"
-
 #include "appsettings.h"
 #include "legacyset.h"
 #include "pathhelpers.h"
 #include "prompter.h"
 #include "recentfiles.h"
+#include "reportset.h"
 #include "setformat.h"
 #include "setview.h"
 
 #include <QFile>
 #include <QFileInfo>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -52,7 +50,9 @@ bool writeAll(int fd, const QByteArray &data)
 
 mode_t newFileMode(const QByteArray &target)
 {
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::stat(target.constData(), &st) == 0)
         return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
@@ -113,8 +113,8 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
 
     if (version == u"Version 1.0" || version == u"Version 0.5") {
         OpenReportSet10(path);
-        m_prompter.inform(title + u"  is in Orvanta 1.0 format." + u"\r\r"
-                              + u"Changes will be saved in the current version's format.",
+        m_prompter.inform(title + u"  is in Orvanta 1.0 format." + u"\r\r" +
+                              u"Changes will be saved in the current version's format.",
                           PromptIcon::Information);
     } else if (trimBlanks(QStringView(line).left(30)) == QLatin1StringView(kVersion11Line)) {
         OpenReportSet1_1(path);

@@ -1,7 +1,6 @@
 #include "setfilehandle.h"
 
 #include <QFile>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -30,7 +29,9 @@ bool SetFileHandle::open(const QString &path, bool lock)
     m_fd = fd;
     m_path = path;
     if (lock) {
-        struct flock fl {};
+        struct flock fl
+        {
+        };
         fl.l_type = F_RDLCK;
         fl.l_whence = SEEK_SET;
         fl.l_start = 0;
@@ -59,7 +60,8 @@ bool SetFileHandle::readAt(qint64 offset, qint64 length, QByteArray &out)
     out.resize(length);
     qint64 done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(m_fd, out.data() + done, size_t(length - done), off_t(offset + done));
+        const ssize_t n =
+            ::pread(m_fd, out.data() + done, size_t(length - done), off_t(offset + done));
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -5,7 +5,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
 #include <array>
 #include <cmath>
 #include <limits>
@@ -106,7 +105,8 @@ bool parseInt16(QStringView text, std::int16_t &out)
     if (!parseDouble(text, d) || !std::isfinite(d))
         return false;
     d = std::nearbyint(d); // half to even, as the 16-bit conversion rounds
-    if (d < std::numeric_limits<std::int16_t>::min() || d > std::numeric_limits<std::int16_t>::max())
+    if (d < std::numeric_limits<std::int16_t>::min() ||
+        d > std::numeric_limits<std::int16_t>::max())
         return false;
     out = std::int16_t(d);
     return true;
@@ -140,8 +140,23 @@ bool characterCode(QStringView text, std::int16_t &out)
 }
 
 enum class Key {
-    Other, TimerDate, TimerTime, Instructions, DisplayInstructions, RI_REPORT, Text, Password,
-    RI_PRINTER, RI_QUERY, Page, AdvancedFilter, YesNo, RI_NOESC, Join, Parameter, SetEnd
+    Other,
+    TimerDate,
+    TimerTime,
+    Instructions,
+    DisplayInstructions,
+    RI_REPORT,
+    Text,
+    Password,
+    RI_PRINTER,
+    RI_QUERY,
+    Page,
+    AdvancedFilter,
+    YesNo,
+    RI_NOESC,
+    Join,
+    Parameter,
+    SetEnd
 };
 
 struct KeyInfo
@@ -316,7 +331,8 @@ QByteArray writeSetText(const ReportSet &set)
     appendLine(out, QLatin1StringView("TimerDate"), formatTimerDate(set.TimerDate));
     appendLine(out, QLatin1StringView("TimerTime"), formatTimerTime(set.TimerTime));
     appendLine(out, QLatin1StringView("Instructions"), set.Instructions);
-    appendLine(out, QLatin1StringView("DisplayInstructions"), QStringView(&set.DisplayInstructions, 1));
+    appendLine(out, QLatin1StringView("DisplayInstructions"),
+               QStringView(&set.DisplayInstructions, 1));
 
     for (int i = 0; i < set.ItemCount; ++i) {
         const ReportItem &it = set.item(i);
@@ -328,7 +344,8 @@ QByteArray writeSetText(const ReportSet &set)
         appendIfSet(out, QLatin1StringView("DataSource"), it.DataSource);
         appendIfSet(out, QLatin1StringView("UserName"), it.UserName);
         if (!it.Password.isEmpty())
-            appendLine(out, QLatin1StringView("Password"), ScrambleText(it.Password, ScrambleDirection::Scramble));
+            appendLine(out, QLatin1StringView("Password"),
+                       ScrambleText(it.Password, ScrambleDirection::Scramble));
         appendIfSet(out, QLatin1StringView("DataBaseName"), it.DataBaseName);
         appendIfSet(out, QLatin1StringView("Description"), it.Description);
         appendIfSet(out, QLatin1StringView("RI_MASTER"), it.RI_MASTER);
@@ -373,7 +390,8 @@ QByteArray writeSetText(const ReportSet &set)
         }
         for (const ParameterEntry &p : it.Parameter) {
             if (!p.name.isEmpty())
-                appendLine(out, QLatin1StringView("Parameter"), QString(p.name + kMarker + p.value));
+                appendLine(out, QLatin1StringView("Parameter"),
+                           QString(p.name + kMarker + p.value));
         }
         appendIfSet(out, QLatin1StringView("RI_WPTR"), it.RI_WPTR);
         appendIfSet(out, QLatin1StringView("RI_WPORT"), it.RI_WPORT);

@@ -8,7 +8,6 @@
 #include <QList>
 #include <QString>
 #include <QTime>
-
 #include <optional>
 
 namespace orv {

@@ -28,7 +28,7 @@ public:
     // FillBoxes: show item `index` in the window.
     virtual void fillBoxes(int /*index*/) {}
 
-    virtual void setFormCaption() {}     // from FilePath and ReadOnly
+    virtual void setFormCaption() {} // from FilePath and ReadOnly
     virtual void enableControls() {}
     virtual void updateIndicators() {}
     // The recent-files list changed (UpdateFileListMenu).

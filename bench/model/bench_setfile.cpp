@@ -6,7 +6,6 @@
 #include "setformat.h"
 
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
 
 using namespace orv;
@@ -44,8 +43,8 @@ void fill(ReportSet &set, int n)
 void perItem(benchmark::State &state, int n)
 {
     state.SetItemsProcessed(state.iterations() * n);
-    state.counters["per_item"] = benchmark::Counter(double(state.iterations()) * n,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_item"] = benchmark::Counter(
+        double(state.iterations()) * n, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_SaveSet(benchmark::State &state)

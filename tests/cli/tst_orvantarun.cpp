@@ -11,7 +11,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cstring>
 
 using namespace orv;
@@ -110,7 +109,8 @@ void TestOrvantaRun::showHidesThePassword()
     }
     const Run r = runTool({u"--show"_s, path});
     QCOMPARE(r.exitCode, 0);
-    const QJsonObject item = QJsonDocument::fromJson(r.out).object().value(u"Items"_s).toArray().at(0).toObject();
+    const QJsonObject item =
+        QJsonDocument::fromJson(r.out).object().value(u"Items"_s).toArray().at(0).toObject();
     QCOMPARE(item.value(u"Password"_s).toString(), u"***"_s);
     QVERIFY(!r.out.contains("Tr0ub4dor"));
 }
@@ -121,8 +121,10 @@ void TestOrvantaRun::showFailures_data()
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("missing") << QByteArray() << QByteArray("File not found.");
     QTest::newRow("empty") << QByteArray("") << QByteArray("Error opening file.");
-    QTest::newRow("unrecognised") << QByteArray("hello\r\n") << QByteArray("Unrecognized file format.");
-    QTest::newRow("broken") << QByteArray("FileVersion::Version 1.1 SQL\r\nRI_REPORT::R\r\nRI_QUERY::\r\n")
+    QTest::newRow("unrecognised") << QByteArray("hello\r\n")
+                                  << QByteArray("Unrecognized file format.");
+    QTest::newRow("broken") << QByteArray(
+                                   "FileVersion::Version 1.1 SQL\r\nRI_REPORT::R\r\nRI_QUERY::\r\n")
                             << QByteArray("Error opening file.");
 }
 
@@ -164,7 +166,8 @@ void TestOrvantaRun::convertWritesTheCurrentFormat()
     QVERIFY(written.startsWith("FileVersion::Version 1.1 SQL\r\n"));
     QVERIFY(written.contains("\r\nRI_REPORT::Old Report\r\nDescription::From the old days\r\n"));
     QVERIFY(written.endsWith("\r\nSetEnd"));
-    QVERIFY(written.contains("\r\nRI_PRINTER::P\r\nRI_BEGPAGE::0\r\nRI_ENDPAGE::0\r\nRI_QUERY::S\r\n"));
+    QVERIFY(
+        written.contains("\r\nRI_PRINTER::P\r\nRI_BEGPAGE::0\r\nRI_ENDPAGE::0\r\nRI_QUERY::S\r\n"));
 
     const Run shown = runTool({u"--show"_s, out});
     QCOMPARE(shown.exitCode, 0);
@@ -173,15 +176,18 @@ void TestOrvantaRun::convertWritesTheCurrentFormat()
 
 void TestOrvantaRun::convertFailures()
 {
-    const Run missing = runTool({u"--convert"_s, m_dir.filePath(u"none.ovs"_s), m_dir.filePath(u"x.ovs"_s)});
+    const Run missing =
+        runTool({u"--convert"_s, m_dir.filePath(u"none.ovs"_s), m_dir.filePath(u"x.ovs"_s)});
     QCOMPARE(missing.exitCode, 2);
     QVERIFY(missing.err.contains("File not found."));
     QVERIFY(!QFile::exists(m_dir.filePath(u"x.ovs"_s)));
 
-    const Run unwritable = runTool({u"--convert"_s, QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"),
-                                    m_dir.filePath(u"no/folder/x.ovs"_s)});
+    const Run unwritable =
+        runTool({u"--convert"_s, QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"),
+                 m_dir.filePath(u"no/folder/x.ovs"_s)});
     QCOMPARE(unwritable.exitCode, 2);
-    QVERIFY(unwritable.err.contains("Unable to open file. It may be read-only or in use by someone else."));
+    QVERIFY(unwritable.err.contains(
+        "Unable to open file. It may be read-only or in use by someone else."));
 
     QCOMPARE(runTool({u"--convert"_s, u"only-one"_s}).exitCode, 2);
 }

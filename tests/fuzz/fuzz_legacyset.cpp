@@ -1,6 +1,5 @@
 // The legacy reader: the version text, then header and records from the input.
 #include "fuzzcommon.h"
-
 #include "legacyset.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

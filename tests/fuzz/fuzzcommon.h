@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
-
 #include <cstdlib>
 #include <unistd.h>
 
@@ -24,7 +23,8 @@ public:
 // One file per fuzzing process; the readers only take paths.
 inline QString scratchPath()
 {
-    static const QString path = QDir::tempPath() + u"/orv-fuzz-" + QString::number(::getpid()) + u".ovs";
+    static const QString path =
+        QDir::tempPath() + u"/orv-fuzz-" + QString::number(::getpid()) + u".ovs";
     return path;
 }
 

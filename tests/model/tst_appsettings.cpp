@@ -50,12 +50,14 @@ void TestAppSettings::defaultsAndTheFirstExitWritesEveryKey()
     s.save(store);
     QSettings written(storePath(), QSettings::IniFormat);
     const QStringList keys = written.allKeys();
-    for (const char *key : {"File Settings/Report Set Path", "File Settings/Library Path", "File Settings/Export Path",
-                            "File Settings/Default Data Source", "File Settings/Log Viewer",
-                            "File Settings/AutoPurgeLog", "File Settings/AutoPurgeLimit",
-                            "File Settings/AutoPurgeDownTo", "Display/WindowState"})
+    for (const char *key :
+         {"File Settings/Report Set Path", "File Settings/Library Path",
+          "File Settings/Export Path", "File Settings/Default Data Source",
+          "File Settings/Log Viewer", "File Settings/AutoPurgeLog", "File Settings/AutoPurgeLimit",
+          "File Settings/AutoPurgeDownTo", "Display/WindowState"})
         QVERIFY2(keys.contains(QLatin1StringView(key)), key);
-    QCOMPARE(written.value(QStringLiteral("File Settings/AutoPurgeLimit")).toString(), QStringLiteral("30000"));
+    QCOMPARE(written.value(QStringLiteral("File Settings/AutoPurgeLimit")).toString(),
+             QStringLiteral("30000"));
 }
 
 void TestAppSettings::storedValuesAndBlankViewer()
@@ -63,7 +65,8 @@ void TestAppSettings::storedValuesAndBlankViewer()
     QFile::remove(storePath());
     {
         QSettings store(storePath(), QSettings::IniFormat);
-        store.setValue(QStringLiteral("File Settings/Report Set Path"), QStringLiteral("/home/u/Sets, old"));
+        store.setValue(QStringLiteral("File Settings/Report Set Path"),
+                       QStringLiteral("/home/u/Sets, old"));
         store.setValue(QStringLiteral("File Settings/Log Viewer"), QStringLiteral("   "));
         store.setValue(QStringLiteral("File Settings/AutoPurgeLog"), QStringLiteral("1"));
         store.setValue(QStringLiteral("File Settings/AutoPurgeLimit"), QStringLiteral("500"));
@@ -100,10 +103,13 @@ void TestAppSettings::recentFilesStopAtTheFirstGap()
     s.RecentFiles = {QStringLiteral("/c.ovs"), QStringLiteral("/a.ovs")};
     s.save(store);
     QSettings written(storePath(), QSettings::IniFormat);
-    QCOMPARE(written.value(QStringLiteral("Recently Opened/1")).toString(), QStringLiteral("/c.ovs"));
-    QCOMPARE(written.value(QStringLiteral("Recently Opened/2")).toString(), QStringLiteral("/a.ovs"));
+    QCOMPARE(written.value(QStringLiteral("Recently Opened/1")).toString(),
+             QStringLiteral("/c.ovs"));
+    QCOMPARE(written.value(QStringLiteral("Recently Opened/2")).toString(),
+             QStringLiteral("/a.ovs"));
     QVERIFY(!written.contains(QStringLiteral("Recently Opened/3")));
-    QCOMPARE(written.value(QStringLiteral("Recently Opened/4")).toString(), QStringLiteral("/d.ovs"));
+    QCOMPARE(written.value(QStringLiteral("Recently Opened/4")).toString(),
+             QStringLiteral("/d.ovs"));
 }
 
 void TestAppSettings::notANumberStopsTheReading()
@@ -137,19 +143,26 @@ void TestAppSettings::updateFileListArray_data()
     QTest::addColumn<QStringList>("before");
     QTest::addColumn<QString>("spec");
     QTest::addColumn<QStringList>("after");
-    const QStringList eight = {u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s, u"/5"_s, u"/6"_s, u"/7"_s, u"/8"_s};
+    const QStringList eight = {u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s,
+                               u"/5"_s, u"/6"_s, u"/7"_s, u"/8"_s};
     QTest::newRow("empty") << QStringList() << u"/a"_s << QStringList{u"/a"_s};
     QTest::newRow("moves up, letter case ignored")
-        << QStringList{u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s} << u"/C"_s << QStringList{u"/C"_s, u"/a"_s, u"/b"_s, u"/d"_s};
+        << QStringList{u"/a"_s, u"/b"_s, u"/c"_s, u"/d"_s} << u"/C"_s
+        << QStringList{u"/C"_s, u"/a"_s, u"/b"_s, u"/d"_s};
     QTest::newRow("ninth drops the oldest")
-        << eight << u"/9"_s << QStringList{u"/9"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s, u"/5"_s, u"/6"_s, u"/7"_s};
+        << eight << u"/9"_s
+        << QStringList{u"/9"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s, u"/5"_s, u"/6"_s, u"/7"_s};
     QTest::newRow("seven grow to eight")
-        << eight.mid(0, 7) << u"/9"_s << QStringList{u"/9"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s, u"/5"_s, u"/6"_s, u"/7"_s};
+        << eight.mid(0, 7) << u"/9"_s
+        << QStringList{u"/9"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s, u"/5"_s, u"/6"_s, u"/7"_s};
     QTest::newRow("a longer stored list keeps its length")
         << eight + QStringList{u"/x"_s, u"/y"_s} << u"/new"_s
-        << QStringList{u"/new"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s, u"/5"_s, u"/6"_s, u"/7"_s, u"/8"_s, u"/x"_s};
-    QTest::newRow("existing entry of a long list") << eight + QStringList{u"/x"_s} << u"/5"_s
-                                                   << QStringList{u"/5"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s, u"/6"_s, u"/7"_s, u"/8"_s, u"/x"_s};
+        << QStringList{u"/new"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s,
+                       u"/5"_s,   u"/6"_s, u"/7"_s, u"/8"_s, u"/x"_s};
+    QTest::newRow("existing entry of a long list")
+        << eight + QStringList{u"/x"_s} << u"/5"_s
+        << QStringList{u"/5"_s, u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s,
+                       u"/6"_s, u"/7"_s, u"/8"_s, u"/x"_s};
 }
 
 void TestAppSettings::updateFileListArray()
@@ -166,10 +179,13 @@ void TestAppSettings::recentFileCaptions_data()
     QTest::addColumn<QString>("setPath");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("inside the set folder") << u" /home/u/Sets "_s << u"/HOME/u/sets/Daily.ovs"_s << u"&1 Daily.ovs"_s;
-    QTest::newRow("elsewhere, short") << u"/home/u/Sets"_s << u"/archive/Weekly.ovs"_s << u"&1 /archive/Weekly.ovs"_s;
+    QTest::newRow("inside the set folder")
+        << u" /home/u/Sets "_s << u"/HOME/u/sets/Daily.ovs"_s << u"&1 Daily.ovs"_s;
+    QTest::newRow("elsewhere, short")
+        << u"/home/u/Sets"_s << u"/archive/Weekly.ovs"_s << u"&1 /archive/Weekly.ovs"_s;
     QTest::newRow("elsewhere, long")
-        << u"/home/u/Sets"_s << u"/mnt/Program Files/Reports/Sets/Daily.ovs"_s << u"&1 /mn.../Reports/Sets/Daily.ovs"_s;
+        << u"/home/u/Sets"_s << u"/mnt/Program Files/Reports/Sets/Daily.ovs"_s
+        << u"&1 /mn.../Reports/Sets/Daily.ovs"_s;
     QTest::newRow("no set folder") << u""_s << u"/archive/deep/Weekly.ovs"_s << u"&1 Weekly.ovs"_s;
 }
 

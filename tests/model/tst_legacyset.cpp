@@ -8,7 +8,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
-
 #include <cstring>
 
 using namespace orv;
@@ -74,9 +73,13 @@ public:
 private:
     static void put(QByteArray &r, int offset, int length, const QByteArray &text)
     {
-        std::memcpy(r.data() + offset, text.constData(), size_t(qMin<qsizetype>(length, text.size())));
+        std::memcpy(r.data() + offset, text.constData(),
+                    size_t(qMin<qsizetype>(length, text.size())));
     }
-    static void putInt(QByteArray &r, int offset, std::int16_t v) { qToLittleEndian<qint16>(v, r.data() + offset); }
+    static void putInt(QByteArray &r, int offset, std::int16_t v)
+    {
+        qToLittleEndian<qint16>(v, r.data() + offset);
+    }
     static void putDouble(QByteArray &r, int offset, double v)
     {
         quint64 bits = 0;
@@ -118,7 +121,8 @@ ReportItem legacyItem(const QString &name)
 
 QString oldFormatMessage(const QString &title)
 {
-    return title + QStringLiteral("  is in Orvanta 1.0 format.\r\rChanges will be saved in the current version's format.");
+    return title + QStringLiteral("  is in Orvanta 1.0 format.\r\rChanges will be saved in the "
+                                  "current version's format.");
 }
 
 } // namespace
@@ -174,8 +178,8 @@ void TestLegacySet::readsItemsSkippingBlankRecords()
     const ReportItem c = legacyItem(QStringLiteral("Gamma"));
     const QByteArray bytes = LegacyWriter(version, "", "", 'Y')
                                  .add(LegacyWriter::record(a))
-                                 .add(LegacyWriter::record(ReportItem{}))                   // blank
-                                 .add(LegacyWriter::record(b, QByteArray("\0Zed", 4)))   // zero name
+                                 .add(LegacyWriter::record(ReportItem{}))              // blank
+                                 .add(LegacyWriter::record(b, QByteArray("\0Zed", 4))) // zero name
                                  .add(LegacyWriter::record(b))
                                  .add(LegacyWriter::record(c))
                                  .bytes();
@@ -219,12 +223,14 @@ void TestLegacySet::scheduleTakenOnlyWhenValid_data()
     QTest::addColumn<QByteArray>("time");
     QTest::addColumn<QString>("expectedDate");
     QTest::addColumn<QString>("expectedTime");
-    QTest::newRow("valid, as it stands") << QByteArray("1/2/03") << QByteArray("9:15 pm")
-                                         << QStringLiteral("1/2/03  ") << QStringLiteral("9:15 pm ");
-    QTest::newRow("blank keeps the old values") << QByteArray() << QByteArray()
-                                                << QStringLiteral("kept") << QStringLiteral("kept too");
-    QTest::newRow("invalid date keeps them") << QByteArray("13/45/99") << QByteArray("10:00 am")
-                                             << QStringLiteral("kept") << QStringLiteral("kept too");
+    QTest::newRow("valid, as it stands")
+        << QByteArray("1/2/03") << QByteArray("9:15 pm") << QStringLiteral("1/2/03  ")
+        << QStringLiteral("9:15 pm ");
+    QTest::newRow("blank keeps the old values")
+        << QByteArray() << QByteArray() << QStringLiteral("kept") << QStringLiteral("kept too");
+    QTest::newRow("invalid date keeps them")
+        << QByteArray("13/45/99") << QByteArray("10:00 am") << QStringLiteral("kept")
+        << QStringLiteral("kept too");
 }
 
 void TestLegacySet::scheduleTakenOnlyWhenValid()
@@ -245,7 +251,8 @@ void TestLegacySet::scheduleTakenOnlyWhenValid()
 void TestLegacySet::recordCutShortEndsTheReading()
 {
     const ReportItem a = legacyItem(QStringLiteral("Alpha"));
-    QByteArray bytes = LegacyWriter().add(LegacyWriter::record(a)).add(LegacyWriter::record(a)).bytes();
+    QByteArray bytes =
+        LegacyWriter().add(LegacyWriter::record(a)).add(LegacyWriter::record(a)).bytes();
     bytes.chop(1000);
     const QString path = write(bytes);
     ReportSet set(m_settings, m_prompter);

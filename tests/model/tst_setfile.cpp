@@ -9,9 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <functional>
-
 #include <sys/stat.h>
 
 using namespace orv;
@@ -136,7 +134,8 @@ void TestSetFile::writesTheExampleFileByteForByte()
     QCOMPARE(m_settings.RecentFiles, QStringList{path});
 
     ReportSet back(m_settings, m_prompter);
-    QVERIFY(back.OpenReportSet(QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"), QStringLiteral("example.ovs")));
+    QVERIFY(back.OpenReportSet(QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"),
+                               QStringLiteral("example.ovs")));
     QCOMPARE(back.lastOpenOutcome(), ReportSet::OpenOutcome::Opened);
     QCOMPARE(back.ItemCount, 1);
     QCOMPARE(back.item(0), set.item(0));
@@ -201,26 +200,28 @@ void TestSetFile::writerLines_data()
     QTest::newRow("AdvancedFilter 0 not written")
         << ItemChange([](ReportItem &) {}) << QByteArray() << QByteArray("AdvancedFilter");
     QTest::newRow("print to file is a blank")
-        << ItemChange([](ReportItem &it) { it.RI_PRINTER = ' '; })
-        << QByteArray("RI_PRINTER:: ") << QByteArray();
-    QTest::newRow("copies 0 not written")
-        << ItemChange([](ReportItem &it) { it.RI_COPIES = 0; }) << QByteArray() << QByteArray("RI_COPIES");
+        << ItemChange([](ReportItem &it) { it.RI_PRINTER = ' '; }) << QByteArray("RI_PRINTER:: ")
+        << QByteArray();
+    QTest::newRow("copies 0 not written") << ItemChange([](ReportItem &it) { it.RI_COPIES = 0; })
+                                          << QByteArray() << QByteArray("RI_COPIES");
     QTest::newRow("shortest plain decimal")
-        << ItemChange([](ReportItem &it) { it.RI_COPIES = 0.1; }) << QByteArray("RI_COPIES::0.1") << QByteArray();
+        << ItemChange([](ReportItem &it) { it.RI_COPIES = 0.1; }) << QByteArray("RI_COPIES::0.1")
+        << QByteArray();
     QTest::newRow("large number stays plain")
         << ItemChange([](ReportItem &it) { it.RI_ENDPAGE = 1e20; })
         << QByteArray("RI_ENDPAGE::100000000000000000000") << QByteArray();
     QTest::newRow("filter usage that would read back empty")
-        << ItemChange([](ReportItem &it) { it.RI_QUERY = '\n'; }) << QByteArray() << QByteArray("RI_QUERY");
-    QTest::newRow("disperr yes")
-        << ItemChange([](ReportItem &it) { it.RI_DISPERR = 5; }) << QByteArray("RI_DISPERR::True") << QByteArray();
-    QTest::newRow("status absent")
-        << ItemChange([](ReportItem &it) { it.RI_STATUS = -2; }) << QByteArray() << QByteArray("RI_STATUS");
-    QTest::newRow("begin page absent")
-        << ItemChange([](ReportItem &it) { it.RI_BEGPAGE = -1; }) << QByteArray() << QByteArray("RI_BEGPAGE");
-    QTest::newRow("join gap skipped")
-        << ItemChange([](ReportItem &it) { it.Join[3] = {QStringLiteral("C"), QStringLiteral("CUST")}; })
-        << QByteArray("Join::C::CUST") << QByteArray();
+        << ItemChange([](ReportItem &it) { it.RI_QUERY = '\n'; }) << QByteArray()
+        << QByteArray("RI_QUERY");
+    QTest::newRow("disperr yes") << ItemChange([](ReportItem &it) { it.RI_DISPERR = 5; })
+                                 << QByteArray("RI_DISPERR::True") << QByteArray();
+    QTest::newRow("status absent") << ItemChange([](ReportItem &it) { it.RI_STATUS = -2; })
+                                   << QByteArray() << QByteArray("RI_STATUS");
+    QTest::newRow("begin page absent") << ItemChange([](ReportItem &it) { it.RI_BEGPAGE = -1; })
+                                       << QByteArray() << QByteArray("RI_BEGPAGE");
+    QTest::newRow("join gap skipped") << ItemChange([](ReportItem &it) {
+        it.Join[3] = {QStringLiteral("C"), QStringLiteral("CUST")};
+    }) << QByteArray("Join::C::CUST") << QByteArray();
     QTest::newRow("line end inside a value cannot start a key")
         << ItemChange([](ReportItem &it) { it.Description = QStringLiteral("a\r\nRI_REPORT::x"); })
         << QByteArray("Description::a  RI_REPORT::x") << QByteArray();
@@ -280,12 +281,14 @@ void TestSetFile::readerValues_data()
     ReportItem weekly;
     weekly.RI_REPORT = QStringLiteral("R");
     weekly.Description = QStringLiteral("Weekly");
-    QTest::newRow("values lose their outer blanks") << QByteArray("RI_REPORT:: R \r\nDescription:: Weekly \r\n") << weekly;
+    QTest::newRow("values lose their outer blanks")
+        << QByteArray("RI_REPORT:: R \r\nDescription:: Weekly \r\n") << weekly;
 
     ReportItem blank;
     blank.RI_REPORT = QStringLiteral("R");
     blank.RI_PRINTER = ' ';
-    QTest::newRow("empty destination is print to file") << QByteArray("RI_REPORT::R\r\nRI_PRINTER::   \r\n") << blank;
+    QTest::newRow("empty destination is print to file")
+        << QByteArray("RI_REPORT::R\r\nRI_PRINTER::   \r\n") << blank;
 
     ReportItem joins;
     joins.RI_REPORT = QStringLiteral("R");
@@ -293,7 +296,9 @@ void TestSetFile::readerValues_data()
     joins.Join[1] = {QStringLiteral("B"), QStringLiteral("T2")};
     joins.Parameter[0] = {QStringLiteral("P"), QString()};
     QTest::newRow("joins packed, empty ones passed over, third field lost")
-        << QByteArray("RI_REPORT::R\r\nJoin:: A :: T1::lost\r\nJoin::::X\r\nJoin::B::T2\r\nParameter::P\r\n") << joins;
+        << QByteArray("RI_REPORT::R\r\nJoin:: A :: "
+                      "T1::lost\r\nJoin::::X\r\nJoin::B::T2\r\nParameter::P\r\n")
+        << joins;
 
     ReportItem flags;
     flags.RI_REPORT = QStringLiteral("R");
@@ -301,11 +306,14 @@ void TestSetFile::readerValues_data()
     flags.RI_STATUS = 0;
     flags.AdvancedFilter = 2;
     QTest::newRow("yes/no as words or numbers, unknown keys ignored")
-        << QByteArray("RI_REPORT::R\nRI_DISPERR::7\nRI_STATUS::false\nAdvancedFilter::   2 \nRI_NOESC::True\nFoo::bar\n\n- - - -\n") << flags;
+        << QByteArray("RI_REPORT::R\nRI_DISPERR::7\nRI_STATUS::false\nAdvancedFilter::   2 "
+                      "\nRI_NOESC::True\nFoo::bar\n\n- - - -\n")
+        << flags;
 
     ReportItem ended;
     ended.RI_REPORT = QStringLiteral("R");
-    QTest::newRow("nothing after SetEnd is read") << QByteArray("RI_REPORT::R\r\nSetEnd\r\nRI_REPORT::S\r\n") << ended;
+    QTest::newRow("nothing after SetEnd is read")
+        << QByteArray("RI_REPORT::R\r\nSetEnd\r\nRI_REPORT::S\r\n") << ended;
 }
 
 void TestSetFile::readerValues()
@@ -341,18 +349,35 @@ void TestSetFile::readerFailures_data()
     QTest::newRow("empty file") << QByteArray() << O::OpenFailed << error << 0;
     QTest::newRow("ninth join") << joins << O::ReadFailed << error << 0;
     QTest::newRow("eleventh parameter") << parameters << O::ReadFailed << error << 0;
-    QTest::newRow("RI_QUERY empty") << kHead + QByteArray("RI_REPORT::R\r\nRI_QUERY::\r\n") << O::ReadFailed << error << 0;
-    QTest::newRow("Description before RI_REPORT") << kHead + QByteArray("Description::D\r\nRI_REPORT::R\r\n") << O::ReadFailed << error << 0;
-    QTest::newRow("page not a number") << kHead + QByteArray("RI_REPORT::R\r\nRI_BEGPAGE::two\r\n") << O::ReadFailed << error << 0;
-    QTest::newRow("AdvancedFilter past 16 bits") << kHead + QByteArray("RI_REPORT::R\r\nAdvancedFilter::40000\r\n") << O::ReadFailed << error << 0;
-    QTest::newRow("yes/no neither") << kHead + QByteArray("RI_REPORT::R\r\nRI_STATUS::maybe\r\n") << O::ReadFailed << error << 0;
-    QTest::newRow("code past 16 bits") << kHead + QByteArray("RI_REPORT::R\r\nRI_QUERY::\xef\xbd\x98\r\n") << O::ReadFailed << error << 0;
-    QTest::newRow("first line unrecognised") << QByteArray("Hello\r\nRI_REPORT::R\r\n") << O::Unrecognized << unrecognized << 0;
-    QTest::newRow("version line with X") << QByteArray("FileVersion::Version 1.1 SQLX\r\nRI_REPORT::R") << O::Unrecognized << unrecognized << 0;
-    QTest::newRow("random bytes") << QByteArray("\x00\xff\x13\x80\n::::\n", 9) << O::Unrecognized << unrecognized << 0;
-    QTest::newRow("leading blank is fine") << QByteArray(" ") + kHead + QByteArray("RI_REPORT::R\r\nSetEnd") << O::Opened << QString() << 1;
-    QTest::newRow("no SetEnd, lone LF") << QByteArray("FileVersion::Version 1.1 SQL\nRI_REPORT::R\nRI_REPORT::S") << O::Opened << QString() << 2;
-    QTest::newRow("join before the first item with no value") << kHead + QByteArray("Join::\r\nRI_REPORT::R") << O::Opened << QString() << 1;
+    QTest::newRow("RI_QUERY empty")
+        << kHead + QByteArray("RI_REPORT::R\r\nRI_QUERY::\r\n") << O::ReadFailed << error << 0;
+    QTest::newRow("Description before RI_REPORT")
+        << kHead + QByteArray("Description::D\r\nRI_REPORT::R\r\n") << O::ReadFailed << error << 0;
+    QTest::newRow("page not a number")
+        << kHead + QByteArray("RI_REPORT::R\r\nRI_BEGPAGE::two\r\n") << O::ReadFailed << error << 0;
+    QTest::newRow("AdvancedFilter past 16 bits")
+        << kHead + QByteArray("RI_REPORT::R\r\nAdvancedFilter::40000\r\n") << O::ReadFailed << error
+        << 0;
+    QTest::newRow("yes/no neither") << kHead + QByteArray("RI_REPORT::R\r\nRI_STATUS::maybe\r\n")
+                                    << O::ReadFailed << error << 0;
+    QTest::newRow("code past 16 bits")
+        << kHead + QByteArray("RI_REPORT::R\r\nRI_QUERY::\xef\xbd\x98\r\n") << O::ReadFailed
+        << error << 0;
+    QTest::newRow("first line unrecognised")
+        << QByteArray("Hello\r\nRI_REPORT::R\r\n") << O::Unrecognized << unrecognized << 0;
+    QTest::newRow("version line with X")
+        << QByteArray("FileVersion::Version 1.1 SQLX\r\nRI_REPORT::R") << O::Unrecognized
+        << unrecognized << 0;
+    QTest::newRow("random bytes") << QByteArray("\x00\xff\x13\x80\n::::\n", 9) << O::Unrecognized
+                                  << unrecognized << 0;
+    QTest::newRow("leading blank is fine")
+        << QByteArray(" ") + kHead + QByteArray("RI_REPORT::R\r\nSetEnd") << O::Opened << QString()
+        << 1;
+    QTest::newRow("no SetEnd, lone LF")
+        << QByteArray("FileVersion::Version 1.1 SQL\nRI_REPORT::R\nRI_REPORT::S") << O::Opened
+        << QString() << 2;
+    QTest::newRow("join before the first item with no value")
+        << kHead + QByteArray("Join::\r\nRI_REPORT::R") << O::Opened << QString() << 1;
 }
 
 void TestSetFile::readerFailures()
@@ -381,7 +406,8 @@ void TestSetFile::readerFailures()
     // Only a failure of the opening itself answers no and lets go of the file.
     QCOMPARE(result, outcome != ReportSet::OpenOutcome::OpenFailed);
     QCOMPARE(set.SetFile.isOpen(), outcome != ReportSet::OpenOutcome::OpenFailed);
-    const PromptIcon icon = message == u"Error opening file." ? PromptIcon::Exclamation : PromptIcon::Information;
+    const PromptIcon icon =
+        message == u"Error opening file." ? PromptIcon::Exclamation : PromptIcon::Information;
     QCOMPARE(m_prompter.prompts.at(0).icon, icon);
     QCOMPARE(m_prompter.prompts.at(0).title, QStringLiteral("Orvanta"));
 }
@@ -498,11 +524,16 @@ void TestSetFile::pathHelpers_data()
     QTest::addColumn<QString>("baseName");
     QTest::addColumn<QString>("extension");
     QTest::addColumn<QString>("title");
-    QTest::newRow("several dots") << u"/sets/Month.end.ovs"_s << u"/sets"_s << u"Month"_s << u"end.ovs"_s << u"Month.end.ovs"_s;
-    QTest::newRow("no dot") << u"/sets/Monthly"_s << u"/sets"_s << u"Monthly"_s << u""_s << u"Monthly."_s;
-    QTest::newRow("bare name") << u"Untitled.ovs"_s << u""_s << u"Untitled"_s << u"ovs"_s << u"Untitled.ovs"_s;
-    QTest::newRow("only separator first") << u"/a.ovs"_s << u""_s << u"/a"_s << u"ovs"_s << u"/a.ovs"_s;
-    QTest::newRow("extension trimmed") << u"/s/x. ovs "_s << u"/s"_s << u"x"_s << u"ovs"_s << u"x.ovs"_s;
+    QTest::newRow("several dots") << u"/sets/Month.end.ovs"_s << u"/sets"_s << u"Month"_s
+                                  << u"end.ovs"_s << u"Month.end.ovs"_s;
+    QTest::newRow("no dot") << u"/sets/Monthly"_s << u"/sets"_s << u"Monthly"_s << u""_s
+                            << u"Monthly."_s;
+    QTest::newRow("bare name") << u"Untitled.ovs"_s << u""_s << u"Untitled"_s << u"ovs"_s
+                               << u"Untitled.ovs"_s;
+    QTest::newRow("only separator first")
+        << u"/a.ovs"_s << u""_s << u"/a"_s << u"ovs"_s << u"/a.ovs"_s;
+    QTest::newRow("extension trimmed")
+        << u"/s/x. ovs "_s << u"/s"_s << u"x"_s << u"ovs"_s << u"x.ovs"_s;
 }
 
 void TestSetFile::pathHelpers()
@@ -524,8 +555,10 @@ void TestSetFile::shortenPath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<int>("limit");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("example") << u"C:/Program Files/Reports/Sets/Daily.ovs"_s << 30 << u"C:/.../Reports/Sets/Daily.ovs"_s;
-    QTest::newRow("exactly the limit") << u"/home/user/Daily.ovs"_s << 20 << u"/home/user/Daily.ovs"_s;
+    QTest::newRow("example") << u"C:/Program Files/Reports/Sets/Daily.ovs"_s << 30
+                             << u"C:/.../Reports/Sets/Daily.ovs"_s;
+    QTest::newRow("exactly the limit")
+        << u"/home/user/Daily.ovs"_s << 20 << u"/home/user/Daily.ovs"_s;
     QTest::newRow("no tail fits") << u"C:/VeryLongFolderName/x.ovs"_s << 10 << u"C:/..."_s;
     QTest::newRow("blanks trimmed first") << u"  /a/b.ovs  "_s << 8 << u"/a/b.ovs"_s;
 }
@@ -552,7 +585,8 @@ void TestSetFile::saveReplacesAtomicallyAndHoldsTheFile()
     QVERIFY(!set.Changed);
     QVERIFY(set.SetFile.isOpen());
     QVERIFY(set.SetFile.isLocked());
-    QCOMPARE(QFile::permissions(path) & 0x7077, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    QCOMPARE(QFile::permissions(path) & 0x7077,
+             QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     // No temporary file is left beside the set.
     QCOMPARE(QDir(m_dir.path()).entryList({QStringLiteral("ORV*")}, QDir::Files), QStringList());
 }
@@ -563,7 +597,8 @@ void TestSetFile::saveIntoMissingFolderFails()
     QVERIFY(set.NewItem());
     QVERIFY(!set.SaveSet(m_dir.filePath(QStringLiteral("no/such/folder/x.ovs"))));
     QCOMPARE(m_prompter.texts(),
-             QStringList{QStringLiteral("Unable to open file. It may be read-only or in use by someone else.")});
+             QStringList{QStringLiteral(
+                 "Unable to open file. It may be read-only or in use by someone else.")});
     QCOMPARE(m_prompter.prompts.at(0).icon, PromptIcon::Information);
     QCOMPARE(set.FilePath, QStringLiteral("Untitled.ovs"));
     QVERIFY(set.Changed);

@@ -10,7 +10,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <cstdio>
 
 using namespace orv;
@@ -66,15 +65,17 @@ void TestSetLock::secondProcessGetsTheSetReadOnly()
     const QByteArray original = readBytes(path);
 
     QProcess holder;
-    holder.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(kHoldArgument), path});
+    holder.start(QCoreApplication::applicationFilePath(),
+                 {QString::fromLatin1(kHoldArgument), path});
     QVERIFY(holder.waitForStarted());
     QVERIFY(holder.waitForReadyRead(10000));
     QCOMPARE(holder.readLine().trimmed(), QByteArray("held"));
 
     ReportSet second(settings, prompter);
     QVERIFY(second.OpenReportSet(path, QStringLiteral("held.ovs")));
-    QCOMPARE(prompter.texts(), QStringList{QStringLiteral("This file is locked or currently open by another user.\r"
-                                                          "Opening read-only.")});
+    QCOMPARE(prompter.texts(),
+             QStringList{QStringLiteral("This file is locked or currently open by another user.\r"
+                                        "Opening read-only.")});
     QCOMPARE(prompter.prompts.at(0).icon, PromptIcon::Information);
     QVERIFY(second.ReadOnly);
     QCOMPARE(second.ItemCount, 1);
@@ -87,7 +88,8 @@ void TestSetLock::secondProcessGetsTheSetReadOnly()
     second.Changed = true;
     QVERIFY(!second.SaveSet(path));
     QCOMPARE(prompter.texts(),
-             QStringList{QStringLiteral("Unable to open file. It may be read-only or in use by someone else.")});
+             QStringList{QStringLiteral(
+                 "Unable to open file. It may be read-only or in use by someone else.")});
     QCOMPARE(prompter.prompts.at(0).icon, PromptIcon::Information);
     QCOMPARE(readBytes(path), original);
     QVERIFY(second.Changed);
