@@ -12,7 +12,6 @@
 
 #include <QApplication>
 #include <QSettings>
-
 #include <memory>
 
 using namespace orv;
@@ -69,8 +68,8 @@ int main(int argc, char *argv[])
 
         session.set.NewSet();
         FrmOrvanta::CenterForm(window.get());
-        if (!commandLine.isEmpty()
-            && !session.set.OpenReportSet(commandLine, GetFileTitle(commandLine)))
+        if (!commandLine.isEmpty() &&
+            !session.set.OpenReportSet(commandLine, GetFileTitle(commandLine)))
             prompter.inform(QStringLiteral("Error in command line."));
         window->AdjustToolTipLabels();
         window->applyWindowStateCode(session.settings.WindowState);

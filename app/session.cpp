@@ -19,14 +19,13 @@ QString Session::runtimeMissingMessage()
 {
     const QString crlf = QStringLiteral("\r\n");
     const QString maker = QStringLiteral("T&T");
-    return QStringLiteral("Unable to access ") + maker + QStringLiteral(" Runtime files.") + crlf
-           + crlf + QStringLiteral("To use Orvanta, you must either install ") + crlf
-           + QStringLiteral("The ") + maker
-           + QStringLiteral(" runtime utilities, or copy the specific ") + crlf
-           + QStringLiteral("files needed. See the ") + maker
-           + QStringLiteral(" documentation on") + crlf
-           + QStringLiteral("distributing reports for a list of these files. ") + crlf + crlf
-           + QStringLiteral("Exiting Orvanta.");
+    return QStringLiteral("Unable to access ") + maker + QStringLiteral(" Runtime files.") + crlf +
+           crlf + QStringLiteral("To use Orvanta, you must either install ") + crlf +
+           QStringLiteral("The ") + maker +
+           QStringLiteral(" runtime utilities, or copy the specific ") + crlf +
+           QStringLiteral("files needed. See the ") + maker + QStringLiteral(" documentation on") +
+           crlf + QStringLiteral("distributing reports for a list of these files. ") + crlf + crlf +
+           QStringLiteral("Exiting Orvanta.");
 }
 
 bool Session::start(const RuntimeLoader &loader)
@@ -52,8 +51,8 @@ void Session::SaveSettingsAndEnd(int windowState)
     settings.save(m_store);
     m_store.sync();
     if (m_store.status() != QSettings::NoError)
-        m_prompter.inform(QStringLiteral("The settings could not be written to ")
-                          + m_store.fileName() + u'.');
+        m_prompter.inform(QStringLiteral("The settings could not be written to ") +
+                          m_store.fileName() + u'.');
     set.SetFile.close();
     if (m_access && !m_ended) {
         if (m_access->CurrentReportHandle != 0)

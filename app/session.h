@@ -4,7 +4,6 @@
 #include "reportset.h"
 
 #include <QString>
-
 #include <functional>
 #include <memory>
 

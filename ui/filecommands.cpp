@@ -55,11 +55,11 @@ void FileCommands::FileOpen()
     spec.folder = m_window.settings().ReportSetPath;
     spec.defaultExtension = QStringLiteral("ovs");
     spec.showReadOnly = true;
-    spec.filter = QStringLiteral("Report Sets (*.") + QStringLiteral("ovs")
-                  + QStringLiteral(")|*.") + QStringLiteral("ovs") + QStringLiteral("|")
-                  + QStringLiteral("Report Sets ver 0.1 (*.") + QStringLiteral("ovs")
-                  + QStringLiteral(")|*.") + QStringLiteral("ovs") + QStringLiteral("|")
-                  + QStringLiteral("All files (*.*)|*.*");
+    spec.filter = QStringLiteral("Report Sets (*.") + QStringLiteral("ovs") +
+                  QStringLiteral(")|*.") + QStringLiteral("ovs") + QStringLiteral("|") +
+                  QStringLiteral("Report Sets ver 0.1 (*.") + QStringLiteral("ovs") +
+                  QStringLiteral(")|*.") + QStringLiteral("ovs") + QStringLiteral("|") +
+                  QStringLiteral("All files (*.*)|*.*");
     const auto choice = m_dialogs.open(spec);
     if (!choice)
         return;
@@ -75,8 +75,8 @@ void FileCommands::FileSave()
     ReportSet &set = m_window.set();
     if (set.ReadOnly) {
         const PromptAnswer answer = m_window.prompter().ask(
-            Prompt{GetFileTitle(set.FilePath) + QStringLiteral(" is read only.\r\n\r\n")
-                       + QStringLiteral("Would you like to save it under a different name?"),
+            Prompt{GetFileTitle(set.FilePath) + QStringLiteral(" is read only.\r\n\r\n") +
+                       QStringLiteral("Would you like to save it under a different name?"),
                    QStringLiteral("Orvanta"), PromptIcon::Information, PromptButtons::OkCancel,
                    PromptAnswer::Cancel});
         if (answer == PromptAnswer::Ok)
@@ -99,9 +99,9 @@ void FileCommands::FileSaveAs()
     spec.defaultExtension = QStringLiteral("ovs");
     spec.fileName = parts.baseName + u'.' + parts.extension;
     spec.folder = m_window.settings().ReportSetPath;
-    spec.filter = QStringLiteral("Report Sets (*.") + QStringLiteral("ovs")
-                  + QStringLiteral(")|*.") + QStringLiteral("ovs")
-                  + QStringLiteral("|All files (*.*)|*.*");
+    spec.filter = QStringLiteral("Report Sets (*.") + QStringLiteral("ovs") +
+                  QStringLiteral(")|*.") + QStringLiteral("ovs") +
+                  QStringLiteral("|All files (*.*)|*.*");
     const auto choice = m_dialogs.save(spec);
     if (!choice || choice->path.isEmpty())
         return;

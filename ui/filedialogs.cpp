@@ -23,10 +23,7 @@ QStringList QtNameFilters(const QString &pipeFilter)
     return filters;
 }
 
-QtFileDialogs::QtFileDialogs(QWidget *parent)
-    : m_parent(parent)
-{
-}
+QtFileDialogs::QtFileDialogs(QWidget *parent) : m_parent(parent) {}
 
 std::optional<FileDialogChoice> QtFileDialogs::run(const FileDialogSpec &spec, bool saving)
 {

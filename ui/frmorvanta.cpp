@@ -29,7 +29,6 @@
 #include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
-
 #include <exception>
 
 namespace orv {
@@ -87,8 +86,8 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
 {
     setObjectName(QStringLiteral("frmOrvanta"));
     // A fixed single border without a maximise button.
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(drawnIcon(ToolIcon::Program));
 
     m_logic = std::make_unique<WindowLogic>(set, settings, prompter, *this);
@@ -123,15 +122,18 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     m_lstReports = new ReportList(central);
     m_lstReports->setObjectName(QStringLiteral("lstReports"));
     m_lstReports->setMinimumWidth(240);
-    setHint(m_lstReports, QStringLiteral(
-        "Report Items List. Right-click or use the Reports menu to manage reports in set."));
+    setHint(
+        m_lstReports,
+        QStringLiteral(
+            "Report Items List. Right-click or use the Reports menu to manage reports in set."));
     body->addWidget(m_lstReports, 1);
 
     auto *right = new QVBoxLayout;
     right->setSpacing(8);
     auto *frame6 = new QFrame(central);
     // Wide enough for a library path shortened to 50 characters.
-    frame6->setMinimumWidth(QFontMetrics(frame6->font()).horizontalAdvance(QString(50, u'W')) * 3 / 4);
+    frame6->setMinimumWidth(QFontMetrics(frame6->font()).horizontalAdvance(QString(50, u'W')) * 3 /
+                            4);
     frame6->setObjectName(QStringLiteral("Frame6"));
     frame6->setFrameShape(QFrame::StyledPanel);
     setHint(frame6, QString());
@@ -201,16 +203,20 @@ void FrmOrvanta::buildMenus()
     auto run = [this](QAction *a, std::function<void()> f) {
         connect(a, &QAction::triggered, this, [this, f] { guarded(f); });
     };
-    run(addAction(m_fileMenu, "mnuFileNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N)),
+    run(addAction(m_fileMenu, "mnuFileNew", QStringLiteral("&New"),
+                  QKeySequence(Qt::CTRL | Qt::Key_N)),
         [this] { m_files->FileNew(); });
-    run(addAction(m_fileMenu, "mnuFileOpen", QStringLiteral("&Open..."), QKeySequence(Qt::CTRL | Qt::Key_O)),
+    run(addAction(m_fileMenu, "mnuFileOpen", QStringLiteral("&Open..."),
+                  QKeySequence(Qt::CTRL | Qt::Key_O)),
         [this] { m_files->FileOpen(); });
     run(addAction(m_fileMenu, "mnuFileClose", QStringLiteral("&Close")),
         [this] { m_files->FileNew(); });
     m_fileMenu->addSeparator();
-    run(addAction(m_fileMenu, "mnuFileSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S)),
+    run(addAction(m_fileMenu, "mnuFileSave", QStringLiteral("&Save"),
+                  QKeySequence(Qt::CTRL | Qt::Key_S)),
         [this] { m_files->FileSave(); });
-    run(addAction(m_fileMenu, "mnuFileSaveAs", QStringLiteral("Save &As..."), QKeySequence(Qt::CTRL | Qt::Key_A)),
+    run(addAction(m_fileMenu, "mnuFileSaveAs", QStringLiteral("Save &As..."),
+                  QKeySequence(Qt::CTRL | Qt::Key_A)),
         [this] { m_files->FileSaveAs(); });
     m_fileMenu->addSeparator();
     QAction *exit = addAction(m_fileMenu, "mnuFileExit", QStringLiteral("E&xit"));
@@ -248,9 +254,9 @@ void FrmOrvanta::buildMenus()
     QAction *dup = addAction(m_reportsMenu, "mnuReportsDuplicate", QStringLiteral("Duplicate"));
     run(dup, [this] { m_list->Duplicate(); });
     m_reportsMenu->addSeparator();
-    QAction *preview = addAction(m_reportsMenu, "mnuReportsPreview",
-                                 QStringLiteral("Pre&view This Report"),
-                                 QKeySequence(Qt::CTRL | Qt::Key_V));
+    QAction *preview =
+        addAction(m_reportsMenu, "mnuReportsPreview", QStringLiteral("Pre&view This Report"),
+                  QKeySequence(Qt::CTRL | Qt::Key_V));
     run(preview, [this] { PreviewSelectedReport(); });
     QAction *runOne = addAction(m_reportsMenu, "mnuReportsRun", QStringLiteral("R&un This Report"),
                                 QKeySequence(Qt::CTRL | Qt::Key_U));
@@ -288,8 +294,9 @@ void FrmOrvanta::buildToolbar(QWidget *strip)
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(3);
-    const ToolIcon pictures[7] = {ToolIcon::New, ToolIcon::Open, ToolIcon::Save, ToolIcon::Add,
-                                  ToolIcon::Delete, ToolIcon::MoveUp, ToolIcon::MoveDown};
+    const ToolIcon pictures[7] = {ToolIcon::New,     ToolIcon::Open,   ToolIcon::Save,
+                                  ToolIcon::Add,     ToolIcon::Delete, ToolIcon::MoveUp,
+                                  ToolIcon::MoveDown};
     for (int i = 0; i < 9; ++i) {
         auto *button = new QToolButton(strip);
         button->setObjectName(QStringLiteral("sscTools%1").arg(i));
@@ -382,8 +389,9 @@ void FrmOrvanta::buildReportFrame(QFrame *frame)
     setHint(m_txtDescription,
             QStringLiteral("Assign a description to appear in the list at the left"));
     lblDesc->setBuddy(m_txtDescription);
-    connect(m_txtDescription, &QLineEdit::textChanged, this,
-            [this](const QString &text) { guarded([this, text] { m_logic->descriptionChanged(text); }); });
+    connect(m_txtDescription, &QLineEdit::textChanged, this, [this](const QString &text) {
+        guarded([this, text] { m_logic->descriptionChanged(text); });
+    });
     // Typing is held to 40 characters; a longer text set by the program is kept whole and
     // may only shrink by typing.
     connect(m_txtDescription, &QLineEdit::textEdited, this, [this](const QString &text) {
@@ -434,16 +442,35 @@ void FrmOrvanta::toolbarClicked(int index)
     focusReportList();
     guarded([this, index] {
         switch (index) {
-        case 0: m_files->FileNew(); break;
-        case 1: m_files->FileOpen(); break;
-        case 2: m_files->FileSave(); break;
-        case 3: m_list->Add(); break;
-        case 4: m_list->Delete(); break;
-        case 5: m_list->MoveUp(); break;
-        case 6: m_list->MoveDown(); break;
-        case 7: PreviewSelectedReport(); break;
-        case 8: RunSelectedReport(); break;
-        default: break;
+        case 0:
+            m_files->FileNew();
+            break;
+        case 1:
+            m_files->FileOpen();
+            break;
+        case 2:
+            m_files->FileSave();
+            break;
+        case 3:
+            m_list->Add();
+            break;
+        case 4:
+            m_list->Delete();
+            break;
+        case 5:
+            m_list->MoveUp();
+            break;
+        case 6:
+            m_list->MoveDown();
+            break;
+        case 7:
+            PreviewSelectedReport();
+            break;
+        case 8:
+            RunSelectedReport();
+            break;
+        default:
+            break;
         }
     });
 }
@@ -571,8 +598,8 @@ bool FrmOrvanta::eventFilter(QObject *watched, QEvent *event)
             // A check box is a button with a state light: a left press opens its dialog,
             // and no click toggles the tick.
             const auto *mouse = static_cast<QMouseEvent *>(event);
-            if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton
-                && m_indicators[i]->isEnabled())
+            if (event->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton &&
+                m_indicators[i]->isEnabled())
                 indicatorPressed(i);
             return true;
         }

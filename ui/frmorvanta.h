@@ -4,7 +4,6 @@
 #include "windowrules.h"
 
 #include <QMainWindow>
-
 #include <array>
 #include <functional>
 #include <memory>
@@ -42,8 +41,8 @@ class FrmOrvanta final : public QMainWindow, public MainView
 {
     Q_OBJECT
 public:
-    FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter,
-               RuntimeAccess &access, QWidget *parent = nullptr);
+    FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter, RuntimeAccess &access,
+               QWidget *parent = nullptr);
     ~FrmOrvanta() override;
 
     WindowLogic &logic() { return *m_logic; }

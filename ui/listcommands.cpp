@@ -8,10 +8,7 @@
 
 namespace orv {
 
-ListCommands::ListCommands(WindowLogic &window)
-    : m_window(window)
-{
-}
+ListCommands::ListCommands(WindowLogic &window) : m_window(window) {}
 
 bool ListCommands::press(int row, bool rightButton)
 {

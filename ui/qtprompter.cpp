@@ -9,10 +9,14 @@ namespace {
 QMessageBox::StandardButton toButton(PromptAnswer a)
 {
     switch (a) {
-    case PromptAnswer::Ok: return QMessageBox::Ok;
-    case PromptAnswer::Cancel: return QMessageBox::Cancel;
-    case PromptAnswer::Yes: return QMessageBox::Yes;
-    case PromptAnswer::No: return QMessageBox::No;
+    case PromptAnswer::Ok:
+        return QMessageBox::Ok;
+    case PromptAnswer::Cancel:
+        return QMessageBox::Cancel;
+    case PromptAnswer::Yes:
+        return QMessageBox::Yes;
+    case PromptAnswer::No:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
@@ -20,10 +24,14 @@ QMessageBox::StandardButton toButton(PromptAnswer a)
 QMessageBox::StandardButtons toButtons(PromptButtons b)
 {
     switch (b) {
-    case PromptButtons::Ok: return QMessageBox::Ok;
-    case PromptButtons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
-    case PromptButtons::YesNo: return QMessageBox::Yes | QMessageBox::No;
-    case PromptButtons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    case PromptButtons::Ok:
+        return QMessageBox::Ok;
+    case PromptButtons::OkCancel:
+        return QMessageBox::Ok | QMessageBox::Cancel;
+    case PromptButtons::YesNo:
+        return QMessageBox::Yes | QMessageBox::No;
+    case PromptButtons::YesNoCancel:
+        return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
     }
     return QMessageBox::Ok;
 }
@@ -31,11 +39,16 @@ QMessageBox::StandardButtons toButtons(PromptButtons b)
 QMessageBox::Icon toIcon(PromptIcon i)
 {
     switch (i) {
-    case PromptIcon::None: return QMessageBox::NoIcon;
-    case PromptIcon::Information: return QMessageBox::Information;
-    case PromptIcon::Exclamation: return QMessageBox::Warning;
-    case PromptIcon::Question: return QMessageBox::Question;
-    case PromptIcon::Critical: return QMessageBox::Critical;
+    case PromptIcon::None:
+        return QMessageBox::NoIcon;
+    case PromptIcon::Information:
+        return QMessageBox::Information;
+    case PromptIcon::Exclamation:
+        return QMessageBox::Warning;
+    case PromptIcon::Question:
+        return QMessageBox::Question;
+    case PromptIcon::Critical:
+        return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -44,20 +57,20 @@ QMessageBox::Icon toIcon(PromptIcon i)
 QMessageBox::StandardButton escapeButton(PromptButtons b)
 {
     switch (b) {
-    case PromptButtons::Ok: return QMessageBox::Ok;
+    case PromptButtons::Ok:
+        return QMessageBox::Ok;
     case PromptButtons::OkCancel:
-    case PromptButtons::YesNoCancel: return QMessageBox::Cancel;
-    case PromptButtons::YesNo: return QMessageBox::No;
+    case PromptButtons::YesNoCancel:
+        return QMessageBox::Cancel;
+    case PromptButtons::YesNo:
+        return QMessageBox::No;
     }
     return QMessageBox::Ok;
 }
 
 } // namespace
 
-QtPrompter::QtPrompter(QWidget *parent)
-    : m_parent(parent)
-{
-}
+QtPrompter::QtPrompter(QWidget *parent) : m_parent(parent) {}
 
 void QtPrompter::setParent(QWidget *parent)
 {
@@ -80,11 +93,16 @@ PromptAnswer QtPrompter::ask(const Prompt &prompt)
     box.setDefaultButton(toButton(prompt.defaultAnswer));
     box.setEscapeButton(escapeButton(prompt.buttons));
     switch (box.exec()) {
-    case QMessageBox::Ok: return PromptAnswer::Ok;
-    case QMessageBox::Cancel: return PromptAnswer::Cancel;
-    case QMessageBox::Yes: return PromptAnswer::Yes;
-    case QMessageBox::No: return PromptAnswer::No;
-    default: break;
+    case QMessageBox::Ok:
+        return PromptAnswer::Ok;
+    case QMessageBox::Cancel:
+        return PromptAnswer::Cancel;
+    case QMessageBox::Yes:
+        return PromptAnswer::Yes;
+    case QMessageBox::No:
+        return PromptAnswer::No;
+    default:
+        break;
     }
     return prompt.buttons == PromptButtons::Ok ? PromptAnswer::Ok : PromptAnswer::Cancel;
 }

@@ -8,8 +8,7 @@
 
 namespace orv {
 
-ReportList::ReportList(QWidget *parent)
-    : QListWidget(parent)
+ReportList::ReportList(QWidget *parent) : QListWidget(parent)
 {
     setSelectionMode(QAbstractItemView::SingleSelection);
     setUniformItemSizes(true);

@@ -78,9 +78,9 @@ void ReportSelection::SelectReportForItem()
             if (item->RI_REPORT.trimmed().isEmpty() && deleteItem)
                 deleteItem();
         } else {
-            m_window.prompter().ask(Prompt{QStringLiteral("Error ")
-                                               + QString::number(m_access.LastErrorCode)
-                                               + QStringLiteral(" reading ") + library,
+            m_window.prompter().ask(Prompt{QStringLiteral("Error ") +
+                                               QString::number(m_access.LastErrorCode) +
+                                               QStringLiteral(" reading ") + library,
                                            QStringLiteral("Orvanta"), PromptIcon::Critical,
                                            PromptButtons::OkCancel, PromptAnswer::Ok});
         }
@@ -127,9 +127,7 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
 {
     RuntimeApi &api = m_access.api();
     QString notes;
-    auto note = [&](const QString &label) {
-        notes += u'\r' + m_access.lastErrorMessage() + label;
-    };
+    auto note = [&](const QString &label) { notes += u'\r' + m_access.lastErrorMessage() + label; };
 
     m_access.ClearReportError();
     QByteArray master(kNameWidth, '\0');
@@ -156,9 +154,7 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
 
     Saved.JoinAlias.fill(QString());
     Saved.JoinTable.fill(QString());
-    auto endOrOk = [this] {
-        return m_access.LastErrorCode == 0 || m_access.LastErrorCode == u'I';
-    };
+    auto endOrOk = [this] { return m_access.LastErrorCode == 0 || m_access.LastErrorCode == u'I'; };
     m_access.ClearReportError();
     QByteArray table(kNameWidth, '\0');
     QByteArray alias(kAliasWidth, '\0');
@@ -185,8 +181,8 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
     }
 
     if (!notes.isEmpty())
-        m_window.prompter().inform(QStringLiteral("Errors encountered in GetReportSettings")
-                                       + u'\r' + notes,
+        m_window.prompter().inform(QStringLiteral("Errors encountered in GetReportSettings") +
+                                       u'\r' + notes,
                                    PromptIcon::Exclamation);
 }
 

@@ -121,16 +121,25 @@ QPixmap draw(ToolIcon which)
 QString themeName(ToolIcon which)
 {
     switch (which) {
-    case ToolIcon::New: return QStringLiteral("document-new");
-    case ToolIcon::Open: return QStringLiteral("document-open");
-    case ToolIcon::Save: return QStringLiteral("document-save");
-    case ToolIcon::Add: return QStringLiteral("list-add");
-    case ToolIcon::Delete: return QStringLiteral("list-remove");
-    case ToolIcon::MoveUp: return QStringLiteral("go-up");
-    case ToolIcon::MoveDown: return QStringLiteral("go-down");
-    case ToolIcon::Timer: return QStringLiteral("chronometer");
+    case ToolIcon::New:
+        return QStringLiteral("document-new");
+    case ToolIcon::Open:
+        return QStringLiteral("document-open");
+    case ToolIcon::Save:
+        return QStringLiteral("document-save");
+    case ToolIcon::Add:
+        return QStringLiteral("list-add");
+    case ToolIcon::Delete:
+        return QStringLiteral("list-remove");
+    case ToolIcon::MoveUp:
+        return QStringLiteral("go-up");
+    case ToolIcon::MoveDown:
+        return QStringLiteral("go-down");
+    case ToolIcon::Timer:
+        return QStringLiteral("chronometer");
     case ToolIcon::Program:
-    case ToolIcon::Paw: break;
+    case ToolIcon::Paw:
+        break;
     }
     return {};
 }

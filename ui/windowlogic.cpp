@@ -9,8 +9,7 @@
 
 namespace orv {
 
-WindowLogic::WindowLogic(ReportSet &set, AppSettings &settings, Prompter &prompter,
-                         MainView &view)
+WindowLogic::WindowLogic(ReportSet &set, AppSettings &settings, Prompter &prompter, MainView &view)
     : m_set(set), m_settings(settings), m_prompter(prompter), m_view(view)
 {
 }

@@ -44,13 +44,12 @@ void TestSession::startWithoutARuntime()
     QCOMPARE(shown.icon, PromptIcon::Critical);
     QCOMPARE(shown.buttons, PromptButtons::Ok);
     QCOMPARE(shown.title, QStringLiteral("Orvanta"));
-    QCOMPARE(shown.text,
-             QStringLiteral("Unable to access T&T Runtime files.\r\n\r\n"
-                            "To use Orvanta, you must either install \r\n"
-                            "The T&T runtime utilities, or copy the specific \r\n"
-                            "files needed. See the T&T documentation on\r\n"
-                            "distributing reports for a list of these files. \r\n\r\n"
-                            "Exiting Orvanta."));
+    QCOMPARE(shown.text, QStringLiteral("Unable to access T&T Runtime files.\r\n\r\n"
+                                        "To use Orvanta, you must either install \r\n"
+                                        "The T&T runtime utilities, or copy the specific \r\n"
+                                        "files needed. See the T&T documentation on\r\n"
+                                        "distributing reports for a list of these files. \r\n\r\n"
+                                        "Exiting Orvanta."));
     QVERIFY(!session.access());
 
     // The settings were written, every key, the stored ones kept.
@@ -86,7 +85,8 @@ void TestSession::startAndEnd()
     QCOMPARE(store.value(QStringLiteral("Display/WindowState")).toString(), QStringLiteral("2"));
     const QList<QByteArray> names = runtime->names();
     QCOMPARE(names.mid(names.size() - 2),
-             QList<QByteArray>({QByteArrayLiteral("endReport"), QByteArrayLiteral("endRuntimeInstance")}));
+             QList<QByteArray>(
+                 {QByteArrayLiteral("endReport"), QByteArrayLiteral("endRuntimeInstance")}));
     QCOMPARE(runtime->args("endReport", runtime->count("endReport") - 1).value(0),
              QByteArray::number(handle));
     QVERIFY(prompter.prompts.isEmpty());
@@ -97,7 +97,8 @@ void TestSession::commandLine_data()
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("path");
     QTest::newRow("none") << QStringList{} << QString();
-    QTest::newRow("one") << QStringList{QStringLiteral("/srv/a.ovs")} << QStringLiteral("/srv/a.ovs");
+    QTest::newRow("one") << QStringList{QStringLiteral("/srv/a.ovs")}
+                         << QStringLiteral("/srv/a.ovs");
     QTest::newRow("split at blanks")
         << QStringList{QStringLiteral("/srv/My"), QStringLiteral("Sets/a.ovs")}
         << QStringLiteral("/srv/My Sets/a.ovs");

@@ -26,7 +26,11 @@ public:
     // Runs when the program turns the event loop (a test "clicks" here).
     std::function<void()> onProcessEvents;
 
-    void setRows(const QStringList &r) override { rows = r; selected = -1; }
+    void setRows(const QStringList &r) override
+    {
+        rows = r;
+        selected = -1;
+    }
     void appendRow() override { rows.append(QString()); }
     int rowCount() const override { return int(rows.size()); }
     QString rowText(int row) const override

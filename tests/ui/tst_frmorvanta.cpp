@@ -28,8 +28,16 @@ class NoDialogs final : public FileDialogs
 {
 public:
     int shown = 0;
-    std::optional<FileDialogChoice> open(const FileDialogSpec &) override { ++shown; return std::nullopt; }
-    std::optional<FileDialogChoice> save(const FileDialogSpec &) override { ++shown; return std::nullopt; }
+    std::optional<FileDialogChoice> open(const FileDialogSpec &) override
+    {
+        ++shown;
+        return std::nullopt;
+    }
+    std::optional<FileDialogChoice> save(const FileDialogSpec &) override
+    {
+        ++shown;
+        return std::nullopt;
+    }
 };
 
 // The window as the program builds it, over a recording runtime; messages are real boxes.
@@ -144,9 +152,11 @@ void TestFrmOrvanta::startsEmpty()
     Window w;
     QCOMPARE(w.window.windowTitle(), QStringLiteral("Untitled.ovs - Orvanta"));
     QCOMPARE(w.list()->count(), 0);
-    for (const char *name : {"sscTools4", "sscTools5", "sscTools6", "sscTools7", "sscTools8", "cmdTimer"})
+    for (const char *name :
+         {"sscTools4", "sscTools5", "sscTools6", "sscTools7", "sscTools8", "cmdTimer"})
         QVERIFY2(!w.find<QWidget>(QLatin1String(name))->isEnabled(), name);
-    for (const char *name : {"sscTools0", "sscTools1", "sscTools2", "sscTools3", "cmdSelectReport", "txtDescription"})
+    for (const char *name :
+         {"sscTools0", "sscTools1", "sscTools2", "sscTools3", "cmdSelectReport", "txtDescription"})
         QVERIFY2(w.find<QWidget>(QLatin1String(name))->isEnabled(), name);
     QVERIFY(!w.find<QPushButton>(QStringLiteral("cmdRun"))->isEnabled());
     QVERIFY(w.find<QPushButton>(QStringLiteral("cmdCancelSet"))->isHidden());
@@ -170,8 +180,10 @@ void TestFrmOrvanta::hintsAlsoOverDisabledControls()
     QCOMPARE(w.window.hintFor(joins), QStringLiteral("Change tables in report Joins"));
     QCOMPARE(w.window.hintFor(w.find<QWidget>(QStringLiteral("fraVarious"))), QString());
     QCOMPARE(w.window.hintFor(w.find<QLabel>(QStringLiteral("lblDesc"))), std::nullopt);
-    QCOMPARE(w.window.hintFor(w.list()->viewport()), QStringLiteral(
-        "Report Items List. Right-click or use the Reports menu to manage reports in set."));
+    QCOMPARE(
+        w.window.hintFor(w.list()->viewport()),
+        QStringLiteral(
+            "Report Items List. Right-click or use the Reports menu to manage reports in set."));
 
     // The pointer itself: over the disabled Delete button, then over the list.
     QTest::mouseMove(del, QPoint(5, 5));
@@ -279,7 +291,8 @@ void TestFrmOrvanta::cancelDuringASetRun()
     bool cancelSeen = false;
     QString status;
     w.runtime.onExec = [&](std::int32_t) {
-        cancelSeen = cancel->isVisible() && !run->isVisible() && cancel->geometry() == run->geometry();
+        cancelSeen =
+            cancel->isVisible() && !run->isVisible() && cancel->geometry() == run->geometry();
         status = w.window.statusText();
         if (cancel->isVisible())
             QTest::mouseClick(cancel, Qt::LeftButton);

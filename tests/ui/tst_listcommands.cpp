@@ -94,7 +94,8 @@ void TestListCommands::deleteWithoutSelection()
     WindowFixture f;
     f.fill(items);
     f.list.Delete();
-    QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("Please select a report from this list.")});
+    QCOMPARE(f.prompter.texts(),
+             QStringList{QStringLiteral("Please select a report from this list.")});
     QCOMPARE(f.prompter.prompts.constFirst().icon, PromptIcon::None);
     QCOMPARE(f.descriptions(), items);
     QVERIFY(!f.set.Changed);
@@ -121,7 +122,8 @@ void TestListCommands::duplicateRefusesABlankRow()
     f.list.press(1, true);
     f.list.Duplicate();
     QCOMPARE(f.set.ItemCount, 2);
-    QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("Please select a report to duplicate.")});
+    QCOMPARE(f.prompter.texts(),
+             QStringList{QStringLiteral("Please select a report to duplicate.")});
     QCOMPARE(f.prompter.prompts.constFirst().icon, PromptIcon::Information);
 }
 
@@ -236,7 +238,7 @@ void TestListCommands::selectReportCancelledRemovesTheNewItem()
     cancel.selectFails = true;
     cancel.selectErrorCode = "C";
     f.runtime.scripts.insert(QByteArray(), cancel); // the choice passes an empty report name
-    f.selection.SelectReportClicked(); // no row selected: an item is added first
+    f.selection.SelectReportClicked();              // no row selected: an item is added first
     QCOMPARE(f.set.ItemCount, 2);
     QCOMPARE(f.view.rows.size(), 2);
     QCOMPARE(f.descriptions().join(u','), QStringLiteral("A,B"));
@@ -271,8 +273,7 @@ void TestListCommands::selectReportCancelledKeepsAnItemWithAReport()
     cancel.selectErrorCode = "L";
     f.runtime.scripts.insert(QByteArray(), cancel);
     f.selection.SelectReportForItem();
-    QCOMPARE(f.prompter.texts(),
-             QStringList{QStringLiteral("Error 76 reading /lib/other.toml")});
+    QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("Error 76 reading /lib/other.toml")});
     QCOMPARE(f.prompter.prompts.constFirst().icon, PromptIcon::Critical);
     QCOMPARE(f.prompter.prompts.constFirst().buttons, PromptButtons::OkCancel);
 }

@@ -84,7 +84,7 @@ void TestRunWindow::enablingDuringASingleRunAndAPreview()
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.at(0), (ControlEnabling{false, true, false})); // a single run counts
     QCOMPARE(seen.at(1), (ControlEnabling{true, true, true}));   // a preview does not
-    QCOMPARE(cancel, QList<bool>({false, false}));                // no swap for either
+    QCOMPARE(cancel, QList<bool>({false, false}));               // no swap for either
     QCOMPARE(f.view.enabling, (ControlEnabling{true, true, true}));
 }
 

@@ -30,7 +30,8 @@ void TestWindowRules::enabling_data()
     QTest::addColumn<ControlEnabling>("expected");
     // indicators/timer/Copy, Reports group, Select Report
     QTest::newRow("idle, row selected") << true << false << ControlEnabling{true, true, true};
-    QTest::newRow("idle, nothing selected") << false << false << ControlEnabling{false, false, true};
+    QTest::newRow("idle, nothing selected")
+        << false << false << ControlEnabling{false, false, true};
     QTest::newRow("run, row selected") << true << true << ControlEnabling{false, true, false};
     QTest::newRow("run, nothing selected") << false << true << ControlEnabling{false, false, false};
 }
@@ -109,7 +110,7 @@ void TestWindowRules::indicators()
 
 void TestWindowRules::dropTarget_data()
 {
-    QTest::addColumn<int>("y");       // pixels from the top of the list, rows 20 high
+    QTest::addColumn<int>("y"); // pixels from the top of the list, rows 20 high
     QTest::addColumn<int>("topRow");
     QTest::addColumn<int>("count");
     QTest::addColumn<int>("current");

@@ -32,7 +32,8 @@ void TestWindowRun::runSetFromTheWindow()
     const QString library = QDir(bin).absoluteFilePath(QStringLiteral("../examples/demo.toml"));
     QVERIFY2(QFile::exists(library), qPrintable(library));
     LoadedRuntime runtime;
-    QVERIFY2(runtime.loadFile(bin + QStringLiteral("/libttrpt.so")), qPrintable(runtime.errorString()));
+    QVERIFY2(runtime.loadFile(bin + QStringLiteral("/libttrpt.so")),
+             qPrintable(runtime.errorString()));
     runtime.initRuntimeInstance();
 
     QTemporaryDir dir;

@@ -43,7 +43,8 @@ struct WindowFixture
         for (const QString &d : descriptions) {
             set.NewItem();
             set.item(set.CurrentItem).Description = d;
-            set.item(set.CurrentItem).RI_REPORT = d.isEmpty() ? QString() : d + QStringLiteral(" report");
+            set.item(set.CurrentItem).RI_REPORT =
+                d.isEmpty() ? QString() : d + QStringLiteral(" report");
         }
         logic.FillReportList();
         set.Changed = false;
