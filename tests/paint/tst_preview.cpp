@@ -1,0 +1,188 @@
+// The preview ("D") and the print dialog of printer "?", driven offscreen under a
+// QApplication: the modal windows are found from a zero-time timer and worked like a user.
+#include "painttesthelpers.h"
+#include "previewdialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+// Hands the next modal widget to act (which must close it).
+void onNextModal(std::function<void(QWidget *)> act, int triesLeft = 500)
+{
+    QTimer::singleShot(0, qApp, [act = std::move(act), triesLeft]() mutable {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            act(modal);
+            return;
+        }
+        if (triesLeft > 0)
+            onNextModal(std::move(act), triesLeft - 1);
+    });
+}
+
+void click(QWidget *parent, const char *name)
+{
+    auto *b = parent->findChild<QAbstractButton *>(QString::fromLatin1(name));
+    QVERIFY2(b, name);
+    QVERIFY2(b->isEnabled(), name);
+    b->click();
+}
+
+QString pageLabel(QWidget *w)
+{
+    return w->findChild<QLabel *>(QStringLiteral("lblPage"))->text();
+}
+
+} // namespace
+
+class PreviewTest final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    paint::PaintStatus preview(const ReportShape &shape, std::function<void(paint::PreviewDialog *)> act)
+    {
+        paint::PaintRequest req;
+        req.destination = 'D';
+        req.columns = shape.columns;
+        req.linesPerPage = shape.linesPerPage;
+        req.documentName = shape.title;
+        paint::PaintStatus status;
+        auto target = paint::makePaintTarget(req, &status);
+        if (!target)
+            return status;
+        paintReport(*target, shape);
+        bool acted = false;
+        onNextModal([&](QWidget *w) {
+            acted = true;
+            auto *dialog = qobject_cast<paint::PreviewDialog *>(w);
+            if (!dialog) {
+                w->close();
+                return;
+            }
+            act(dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        status = target->finish();
+        if (!acted)
+            return paint::PaintStatus::failure('?', QStringLiteral("the preview never opened"));
+        return status;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void navigatesZoomsAndCloses()
+    {
+        ReportShape shape; // five pages
+        const paint::PaintStatus status = preview(shape, [](paint::PreviewDialog *d) {
+            QCOMPARE(d->pageCount(), 5);
+            QCOMPARE(pageLabel(d), QStringLiteral("Page 1 of 5"));
+            QVERIFY(!d->findChild<QAbstractButton *>(QStringLiteral("cmdPrevious"))->isEnabled());
+            click(d, "cmdNext");
+            QCOMPARE(d->currentPage(), 1);
+            click(d, "cmdLast");
+            QCOMPARE(pageLabel(d), QStringLiteral("Page 5 of 5"));
+            QVERIFY(!d->findChild<QAbstractButton *>(QStringLiteral("cmdNext"))->isEnabled());
+            click(d, "cmdPrevious");
+            QCOMPARE(d->currentPage(), 3);
+            click(d, "cmdFirst");
+            QCOMPARE(d->currentPage(), 0);
+
+            auto *view = d->findChild<QWidget *>(QStringLiteral("pageView"));
+            const QSize before = view->size();
+            click(d, "cmdZoomIn");
+            QVERIFY(d->zoom() > 1.0);
+            QVERIFY(view->width() > before.width());
+            click(d, "cmdZoomOut");
+            click(d, "cmdZoomOut");
+            QVERIFY(d->zoom() < 1.0);
+            d->resize(400, 400);
+            click(d, "cmdFit");
+            auto *scroll = d->findChild<QWidget *>(QStringLiteral("scrollArea"));
+            QVERIFY(view->height() <= scroll->height());
+
+            // The page is drawn: dark text on the white paper.
+            const QImage image = view->grab().toImage();
+            int dark = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    dark += qGray(image.pixel(x, y)) < 128;
+            QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
+            click(d, "cmdClose");
+        });
+        QVERIFY2(status.ok, qPrintable(status.message));
+    }
+
+    void printsFromThePreview()
+    {
+        if (!havePoppler())
+            QSKIP("pdftotext is needed to read the printed pages");
+        const QString file = m_dir.filePath(QStringLiteral("from-preview.pdf"));
+        ReportShape shape;
+        shape.beginPage = 2;
+        shape.endPage = 3;
+        const paint::PaintStatus status = preview(shape, [&](paint::PreviewDialog *d) {
+            QCOMPARE(d->pageCount(), 2);
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(file);
+            QVERIFY(d->printTo(printer));
+            d->accept();
+        });
+        QVERIFY2(status.ok, qPrintable(status.message));
+        QCOMPARE(pdfPages(file), 2);
+        const QStringList pages = pdfText(file).split(u'\f');
+        QVERIFY(pages.at(0).contains(QStringLiteral("Page 2")));
+        QVERIFY(pages.at(0).contains(QStringLiteral("R00026")));
+        QVERIFY(pages.at(1).contains(QStringLiteral("Page 3")));
+    }
+
+    void emptyRangeShowsNoPages()
+    {
+        ReportShape shape;
+        shape.beginPage = 40;
+        const paint::PaintStatus status = preview(shape, [](paint::PreviewDialog *d) {
+            QCOMPARE(d->pageCount(), 0);
+            QCOMPARE(pageLabel(d), QStringLiteral("No pages"));
+            d->findChild<QWidget *>(QStringLiteral("pageView"))->grab(); // paints without a page
+        });
+        QVERIFY2(status.ok, qPrintable(status.message));
+    }
+
+    void printDialogCancelFailsWithC()
+    {
+        if (QPrinterInfo::availablePrinterNames().isEmpty())
+            QSKIP("no printer installed: the print dialog is not reached");
+        paint::PaintRequest req;
+        req.destination = 'P';
+        req.printer = QStringLiteral("?");
+        req.columns = reportColumns();
+        bool sawDialog = false;
+        onNextModal([&](QWidget *w) {
+            sawDialog = qobject_cast<QPrintDialog *>(w) != nullptr;
+            static_cast<QDialog *>(w)->reject();
+        });
+        paint::PaintStatus status;
+        QVERIFY(!paint::makePaintTarget(req, &status));
+        QVERIFY(sawDialog);
+        QCOMPARE(status.code, 'C');
+    }
+};
+
+QTEST_MAIN(PreviewTest)
+#include "tst_preview.moc"

@@ -1,0 +1,222 @@
+// The printer destination ("P") through a real CUPS server: the report goes to the PDF
+// queue that .ci/run sets up, and the PDF the spooler wrote is read back. Copies are checked
+// on the finished job (its "copies" and the sheets it took). Without the queue the tests
+// skip, unless ORVANTA_REQUIRE_CUPS=1 (CI), where they fail.
+#include "painttesthelpers.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPrinterInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+using namespace orv;
+using namespace orv::test;
+
+namespace {
+
+QString envOr(const char *name, const QString &fallback)
+{
+    const QString v = qEnvironmentVariable(name);
+    return v.isEmpty() ? fallback : v;
+}
+
+struct Job
+{
+    int id = 0;
+    int copies = 0;
+    int sheets = 0;
+};
+
+} // namespace
+
+class PrinterTest final : public QObject
+{
+    Q_OBJECT
+
+    QString m_printer;
+    QString m_spool;
+    QTemporaryDir m_dir;
+    QString m_ippTest;
+    int m_serial = 0;
+
+    // The completed jobs of the queue, asked of the server with ipptool.
+    QList<Job> completedJobs() const
+    {
+        const QString csv = runTool(QStringLiteral("ipptool"),
+                                    {QStringLiteral("-c"), QStringLiteral("ipp://localhost/printers/") + m_printer,
+                                     m_ippTest});
+        QList<Job> jobs;
+        const QStringList lines = csv.split(u'\n', Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QStringList f = lines.at(i).split(u',');
+            if (f.size() >= 3)
+                jobs << Job{f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt()};
+        }
+        return jobs;
+    }
+
+    // Prints the report; the spooler's PDF once its job is complete, and the job.
+    QString print(const QString &printerName, int copies, const ReportShape &shape, int *emitted,
+                  Job *job)
+    {
+        const QString name = QStringLiteral("orvtest-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_serial);
+        paint::PaintRequest req;
+        req.destination = 'P';
+        req.printer = printerName;
+        req.copies = copies;
+        req.columns = shape.columns;
+        req.linesPerPage = shape.linesPerPage;
+        req.documentName = name;
+        paint::PaintStatus status;
+        auto target = paint::makePaintTarget(req, &status);
+        if (!target) {
+            qWarning() << status.message;
+            return {};
+        }
+        *emitted = paintReport(*target, shape);
+        status = target->finish();
+        if (!status.ok) {
+            qWarning() << status.message;
+            return {};
+        }
+        // The queue names each file after the job's title and id.
+        const QRegularExpression idRe(QStringLiteral("job_(\\d+)"));
+        QDeadlineTimer deadline(60000);
+        while (!deadline.hasExpired()) {
+            const QStringList files = QDir(m_spool).entryList({name + QStringLiteral("*.pdf")}, QDir::Files);
+            if (!files.isEmpty()) {
+                const int id = idRe.match(files.first()).captured(1).toInt();
+                for (const Job &j : completedJobs()) {
+                    if (j.id == id) {
+                        *job = j;
+                        return QDir(m_spool).filePath(files.first());
+                    }
+                }
+            }
+            QThread::msleep(200);
+        }
+        qWarning() << "no finished job named" << name << "in" << m_spool;
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        m_printer = envOr("ORVANTA_CUPS_PRINTER", QStringLiteral("OrvantaPDF"));
+        m_spool = envOr("ORVANTA_CUPS_PDF_DIR", QStringLiteral("/var/spool/cups-pdf/orvanta"));
+        const bool required = qEnvironmentVariable("ORVANTA_REQUIRE_CUPS") == QLatin1String("1");
+        QString missing;
+        if (!havePoppler())
+            missing = QStringLiteral("pdftotext/pdfinfo are not installed");
+        else if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
+            missing = QStringLiteral("ipptool (cups-ipp-utils) is not installed");
+        else if (!QPrinterInfo::availablePrinterNames().contains(m_printer))
+            missing = QStringLiteral("the CUPS queue %1 is not reachable (see .ci/run)").arg(m_printer);
+        else if (!QFileInfo(m_spool).isDir())
+            missing = QStringLiteral("the PDF queue's folder %1 does not exist").arg(m_spool);
+        if (!missing.isEmpty()) {
+            if (required)
+                QFAIL(qPrintable(QStringLiteral("ORVANTA_REQUIRE_CUPS=1 but ") + missing));
+            QSKIP(qPrintable(missing));
+        }
+        QVERIFY(m_dir.isValid());
+        m_ippTest = m_dir.filePath(QStringLiteral("jobs.test"));
+        QFile f(m_ippTest);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\n NAME \"Completed jobs\"\n OPERATION Get-Jobs\n"
+                " GROUP operation-attributes-tag\n"
+                " ATTR charset attributes-charset utf-8\n"
+                " ATTR naturalLanguage attributes-natural-language en\n"
+                " ATTR uri printer-uri $uri\n"
+                " ATTR keyword which-jobs completed\n"
+                " ATTR keyword requested-attributes job-id,copies,job-media-sheets-completed\n"
+                " STATUS successful-ok\n"
+                " DISPLAY job-id\n DISPLAY copies\n DISPLAY job-media-sheets-completed\n}\n");
+    }
+
+    void printsThroughTheSpooler_data()
+    {
+        QTest::addColumn<QString>("printer"); // "=" stands for the queue under test
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("begin");
+        QTest::addColumn<int>("end");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::newRow("by name, one copy") << QStringLiteral("=") << 1 << 0 << 0 << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("by name, 2 copies, pages 2-3") << QStringLiteral("=") << 2 << 2 << 3 << QList<int>{2, 3};
+        QTest::newRow("default printer, 0 copies is one") << QString() << 0 << 5 << 0 << QList<int>{5};
+        QTest::newRow("? without a window: default") << QStringLiteral("?") << 3 << 1 << 1 << QList<int>{1};
+    }
+    void printsThroughTheSpooler()
+    {
+        QFETCH(QString, printer);
+        QFETCH(int, copies);
+        QFETCH(int, begin);
+        QFETCH(int, end);
+        QFETCH(QList<int>, pages);
+        if (printer != QLatin1String("=") && QPrinterInfo::defaultPrinterName() != m_printer)
+            QSKIP("the queue under test is not the default printer");
+        ReportShape shape;
+        shape.beginPage = begin;
+        shape.endPage = end;
+        int emitted = 0;
+        Job job;
+        const QString pdf = print(printer == QLatin1String("=") ? m_printer : printer, copies, shape,
+                                  &emitted, &job);
+        QVERIFY(!pdf.isEmpty());
+        QCOMPARE(emitted, int(pages.size()));
+        // The spooler's file holds each page once; the copies are the job's.
+        QCOMPARE(pdfPages(pdf), int(pages.size()));
+        const QStringList text = pdfText(pdf).split(u'\f');
+        for (qsizetype i = 0; i < pages.size(); ++i) {
+            QVERIFY2(text.at(i).contains(QStringLiteral("Page %1").arg(pages.at(i))), qPrintable(text.at(i)));
+            QVERIFY(text.at(i).contains(shape.title));
+        }
+        const int expectedCopies = std::max(1, copies);
+        QCOMPARE(job.copies, expectedCopies);
+        QCOMPARE(job.sheets, expectedCopies * int(pages.size()));
+        QFile::remove(pdf);
+    }
+
+    void unknownPrinterFails()
+    {
+        paint::PaintRequest req;
+        req.destination = 'P';
+        req.printer = QStringLiteral("NoSuchPrinter-orvanta");
+        req.columns = reportColumns();
+        paint::PaintStatus status;
+        QVERIFY(!paint::makePaintTarget(req, &status));
+        QCOMPARE(status.code, 'R');
+        QVERIFY2(status.message.contains(req.printer), qPrintable(status.message));
+    }
+
+    void nothingInTheRangePrintsNothing()
+    {
+        paint::PaintRequest req;
+        req.destination = 'P';
+        req.printer = m_printer;
+        req.columns = reportColumns();
+        req.documentName = QStringLiteral("orvtest-empty-%1").arg(QCoreApplication::applicationPid());
+        auto target = paint::makePaintTarget(req, nullptr);
+        QVERIFY(target);
+        ReportShape shape;
+        shape.beginPage = 50;
+        QCOMPARE(paintReport(*target, shape), 0);
+        QVERIFY(target->finish().ok);
+        QThread::msleep(1500);
+        QVERIFY(QDir(m_spool).entryList({req.documentName + QStringLiteral("*")}).isEmpty());
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    PrinterTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_printer.moc"
