@@ -1,6 +1,7 @@
 // The printer destination ("P") through a real CUPS server: the report goes to the PDF
 // queue that .ci/run sets up, and the PDF the spooler wrote is read back. Copies are checked
-// on the finished job (its "copies" and the sheets it took). Without the queue the tests
+// in that file (the queue writes each copy) and on the finished job (its "copies" and the
+// sheets it took). Without the queue the tests
 // skip, unless ORVANTA_REQUIRE_CUPS=1 (CI), where they fail.
 #include "painttesthelpers.h"
 
@@ -169,15 +170,18 @@ private Q_SLOTS:
                                   &emitted, &job);
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(emitted, int(pages.size()));
-        // The spooler's file holds each page once; the copies are the job's.
-        QCOMPARE(pdfPages(pdf), int(pages.size()));
-        const QStringList text = pdfText(pdf).split(u'\f');
-        for (qsizetype i = 0; i < pages.size(); ++i) {
-            QVERIFY2(text.at(i).contains(QStringLiteral("Page %1").arg(pages.at(i))), qPrintable(text.at(i)));
-            QVERIFY(text.at(i).contains(shape.title));
-        }
+        // The queue writes the copies into its file, collated; the job says the same.
         const int expectedCopies = std::max(1, copies);
-        QCOMPARE(job.copies, expectedCopies);
+        QCOMPARE(pdfPages(pdf), expectedCopies * int(pages.size()));
+        const QStringList text = pdfText(pdf).split(u'\f');
+        for (int c = 0; c < expectedCopies; ++c) {
+            for (qsizetype i = 0; i < pages.size(); ++i) {
+                const QString &page = text.at(c * pages.size() + i);
+                QVERIFY2(page.contains(QStringLiteral("Page %1").arg(pages.at(i))), qPrintable(page));
+                QVERIFY(page.contains(shape.title));
+            }
+        }
+        QCOMPARE(job.copies ? job.copies : 1, expectedCopies); // one copy: the job omits it
         QCOMPARE(job.sheets, expectedCopies * int(pages.size()));
         QFile::remove(pdf);
     }
