@@ -1,7 +1,8 @@
 // orvanta-run SET.ovs: runs every item of a set with the real runtime, exactly as the
 // program's Run Set does, and appends the same record to the set's log.
-#include "appsettings.h"
 #include "commands.h"
+
+#include "appsettings.h"
 #include "loadedruntime.h"
 #include "logpurgehook.h"
 #include "reportset.h"
@@ -12,8 +13,10 @@
 
 #include <QFileInfo>
 #include <QSettings>
+
 #include <csignal>
 #include <cstdio>
+
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -34,19 +37,22 @@ QString runtimeMissingMessage()
 {
     const QString crlf = u"\r\n"_s;
     const QString maker = u"T&T"_s;
-    return u"Unable to access "_s + maker + u" Runtime files."_s + crlf + crlf +
-           u"To use Orvanta, you must either install "_s + crlf + u"The "_s + maker +
-           u" runtime utilities, or copy the specific "_s + crlf + u"files needed. See the "_s +
-           maker + u" documentation on"_s + crlf +
-           u"distributing reports for a list of these files. "_s + crlf + crlf +
-           u"Exiting Orvanta."_s;
+    return u"Unable to access "_s + maker + u" Runtime files."_s + crlf + crlf
+           + u"To use Orvanta, you must either install "_s + crlf + u"The "_s + maker
+           + u" runtime utilities, or copy the specific "_s + crlf + u"files needed. See the "_s
+           + maker + u" documentation on"_s + crlf
+           + u"distributing reports for a list of these files. "_s + crlf + crlf
+           + u"Exiting Orvanta."_s;
 }
 
 // Item lines to stdout (what the log receives), progress to stderr when it is a terminal.
 class ConsoleRunView final : public RunView
 {
 public:
-    ConsoleRunView() : m_progress(::isatty(STDERR_FILENO) == 1) {}
+    ConsoleRunView()
+        : m_progress(::isatty(STDERR_FILENO) == 1)
+    {
+    }
 
     void itemStarting(int index, int count) override { m_index = index, m_count = count; }
 
@@ -115,14 +121,10 @@ int runSetCommand(const QStringList &arguments)
         RunEngine engine(access, prompter, view, settings);
         engine.setOfferLogViewer(false);
         g_engine = &engine;
-        struct sigaction action
-        {
-        };
+        struct sigaction action{};
         action.sa_handler = cancelOnInterrupt;
         action.sa_flags = SA_RESETHAND;
-        struct sigaction previous
-        {
-        };
+        struct sigaction previous{};
         ::sigaction(SIGINT, &action, &previous);
 
         const RunEngine::SetRunSummary summary = engine.RunReportSet(set);
@@ -131,8 +133,8 @@ int runSetCommand(const QStringList &arguments)
         g_engine = nullptr;
         if (summary.canceled)
             print(stdout, u"!! Set canceled.\n"_s);
-        exitCode =
-            summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed : kExitOk;
+        exitCode = summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed
+                                                                          : kExitOk;
     }
     set.SetFile.close();
     if (access.CurrentReportHandle != 0)

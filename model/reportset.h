@@ -57,7 +57,7 @@ public:
     // The item at CurrentItem, or nullptr when there is none.
     ReportItem *currentItem();
 
-    // --- Part of the model's own operations ---
+    // --- the model's own operations ---
     void NewSet();
     // false (after the limit message) when the set already holds kMaxItems items.
     bool NewItem();

@@ -141,7 +141,7 @@ void TestAppSettings::notANumberStopsTheReading()
 void TestAppSettings::updateFileListArray_data()
 {
     QTest::addColumn<QStringList>("before");
-    QTest::addColumn<QString>("spec");
+    QTest::addColumn<QString>("fileSpec");
     QTest::addColumn<QStringList>("after");
     const QStringList eight = {u"/1"_s, u"/2"_s, u"/3"_s, u"/4"_s,
                                u"/5"_s, u"/6"_s, u"/7"_s, u"/8"_s};
@@ -168,9 +168,9 @@ void TestAppSettings::updateFileListArray_data()
 void TestAppSettings::updateFileListArray()
 {
     QFETCH(QStringList, before);
-    QFETCH(QString, spec);
+    QFETCH(QString, fileSpec);
     QFETCH(QStringList, after);
-    UpdateFileListArray(before, spec);
+    UpdateFileListArray(before, fileSpec);
     QCOMPARE(before, after);
 }
 
