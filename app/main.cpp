@@ -5,10 +5,9 @@
 #include "frmsplash.h"
 #include "loadedruntime.h"
 #include "logpurgehook.h"
-#include "pathhelpers.h"
+#include "mainwindowload.h"
 #include "qtprompter.h"
 #include "session.h"
-#include "windowlogic.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -54,25 +53,15 @@ int main(int argc, char *argv[])
             QApplication::exit(1);
             return;
         }
-        window = std::make_unique<FrmOrvanta>(session.set, session.settings, prompter,
-                                              *session.access());
-        prompter.setParent(window.get());
-        WindowLogic &logic = window->logic();
-        session.set.setView(&logic);
+        // Before the command line's set opens: opening may purge its log first.
         AttachLogPurge(session.set, true);
-        logic.UpdateFileListMenu();
+        window =
+            LoadMainWindow(session.set, session.settings, prompter, *session.access(), commandLine);
+        prompter.setParent(window.get());
         QObject::connect(window.get(), &FrmOrvanta::closeAccepted, &app, [&] {
             session.SaveSettingsAndEnd(window->windowStateCode());
             QApplication::exit(0);
         });
-
-        session.set.NewSet();
-        FrmOrvanta::CenterForm(window.get());
-        if (!commandLine.isEmpty() &&
-            !session.set.OpenReportSet(commandLine, GetFileTitle(commandLine)))
-            prompter.inform(QStringLiteral("Error in command line."));
-        window->AdjustToolTipLabels();
-        window->applyWindowStateCode(session.settings.WindowState);
         window->show();
     });
 

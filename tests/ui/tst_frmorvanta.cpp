@@ -2,8 +2,10 @@
 #include "filedialogs.h"
 #include "frmorvanta.h"
 #include "frmsplash.h"
+#include "mainwindowload.h"
 #include "modalhelper.h"
 #include "qtprompter.h"
+#include "recordingprompter.h"
 #include "recordingruntime.h"
 #include "reportlist.h"
 #include "reportset.h"
@@ -100,6 +102,8 @@ private Q_SLOTS:
     void menuShortcutsInTheDescriptionBox();
     void descriptionBoxLimit();
     void splash();
+    void loadWithACommandLine_data();
+    void loadWithACommandLine();
 };
 
 void TestFrmOrvanta::menus_data()
@@ -357,6 +361,49 @@ void TestFrmOrvanta::splash()
     QVERIFY(splash.paw()->x() > start.x());
     QTRY_COMPARE(finished.count(), 1);
     QVERIFY(!splash.isVisible());
+}
+
+void TestFrmOrvanta::loadWithACommandLine_data()
+{
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<int>("windowState");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<bool>("maximised");
+    QTest::newRow("none, minimised becomes normal") << QString() << 1 << QStringList{} << false;
+    QTest::newRow("missing file") << QStringLiteral("/nonexistent/a.ovs") << 2
+                                  << QStringList{QStringLiteral(
+                                         "/nonexistent/a.ovs\r\nFile not found.")}
+                                  << true;
+    QTest::newRow("quoted path") << QStringLiteral("\"/nonexistent/a.ovs\"") << 0
+                                 << QStringList{QStringLiteral(
+                                        "\"/nonexistent/a.ovs\"\r\nFile not found.")}
+                                 << false;
+}
+
+void TestFrmOrvanta::loadWithACommandLine()
+{
+    QFETCH(QString, commandLine);
+    QFETCH(int, windowState);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, maximised);
+    AppSettings settings;
+    settings.WindowState = std::int16_t(windowState);
+    settings.RecentFiles = {QStringLiteral("/srv/sets/a.ovs")};
+    RecordingPrompter prompter;
+    RecordingRuntime runtime;
+    RuntimeAccess access(runtime);
+    ReportSet set(settings, prompter);
+    const auto window = LoadMainWindow(set, settings, prompter, access, commandLine);
+    QCOMPARE(prompter.texts(), messages);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Untitled.ovs - Orvanta"));
+    QCOMPARE(bool(window->windowState() & Qt::WindowMaximized), maximised);
+    QVERIFY(!(window->windowState() & Qt::WindowMinimized));
+    QCOMPARE(window->findChild<QAction *>(QStringLiteral("mnuFileRecentFileList1"))->text(),
+             QStringLiteral("&1 a.ovs"));
+    QVERIFY(window->findChild<QAction *>(QStringLiteral("mnuDashFileList"))->isVisible());
+    QCOMPARE(window->hintFor(window->findChild<QWidget *>(QStringLiteral("cmdRun"))),
+             QStringLiteral("Run the complete report set"));
+    set.setView(nullptr);
 }
 
 QTEST_MAIN(TestFrmOrvanta)

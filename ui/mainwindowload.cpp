@@ -1,0 +1,29 @@
+#include "mainwindowload.h"
+
+#include "appsettings.h"
+#include "frmorvanta.h"
+#include "pathhelpers.h"
+#include "prompter.h"
+#include "reportset.h"
+#include "windowlogic.h"
+
+namespace orv {
+
+std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings,
+                                           Prompter &prompter, RuntimeAccess &access,
+                                           const QString &commandLine)
+{
+    auto window = std::make_unique<FrmOrvanta>(set, settings, prompter, access);
+    WindowLogic &logic = window->logic();
+    set.setView(&logic);
+    logic.UpdateFileListMenu();
+    set.NewSet();
+    FrmOrvanta::CenterForm(window.get());
+    if (!commandLine.isEmpty() && !set.OpenReportSet(commandLine, GetFileTitle(commandLine)))
+        prompter.inform(QStringLiteral("Error in command line."));
+    window->AdjustToolTipLabels();
+    window->applyWindowStateCode(settings.WindowState);
+    return window;
+}
+
+} // namespace orv
