@@ -1,0 +1,349 @@
+// The runtime's own dialogs, each driven offscreen: the modal window is found from a
+// zero-time timer, worked like a user would, and closed with OK or Cancel.
+#include "progresswindow.h"
+#include "rtdialogs.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace orv::rtdialogs;
+
+namespace {
+
+void onNextModal(std::function<void(QWidget *)> act, int triesLeft = 500)
+{
+    QTimer::singleShot(0, qApp, [act = std::move(act), triesLeft]() mutable {
+        if (QWidget *modal = QApplication::activeModalWidget()) {
+            act(modal);
+            // A failed check inside act returns early: close the window so the test ends.
+            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
+                dialog->reject();
+            return;
+        }
+        if (triesLeft > 0)
+            onNextModal(std::move(act), triesLeft - 1);
+    });
+}
+
+template <typename T>
+T *child(QWidget *w, const char *name)
+{
+    return w->findChild<T *>(QString::fromLatin1(name));
+}
+
+QPushButton *okButton(QWidget *w)
+{
+    return w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+}
+
+void pressOk(QWidget *w)
+{
+    okButton(w)->click();
+}
+
+void pressCancel(QWidget *w)
+{
+    w->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+}
+
+// Selects the list entry with that text.
+void pick(QListWidget *list, const QString &text)
+{
+    const auto found = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!found.isEmpty(), qPrintable(text));
+    list->setCurrentItem(found.first());
+}
+
+QStringList texts(const QListWidget *list)
+{
+    QStringList t;
+    for (int i = 0; i < list->count(); ++i)
+        t << list->item(i)->text();
+    return t;
+}
+
+} // namespace
+
+class RtDialogsTest final : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    static QStringList lister(const QString &file, QString *error)
+    {
+        if (file.endsWith(QLatin1String("sales.toml")))
+            return {QStringLiteral("Orders"), QStringLiteral("Sales.Summary")};
+        if (file.endsWith(QLatin1String("stock.toml")))
+            return {QStringLiteral("Stock")};
+        *error = QStringLiteral("Library %1 cannot be read: line 3, column 1").arg(file);
+        return {};
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(widgetsAvailable());
+        QVERIFY(m_dir.isValid());
+        // Two DSNs in a private ODBC configuration, set before the driver manager is first
+        // asked.
+        QFile inst(m_dir.filePath(QStringLiteral("odbcinst.ini")));
+        QVERIFY(inst.open(QIODevice::WriteOnly));
+        inst.write("[SQLite3]\nDriver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so\n");
+        inst.close();
+        QFile ini(m_dir.filePath(QStringLiteral("odbc.ini")));
+        QVERIFY(ini.open(QIODevice::WriteOnly));
+        ini.write("[OrvAlpha]\nDriver=SQLite3\nDatabase=/tmp/a.sqlite\n\n"
+                  "[OrvBeta]\nDriver=SQLite3\nDatabase=/tmp/b.sqlite\n");
+        ini.close();
+        qputenv("ODBCSYSINI", m_dir.path().toUtf8());
+        qputenv("ODBCINSTINI", "odbcinst.ini");
+        qputenv("ODBCINI", m_dir.filePath(QStringLiteral("odbc.ini")).toUtf8());
+    }
+
+    void chooseReportListsTheLibraryAndReturnsTheChoice()
+    {
+        QStringList shown;
+        onNextModal([&](QWidget *w) {
+            auto *reports = child<QListWidget>(w, "lstReports");
+            shown = texts(reports);
+            pick(reports, QStringLiteral("Sales.Summary"));
+            pressOk(w);
+        });
+        const auto r = chooseReport(QStringLiteral("/data/sales.toml"), &lister);
+        QVERIFY(r.accepted());
+        QCOMPARE(shown, (QStringList{QStringLiteral("Orders"), QStringLiteral("Sales.Summary")}));
+        QCOMPARE(r.value.library, QStringLiteral("/data/sales.toml"));
+        QCOMPARE(r.value.report, QStringLiteral("Sales.Summary"));
+    }
+
+    void chooseReportFollowsAnotherLibraryAndShowsItsFailure()
+    {
+        QString failure;
+        bool okWhileFailing = true;
+        onNextModal([&](QWidget *w) {
+            auto *library = child<QLineEdit>(w, "txtLibrary");
+            library->setText(QStringLiteral("/data/broken.toml"));
+            Q_EMIT library->editingFinished();
+            failure = child<QLabel>(w, "lblError")->text();
+            okWhileFailing = okButton(w)->isEnabled();
+            library->setText(QStringLiteral("/data/stock.toml"));
+            Q_EMIT library->editingFinished();
+            pressOk(w); // "Stock", the first report, is selected
+        });
+        const auto r = chooseReport(QStringLiteral("/data/sales.toml"), &lister);
+        QVERIFY(failure.contains(QStringLiteral("line 3, column 1")));
+        QVERIFY(!okWhileFailing);
+        QVERIFY(r.accepted());
+        QCOMPARE(r.value.library, QStringLiteral("/data/stock.toml"));
+        QCOMPARE(r.value.report, QStringLiteral("Stock"));
+    }
+
+    void cancelAnswersCancelled_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::newRow("report") << 0;
+        QTest::newRow("data source") << 1;
+        QTest::newRow("table") << 2;
+        QTest::newRow("filter") << 3;
+        QTest::newRow("destination") << 4;
+    }
+    void cancelAnswersCancelled()
+    {
+        QFETCH(int, which);
+        onNextModal([](QWidget *w) { pressCancel(w); });
+        Outcome outcome = Outcome::Accepted;
+        QString message;
+        auto take = [&](const auto &r) {
+            outcome = r.outcome;
+            message = r.message;
+        };
+        switch (which) {
+        case 0: take(chooseReport(QStringLiteral("/data/sales.toml"), &lister)); break;
+        case 1: take(chooseDataSource(QStringLiteral("OrvAlpha"), m_dir.path())); break;
+        case 2: take(chooseTable({QStringLiteral("ORDERS")}, QStringLiteral("ORDERS"), {})); break;
+        case 3: take(promptFilter(QStringLiteral("AMT > 5"), {})); break;
+        default: take(promptDestination(QStringLiteral("/tmp/out.txt"))); break;
+        }
+        QCOMPARE(outcome, Outcome::Cancelled);
+        QVERIFY(!message.isEmpty());
+    }
+
+    void dataSourceListsTheDsnsOrTakesAFile()
+    {
+        const QStringList dsns = odbcDataSourceNames();
+        QVERIFY2(dsns.contains(QStringLiteral("OrvAlpha")) && dsns.contains(QStringLiteral("OrvBeta")),
+                 qPrintable(dsns.join(u',')));
+
+        QString preselected;
+        onNextModal([&](QWidget *w) {
+            auto *list = child<QListWidget>(w, "lstDataSources");
+            preselected = list->currentItem() ? list->currentItem()->text() : QString();
+            pick(list, QStringLiteral("OrvBeta"));
+            pressOk(w);
+        });
+        auto r = chooseDataSource(QStringLiteral("orvalpha"), m_dir.path());
+        QCOMPARE(preselected, QStringLiteral("OrvAlpha"));
+        QVERIFY(r.accepted());
+        QCOMPARE(r.value, QStringLiteral("OrvBeta"));
+
+        // A file inside the library's folder comes back relative to it; typing one drops the
+        // DSN chosen before.
+        onNextModal([&](QWidget *w) {
+            pick(child<QListWidget>(w, "lstDataSources"), QStringLiteral("OrvAlpha"));
+            QTest::keyClicks(child<QLineEdit>(w, "txtFile"), m_dir.filePath(QStringLiteral("data/sales.sqlite")));
+            pressOk(w);
+        });
+        r = chooseDataSource({}, m_dir.path());
+        QVERIFY(r.accepted());
+        QCOMPARE(r.value, QStringLiteral("data/sales.sqlite"));
+
+        onNextModal([&](QWidget *w) {
+            QTest::keyClicks(child<QLineEdit>(w, "txtFile"), QStringLiteral("/elsewhere/x.db"));
+            pressOk(w);
+        });
+        r = chooseDataSource({}, m_dir.path());
+        QCOMPARE(r.value, QStringLiteral("/elsewhere/x.db"));
+    }
+
+    void tableChooserPreselectsAndReturnsTheChoice()
+    {
+        QString preselected;
+        bool okWithout = true;
+        onNextModal([&](QWidget *w) {
+            auto *list = child<QListWidget>(w, "lstTables");
+            preselected = list->currentItem()->text();
+            QCOMPARE(child<QLabel>(w, "lblDataSource")->text(), QStringLiteral("sales.sqlite"));
+            list->setCurrentItem(nullptr);
+            okWithout = okButton(w)->isEnabled();
+            pick(list, QStringLiteral("REGIONS"));
+            pressOk(w);
+        });
+        const auto r = chooseTable({QStringLiteral("ORDERS"), QStringLiteral("REGIONS")},
+                                   QStringLiteral("orders"), QStringLiteral("sales.sqlite"));
+        QCOMPARE(preselected, QStringLiteral("ORDERS"));
+        QVERIFY(!okWithout);
+        QVERIFY(r.accepted());
+        QCOMPARE(r.value, QStringLiteral("REGIONS"));
+    }
+
+    void filterPromptReturnsTheTypedQuery()
+    {
+        onNextModal([](QWidget *w) {
+            auto *text = child<QPlainTextEdit>(w, "txtFilter");
+            QCOMPARE(text->toPlainText(), QStringLiteral("AMT > 5"));
+            text->clear();
+            auto *fields = child<QListWidget>(w, "lstFields");
+            Q_EMIT fields->itemDoubleClicked(fields->item(1));
+            QTest::keyClicks(text, QStringLiteral(" = 'West'"));
+            pressOk(w);
+        });
+        const auto r = promptFilter(QStringLiteral("AMT > 5"),
+                                    {QStringLiteral("AMT"), QStringLiteral("REG.REGION")});
+        QVERIFY(r.accepted());
+        QCOMPARE(r.value, QStringLiteral("REG.REGION = 'West'"));
+    }
+
+    void destinationPrompt_data()
+    {
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<char>("code");
+        QTest::addColumn<QString>("expectedFile");
+        QTest::newRow("printer needs no file") << QStringLiteral("Printer") << QString() << 'P' << QString();
+        QTest::newRow("print to file") << QStringLiteral("Print to File") << QStringLiteral(" /tmp/r.pdf ") << ' ' << QStringLiteral("/tmp/r.pdf");
+        QTest::newRow("worksheet") << QStringLiteral("Worksheet (WKS)") << QStringLiteral("/tmp/r.wks") << 'W' << QStringLiteral("/tmp/r.wks");
+    }
+    void destinationPrompt()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, file);
+        QFETCH(char, code);
+        QFETCH(QString, expectedFile);
+        onNextModal([&](QWidget *w) {
+            auto *box = child<QComboBox>(w, "cboDestination");
+            QCOMPARE(box->count(), 8);
+            box->setCurrentIndex(box->findText(entry));
+            auto *edit = child<QLineEdit>(w, "txtRI_OUTFILE");
+            QCOMPARE(edit->isEnabled(), code != 'P');
+            if (edit->isEnabled())
+                edit->setText(file);
+            pressOk(w);
+        });
+        const auto r = promptDestination(QStringLiteral("/tmp/old.txt"));
+        QVERIFY(r.accepted());
+        QCOMPARE(r.value.destination, code);
+        QCOMPARE(r.value.outputFile, expectedFile);
+    }
+
+    void destinationPromptRefusesAMissingFile()
+    {
+        QString message;
+        bool stillOpen = false;
+        onNextModal([&](QWidget *w) {
+            auto *box = child<QComboBox>(w, "cboDestination");
+            box->setCurrentIndex(box->findText(QStringLiteral("Text File")));
+            child<QLineEdit>(w, "txtRI_OUTFILE")->setText(QStringLiteral("   "));
+            pressOk(w);
+            message = child<QLabel>(w, "lblMessage")->text();
+            stillOpen = w->isVisible();
+            child<QLineEdit>(w, "txtRI_OUTFILE")->setText(QStringLiteral("/tmp/out.txt"));
+            pressOk(w);
+        });
+        const auto r = promptDestination({});
+        QCOMPARE(message, QStringLiteral("Please enter an output file, or select 'Printer' as the destination."));
+        QVERIFY(stillOpen);
+        QVERIFY(r.accepted());
+        QCOMPARE(r.value.destination, 'T');
+        QCOMPARE(r.value.outputFile, QStringLiteral("/tmp/out.txt"));
+    }
+
+    void progressWindowShowsCountsAndRaisesTheCancelFlag()
+    {
+        auto window = ProgressWindow::open(QStringLiteral("Orders"));
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QVERIFY(!window->isModal());
+        window->setProgress(12345, 7);
+        QCOMPARE(child<QLabel>(window.get(), "lblRows")->text(), QLocale().toString(12345));
+        QCOMPARE(child<QLabel>(window.get(), "lblPages")->text(), QStringLiteral("7"));
+        QVERIFY(!window->cancelRequested());
+        child<QPushButton>(window.get(), "cmdCancel")->click();
+        QVERIFY(window->cancelRequested());
+        QVERIFY(window->isVisible()); // closed by the run once it has stopped
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        QVERIFY(window->isVisible());
+    }
+
+    void showErrorShowsACriticalMessage()
+    {
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        onNextModal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            text = box->text();
+            icon = box->icon();
+            box->button(QMessageBox::Ok)->click();
+        });
+        showError(QStringLiteral("Orvanta"), QStringLiteral("Field NAMEX does not exist"));
+        QCOMPARE(text, QStringLiteral("Field NAMEX does not exist"));
+        QCOMPARE(icon, QMessageBox::Critical);
+    }
+};
+
+QTEST_MAIN(RtDialogsTest)
+#include "tst_rtdialogs.moc"
