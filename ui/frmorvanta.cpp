@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
+#include <limits>
 
 namespace orv {
 
@@ -702,8 +703,11 @@ void FrmOrvanta::setReportText(const QString &text)
 
 void FrmOrvanta::setDescriptionText(const QString &text)
 {
-    m_txtDescription->setMaxLength(std::max<int>(kDescriptionLimit, int(text.size())));
+    // Lowering the limit first would cut the text still shown, and that cut would reach the
+    // item through the change handling.
+    m_txtDescription->setMaxLength(std::numeric_limits<int>::max());
     m_txtDescription->setText(text);
+    m_txtDescription->setMaxLength(std::max<int>(kDescriptionLimit, int(text.size())));
 }
 
 QString FrmOrvanta::descriptionText() const

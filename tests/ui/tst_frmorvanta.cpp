@@ -341,6 +341,17 @@ void TestFrmOrvanta::descriptionBoxLimit()
     w.window.logic().FillBoxes(0);
     QCOMPARE(box->text(), longer);
     QCOMPARE(w.set.item(0).Description, longer);
+
+    // Showing another item after it neither cuts the long one nor leaks it elsewhere.
+    w.set.NewSet();
+    w.fill({QStringLiteral("A"), QStringLiteral("short")});
+    w.set.item(0).Description = longer;
+    w.window.logic().FillReportList();
+    QTest::mouseClick(w.list()->viewport(), Qt::LeftButton, {}, w.rowPoint(0));
+    QTest::mouseClick(w.list()->viewport(), Qt::LeftButton, {}, w.rowPoint(1));
+    QCOMPARE(box->text(), QStringLiteral("short"));
+    QCOMPARE(w.set.item(0).Description, longer);
+    QCOMPARE(w.set.item(1).Description, QStringLiteral("short"));
 }
 
 void TestFrmOrvanta::splash()
