@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <ctime>
 
 using namespace orv;
 
@@ -49,6 +50,7 @@ int runOnce(qint64 rows, QString file)
     paint::PaintStatus status;
     QElapsedTimer clock;
     clock.start();
+    const std::clock_t cpuStart = std::clock();
     auto target = paint::makePaintTarget(req, &status);
     if (!target) {
         std::printf("paint: %s\n", qPrintable(status.message));
@@ -71,14 +73,16 @@ int runOnce(qint64 rows, QString file)
     pages.finish({{}, {}, {}, {}, {QString::number(sum, 'f', 2), engine::Align::Right, true}});
     status = target->finish();
     const double secs = clock.nsecsElapsed() / 1e9;
+    // CPU seconds too: on a shared machine the wall clock also counts the others' work.
+    const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     if (!status.ok) {
         std::printf("paint: %s\n", qPrintable(status.message));
         return 0;
     }
     const int n = pages.pagesEmitted();
-    std::printf("PDF %7lld rows: %6.2f s  %9.0f rows/s  %7.1f pages/s  %5d pages  %7.1f MB file  "
-                "peak %6.1f MB\n",
-                static_cast<long long>(rows), secs, rows / secs, n / secs, n,
+    std::printf("PDF %7lld rows: %6.2f s (cpu %6.2f s)  %9.0f rows/s  %7.1f pages/s  %5d pages  "
+                "%7.1f MB file  peak %6.1f MB\n",
+                static_cast<long long>(rows), secs, cpu, rows / secs, n / secs, n,
                 QFileInfo(file).size() / 1e6, peakKiB() / 1024.0);
     std::fflush(stdout);
     return 0;
