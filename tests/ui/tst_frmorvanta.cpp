@@ -14,10 +14,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -104,6 +106,7 @@ private Q_SLOTS:
     void splash();
     void loadWithACommandLine_data();
     void loadWithACommandLine();
+    void openDialogReadOnlyBox();
 };
 
 void TestFrmOrvanta::menus_data()
@@ -415,6 +418,40 @@ void TestFrmOrvanta::loadWithACommandLine()
     QCOMPARE(window->hintFor(window->findChild<QWidget *>(QStringLiteral("cmdRun"))),
              QStringLiteral("Run the complete report set"));
     set.setView(nullptr);
+}
+
+void TestFrmOrvanta::openDialogReadOnlyBox()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("daily.ovs"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    QtFileDialogs dialogs;
+    FileDialogSpec spec;
+    spec.title = QStringLiteral("Open Report Set");
+    spec.folder = dir.path();
+    spec.filter = QStringLiteral("Report Sets (*.ovs)|*.ovs|All files (*.*)|*.*");
+    spec.defaultExtension = QStringLiteral("ovs");
+    spec.showReadOnly = true;
+    QString title;
+    onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        title = dialog->windowTitle();
+        if (auto *box = dialog->findChild<QCheckBox *>(QStringLiteral("chkReadOnly")))
+            box->setChecked(true);
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const auto choice = dialogs.open(spec);
+    QCOMPARE(title, QStringLiteral("Open Report Set"));
+    QVERIFY(choice.has_value());
+    QCOMPARE(choice->path, path);
+    QVERIFY(choice->readOnly);
 }
 
 QTEST_MAIN(TestFrmOrvanta)
