@@ -107,6 +107,7 @@ private Q_SLOTS:
     void loadWithACommandLine_data();
     void loadWithACommandLine();
     void openDialogReadOnlyBox();
+    void closing();
 };
 
 void TestFrmOrvanta::menus_data()
@@ -452,6 +453,25 @@ void TestFrmOrvanta::openDialogReadOnlyBox()
     QVERIFY(choice.has_value());
     QCOMPARE(choice->path, path);
     QVERIFY(choice->readOnly);
+}
+
+void TestFrmOrvanta::closing()
+{
+    Window w;
+    QSignalSpy accepted(&w.window, &FrmOrvanta::closeAccepted);
+    w.fill({QStringLiteral("A")});
+    w.set.Changed = true;
+    QString text;
+    answerNextMessage(QMessageBox::Cancel, &text);
+    QVERIFY(!w.window.close());
+    QCOMPARE(text, QStringLiteral("Save changes to Untitled.ovs?"));
+    QVERIFY(w.window.isVisible());
+    QCOMPARE(accepted.count(), 0);
+
+    answerNextMessage(QMessageBox::No);
+    QVERIFY(w.window.close());
+    QCOMPARE(accepted.count(), 1);
+    QCOMPARE(w.window.windowStateCode(), 0);
 }
 
 QTEST_MAIN(TestFrmOrvanta)
