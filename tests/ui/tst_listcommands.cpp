@@ -1,3 +1,4 @@
+#include "joinruntime.h"
 #include "uitestfixture.h"
 
 #include <QTest>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void fillBoxesShowsTheItem();
     void savedSettingsReadErrors();
     void tableDialogBuffers();
+    void savedJoins_data();
+    void savedJoins();
 };
 
 void TestListCommands::deleteOnlyItemStartsANewSet()
@@ -361,6 +364,53 @@ void TestListCommands::tableDialogBuffers()
     f.selection.SelectDataSource(7, chosen);
     QCOMPARE(f.runtime.args("chooseDataSource"), QList<QByteArray>({"7", "odbc:Sales", "50"}));
     QCOMPARE(chosen.size(), 50);
+}
+
+void TestListCommands::savedJoins_data()
+{
+    QTest::addColumn<int>("joinCount");
+    QTest::addColumn<QList<int>>("failing");
+    QTest::addColumn<int>("stored"); // aliases kept before the first empty one
+    QTest::addColumn<int>("nextCalls");
+    QTest::addColumn<int>("notes");
+    QTest::newRow("none") << 0 << QList<int>{} << 0 << 1 << 0;
+    QTest::newRow("three") << 3 << QList<int>{} << 3 << 3 << 0;
+    QTest::newRow("more than 21") << 25 << QList<int>{} << 21 << 21 << 0;
+    QTest::newRow("a failing read does not end the list") << 5 << QList<int>{2, 3} << 2 << 5 << 2;
+}
+
+void TestListCommands::savedJoins()
+{
+    QFETCH(int, joinCount);
+    QFETCH(QList<int>, failing);
+    QFETCH(int, stored);
+    QFETCH(int, nextCalls);
+    QFETCH(int, notes);
+    JoinRuntime runtime;
+    for (int i = 0; i < joinCount; ++i)
+        runtime.joins.append({"T" + QByteArray::number(i), "A" + QByteArray::number(i)});
+    runtime.failingNext = QSet<int>(failing.begin(), failing.end());
+    AppSettings settings;
+    RecordingPrompter prompter;
+    RuntimeAccess access(runtime);
+    ReportSet set(settings, prompter);
+    FakeMainView view;
+    WindowLogic logic(set, settings, prompter, view);
+    ReportSelection selection(logic, access);
+    selection.GetReportSettings(1);
+
+    int kept = 0;
+    while (kept < SavedReportSettings::kJoinCount && !selection.Saved.JoinAlias[kept].isEmpty())
+        ++kept;
+    QCOMPARE(kept, stored);
+    QCOMPARE(runtime.nextCalls, nextCalls);
+    if (joinCount > 4)
+        QCOMPARE(selection.Saved.JoinTable[4], QStringLiteral("T4")); // after the failures
+    if (joinCount > 21)
+        QCOMPARE(selection.Saved.JoinAlias[20], QStringLiteral("A20"));
+    const QString message = prompter.texts().value(0);
+    QCOMPARE(int(message.count(QStringLiteral("\rbad join getNextJoinInfo"))), notes);
+    QCOMPARE(prompter.prompts.size(), notes ? 1 : 0);
 }
 
 QTEST_GUILESS_MAIN(TestListCommands)
