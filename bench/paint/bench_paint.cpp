@@ -13,7 +13,6 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
-
 #include <cstdio>
 #include <ctime>
 
@@ -64,11 +63,13 @@ int runOnce(qint64 rows, QString file)
     for (qint64 i = 0; i < rows; ++i) {
         const double amount = double(i % 9973) * 1.25;
         sum += amount;
-        pages.addRow({{QString::number(100000 + i), engine::Align::Left, false},
-                      {QStringLiteral("Customer number %1").arg(i % 5000), engine::Align::Left, false},
-                      {regions.at(int(i % 4)), engine::Align::Left, false},
-                      {QStringLiteral("2026-%1-15").arg(i % 12 + 1, 2, 10, QLatin1Char('0')), engine::Align::Left, false},
-                      {QString::number(amount, 'f', 2), engine::Align::Right, true}});
+        pages.addRow(
+            {{QString::number(100000 + i), engine::Align::Left, false},
+             {QStringLiteral("Customer number %1").arg(i % 5000), engine::Align::Left, false},
+             {regions.at(int(i % 4)), engine::Align::Left, false},
+             {QStringLiteral("2026-%1-15").arg(i % 12 + 1, 2, 10, QLatin1Char('0')),
+              engine::Align::Left, false},
+             {QString::number(amount, 'f', 2), engine::Align::Right, true}});
     }
     pages.finish({{}, {}, {}, {}, {QString::number(sum, 'f', 2), engine::Align::Right, true}});
     status = target->finish();

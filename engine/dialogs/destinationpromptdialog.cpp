@@ -20,8 +20,8 @@ struct Entry
 // The destinations a run can be sent to, in the order the program lists them ("?" itself
 // is not a choice here).
 constexpr Entry kEntries[] = {
-    {"Printer", 'P'},        {"Print to File", ' '},   {"Text File", 'T'},
-    {"Text Data File", 'C'}, {"XBase (DBF)", 'X'},     {"MS Word Merge", 'M'},
+    {"Printer", 'P'},         {"Print to File", ' '},   {"Text File", 'T'},
+    {"Text Data File", 'C'},  {"XBase (DBF)", 'X'},     {"MS Word Merge", 'M'},
     {"Rich Text (RTF)", 'R'}, {"Worksheet (WKS)", 'W'},
 };
 } // namespace

@@ -8,7 +8,6 @@
 
 #include <QApplication>
 #include <QMessageBox>
-
 #include <sql.h>
 #include <sqlext.h>
 
@@ -16,8 +15,7 @@ namespace orv::rtdialogs {
 
 namespace {
 
-template <typename T>
-DialogResult<T> unavailable(const QString &what)
+template <typename T> DialogResult<T> unavailable(const QString &what)
 {
     DialogResult<T> r;
     r.outcome = Outcome::Unavailable;
@@ -25,8 +23,7 @@ DialogResult<T> unavailable(const QString &what)
     return r;
 }
 
-template <typename T>
-DialogResult<T> cancelled()
+template <typename T> DialogResult<T> cancelled()
 {
     DialogResult<T> r;
     r.outcome = Outcome::Cancelled;
@@ -34,8 +31,7 @@ DialogResult<T> cancelled()
     return r;
 }
 
-template <typename T>
-DialogResult<T> accepted(T value)
+template <typename T> DialogResult<T> accepted(T value)
 {
     DialogResult<T> r;
     r.outcome = Outcome::Accepted;
@@ -52,9 +48,8 @@ bool widgetsAvailable()
 
 QString unavailableMessage(const QString &what)
 {
-    return what
-           + QStringLiteral(" needs a window, and this program runs without one (no widget "
-                            "application); nothing was asked.");
+    return what + QStringLiteral(" needs a window, and this program runs without one (no widget "
+                                 "application); nothing was asked.");
 }
 
 DialogResult<ReportChoice> chooseReport(const QString &startLibrary, const ReportLister &lister,
@@ -84,9 +79,8 @@ QStringList odbcDataSourceNames(QString *error)
     SQLSMALLINT nameLength = 0;
     SQLSMALLINT descriptionLength = 0;
     SQLUSMALLINT direction = SQL_FETCH_FIRST;
-    while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, SQLSMALLINT(sizeof name),
-                                        &nameLength, description,
-                                        SQLSMALLINT(sizeof description),
+    while (SQL_SUCCEEDED(SQLDataSources(env, direction, name, SQLSMALLINT(sizeof name), &nameLength,
+                                        description, SQLSMALLINT(sizeof description),
                                         &descriptionLength))) {
         const QString dsn = QString::fromUtf8(reinterpret_cast<const char *>(name));
         if (!names.contains(dsn, Qt::CaseInsensitive)) // a user DSN hides a system one

@@ -10,7 +10,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <functional>
 
 class QWidget;
@@ -23,8 +22,7 @@ bool widgetsAvailable();
 
 enum class Outcome { Accepted, Cancelled, Unavailable };
 
-template <typename T>
-struct DialogResult
+template <typename T> struct DialogResult
 {
     Outcome outcome = Outcome::Cancelled;
     T value{};

@@ -1,7 +1,6 @@
 #include "pagegeometry.h"
 
 #include <QFontMetricsF>
-
 #include <algorithm>
 
 namespace orv::paint {

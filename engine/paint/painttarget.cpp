@@ -5,6 +5,7 @@
 #include "reportpainter.h"
 #include "rtdialogs.h"
 
+#include <QDataStream>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -13,6 +14,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 
 namespace orv::paint {
 
@@ -90,22 +92,24 @@ public:
     {
         const QString path = req.outputFile.trimmed();
         if (path.isEmpty()) {
-            *status = PaintStatus::failure('R', QStringLiteral("No output file was given for the PDF."));
+            *status =
+                PaintStatus::failure('R', QStringLiteral("No output file was given for the PDF."));
             return nullptr;
         }
         std::unique_ptr<PdfTarget> t(new PdfTarget(path));
         // Written to a temporary file beside the target, renamed into place by finish().
         if (!t->m_file.open(QIODevice::WriteOnly)) {
-            *status = PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
-                                                    .arg(path, t->m_file.errorString()));
+            *status =
+                PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
+                                              .arg(path, t->m_file.errorString()));
             return nullptr;
         }
         t->m_writer = std::make_unique<QPdfWriter>(&t->m_file);
         t->m_writer->setTitle(req.documentName);
         t->m_writer->setCreator(QStringLiteral("Orvanta"));
         t->m_writer->setResolution(1200);
-        const PageGeometry g = PageGeometry::compute(req.columns, req.linesPerPage,
-                                                     QPageSize(defaultPageSize()));
+        const PageGeometry g =
+            PageGeometry::compute(req.columns, req.linesPerPage, QPageSize(defaultPageSize()));
         t->m_writer->setPageLayout(g.layout);
         t->setGeometry(g, req.columns);
         return t;
@@ -171,7 +175,109 @@ private:
     std::unique_ptr<QPdfWriter> m_writer; // after m_file: destroyed before it
 };
 
-class PrinterTarget final : public PagedTarget
+// Collects each page the sink receives into a RecordedPage.
+class RecordingTarget : public PaintTarget
+{
+public:
+    void beginPage(int number, const QString &title, const QStringList &headerLines) override
+    {
+        m_page = RecordedPage{};
+        m_page.number = number;
+        m_page.title = title;
+        m_page.headerLines = headerLines;
+        ++m_pages;
+    }
+    void headings(const QList<LayoutColumn> &) override { m_page.headings = true; }
+    void row(const QList<Cell> &cells) override { m_page.rows << cells; }
+    void totals(const QList<Cell> &cells) override
+    {
+        m_page.hasTotals = true;
+        m_page.totals = cells;
+    }
+    void endPage() override { pageDone(std::move(m_page)); }
+
+protected:
+    virtual void pageDone(RecordedPage &&page) = 0;
+
+private:
+    RecordedPage m_page;
+};
+
+void writeCells(QDataStream &s, const QList<Cell> &cells)
+{
+    s << qint32(cells.size());
+    for (const Cell &c : cells)
+        s << c.text << qint8(c.align) << c.numeric;
+}
+
+void readCells(QDataStream &s, QList<Cell> *cells)
+{
+    qint32 n = 0;
+    s >> n;
+    cells->clear();
+    for (qint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
+        Cell c;
+        qint8 align = 0;
+        s >> c.text >> align >> c.numeric;
+        c.align = engine::Align(align);
+        cells->append(std::move(c));
+    }
+}
+
+// The pages of a print job, kept in a temporary file until the run is complete: the
+// spooler must never see a job that the run later cancels or fails (a print engine cannot
+// take back what it began), and memory stays flat however long the report.
+class PageSpool final
+{
+public:
+    bool open()
+    {
+        if (!m_file.open())
+            return false;
+        m_stream.setDevice(&m_file);
+        m_stream.setVersion(QDataStream::Qt_6_4);
+        return true;
+    }
+    QString errorString() const { return m_file.errorString(); }
+
+    bool write(const RecordedPage &p)
+    {
+        m_stream << p.number << p.title << p.headerLines << p.headings << qint32(p.rows.size());
+        for (const QList<Cell> &row : p.rows)
+            writeCells(m_stream, row);
+        m_stream << p.hasTotals;
+        writeCells(m_stream, p.totals);
+        ++m_count;
+        return m_stream.status() == QDataStream::Ok;
+    }
+    bool rewind()
+    {
+        m_file.flush();
+        m_stream.resetStatus();
+        return m_file.seek(0);
+    }
+    bool read(RecordedPage *p)
+    {
+        qint32 rows = 0;
+        m_stream >> p->number >> p->title >> p->headerLines >> p->headings >> rows;
+        p->rows.clear();
+        for (qint32 i = 0; i < rows && m_stream.status() == QDataStream::Ok; ++i) {
+            p->rows.append(QList<Cell>());
+            readCells(m_stream, &p->rows.last());
+        }
+        m_stream >> p->hasTotals;
+        readCells(m_stream, &p->totals);
+        return m_stream.status() == QDataStream::Ok;
+    }
+    int count() const { return m_count; }
+
+private:
+    QTemporaryFile m_file;
+    QDataStream m_stream;
+    int m_count = 0;
+};
+
+class PrinterTarget final : public RecordingTarget
 {
 public:
     static std::unique_ptr<PaintTarget> create(const PaintRequest &req, PaintStatus *status)
@@ -194,6 +300,12 @@ public:
             return nullptr;
         }
         std::unique_ptr<PrinterTarget> t(new PrinterTarget);
+        if (!t->m_spool.open()) {
+            *status = PaintStatus::failure(
+                'R', QStringLiteral("The pages cannot be kept for printing: %1")
+                         .arg(t->m_spool.errorString()));
+            return nullptr;
+        }
         t->m_printer = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
                                      : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         QPrinter &printer = *t->m_printer;
@@ -210,57 +322,78 @@ public:
             }
         }
         const QPageLayout current = printer.pageLayout();
-        const PageGeometry g = PageGeometry::compute(req.columns, req.linesPerPage,
-                                                     current.pageSize(), current.minimumMargins());
-        printer.setPageLayout(g.layout);
-        t->setGeometry(g, req.columns);
+        t->m_geometry = PageGeometry::compute(req.columns, req.linesPerPage, current.pageSize(),
+                                              current.minimumMargins());
+        t->m_columns = req.columns;
+        printer.setPageLayout(t->m_geometry.layout);
         return t;
-    }
-
-    ~PrinterTarget() override
-    {
-        if (!m_done)
-            abort();
     }
 
     PaintStatus finish() override
     {
-        m_done = true;
-        if (!m_status.ok) {
-            abort();
+        if (!m_status.ok)
             return m_status;
-        }
-        if (!m_painter.isActive())
+        if (m_spool.count() == 0)
             return {}; // no page in the range: nothing is printed
+        const QString printerName = m_printer->printerName();
+        auto failed = [&] {
+            return PaintStatus::failure(
+                'R',
+                QStringLiteral("The printer \"%1\" did not take the report.").arg(printerName));
+        };
+        if (!m_spool.rewind())
+            return failed();
+        QPainter painter;
+        if (!painter.begin(m_printer.get()))
+            return failed();
+        ReportPainter report(m_geometry, m_columns);
+        RecordedPage page;
+        for (int i = 0; i < m_spool.count(); ++i) {
+            if (!m_spool.read(&page) || (i > 0 && !m_printer->newPage())) {
+                // What was painted so far goes out; say that the job is incomplete.
+                painter.end();
+                return PaintStatus::failure(
+                    'R', QStringLiteral("The pages kept for printing cannot be read back; the "
+                                        "job on \"%1\" is incomplete.")
+                             .arg(printerName));
+            }
+            painter.resetTransform();
+            painter.scale(m_printer->logicalDpiX() / kUnitsPerInch,
+                          m_printer->logicalDpiY() / kUnitsPerInch);
+            paintRecordedPage(painter, report, page);
+        }
         // Ending the painter hands the job to the spooler.
-        if (!m_painter.end() || m_printer->printerState() == QPrinter::Error)
-            return PaintStatus::failure('R', QStringLiteral("The printer \"%1\" did not take the report.")
-                                                 .arg(m_printer->printerName()));
+        if (!painter.end() || m_printer->printerState() == QPrinter::Error)
+            return failed();
         return {};
     }
 
-    void abort() override
+    // Nothing has reached the spooler yet: dropping the kept pages is all there is to do.
+    void abort() override { m_status = PaintStatus::failure('C', QStringLiteral("Aborted.")); }
+
+    PaintStatus status() const override { return m_status; }
+
+protected:
+    void pageDone(RecordedPage &&page) override
     {
-        m_done = true;
-        if (m_painter.isActive()) {
-            m_printer->abort();
-            m_painter.end();
-        }
+        if (m_status.ok && !m_spool.write(page))
+            m_status = PaintStatus::failure(
+                'R', QStringLiteral("The pages cannot be kept for printing: %1")
+                         .arg(m_spool.errorString()));
     }
 
 private:
     PrinterTarget() = default;
-    QPagedPaintDevice &device() override { return *m_printer; }
-    QString beginFailure() const override
-    {
-        return QStringLiteral("The printer \"%1\" cannot be used.").arg(m_printer->printerName());
-    }
 
+    PageSpool m_spool;
     std::unique_ptr<QPrinter> m_printer;
+    PageGeometry m_geometry;
+    QList<LayoutColumn> m_columns;
+    PaintStatus m_status;
 };
 
 // Keeps the pages as they come; the preview draws them when the report is complete.
-class PreviewTarget final : public PaintTarget
+class PreviewTarget final : public RecordingTarget
 {
 public:
     explicit PreviewTarget(const PaintRequest &req)
@@ -270,27 +403,11 @@ public:
                                            QPageSize(PdfTarget::defaultPageSize()));
     }
 
-    void beginPage(int number, const QString &title, const QStringList &headerLines) override
-    {
-        m_page = RecordedPage{};
-        m_page.number = number;
-        m_page.title = title;
-        m_page.headerLines = headerLines;
-        ++m_pages;
-    }
-    void headings(const QList<LayoutColumn> &) override { m_page.headings = true; }
-    void row(const QList<Cell> &cells) override { m_page.rows << cells; }
-    void totals(const QList<Cell> &cells) override
-    {
-        m_page.hasTotals = true;
-        m_page.totals = cells;
-    }
-    void endPage() override { m_recorded << std::move(m_page); }
-
     PaintStatus finish() override
     {
         if (!rtdialogs::widgetsAvailable())
-            return PaintStatus::failure('C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
+            return PaintStatus::failure(
+                'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
         PreviewDialog dialog(m_geometry, m_columns, std::move(m_recorded), m_title);
         dialog.exec();
         return {};
@@ -298,11 +415,13 @@ public:
 
     void abort() override { m_recorded.clear(); }
 
+protected:
+    void pageDone(RecordedPage &&page) override { m_recorded << std::move(page); }
+
 private:
     PageGeometry m_geometry;
     QList<LayoutColumn> m_columns;
     QString m_title;
-    RecordedPage m_page;
     QList<RecordedPage> m_recorded;
 };
 
@@ -327,13 +446,14 @@ std::unique_ptr<PaintTarget> makePaintTarget(const PaintRequest &request, PaintS
         return PrinterTarget::create(request, status);
     case 'D':
         if (!rtdialogs::widgetsAvailable()) {
-            *status = PaintStatus::failure('C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
+            *status = PaintStatus::failure(
+                'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
             return nullptr;
         }
         return std::make_unique<PreviewTarget>(request);
     default:
-        *status = PaintStatus::failure(
-            'R', QStringLiteral("\"%1\" is not a printed destination.").arg(QLatin1Char(request.destination)));
+        *status = PaintStatus::failure('R', QStringLiteral("\"%1\" is not a printed destination.")
+                                                .arg(QLatin1Char(request.destination)));
         return nullptr;
     }
 }

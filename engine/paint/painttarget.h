@@ -33,7 +33,6 @@
 
 #include <QList>
 #include <QString>
-
 #include <memory>
 
 namespace orv::paint {

@@ -26,7 +26,7 @@ public:
 
     int pageCount() const { return int(m_pages.size()); }
     int currentPage() const { return m_current; } // from 0
-    double zoom() const { return m_zoom; }         // 1.0: the page's real size on screen
+    double zoom() const { return m_zoom; }        // 1.0: the page's real size on screen
 
     void showPage(int index);
     void setZoom(double zoom);

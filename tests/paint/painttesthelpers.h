@@ -57,8 +57,8 @@ inline int paintReport(engine::PageSink &sink, const ReportShape &shape)
 
 inline bool havePoppler()
 {
-    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()
-           && !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+    return !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty() &&
+           !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
 }
 
 inline QString runTool(const QString &program, const QStringList &args)
@@ -73,15 +73,17 @@ inline QString runTool(const QString &program, const QStringList &args)
 // The text of a PDF, columns kept in place (-layout), pages separated by form feeds.
 inline QString pdfText(const QString &path)
 {
-    return runTool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    return runTool(QStringLiteral("pdftotext"),
+                   {QStringLiteral("-layout"), path, QStringLiteral("-")});
 }
 
 // A field of pdfinfo ("Pages", "Page size", "Title"); empty when missing.
 inline QString pdfInfo(const QString &path, const QString &field)
 {
     const QString info = runTool(QStringLiteral("pdfinfo"), {path});
-    const QRegularExpression re(QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(field)),
-                                QRegularExpression::MultilineOption);
+    const QRegularExpression re(
+        QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(field)),
+        QRegularExpression::MultilineOption);
     const QRegularExpressionMatch m = re.match(info);
     return m.hasMatch() ? m.captured(1).trimmed() : QString();
 }

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-
 #include <QTest>
 
 class PaintNoGuiTest final : public QObject
@@ -30,7 +29,8 @@ private Q_SLOTS:
         QVERIFY(!orv::paint::makePaintTarget(req, &status));
         QVERIFY(!status.ok);
         QCOMPARE(status.code, 'R');
-        QVERIFY2(status.message.contains(QStringLiteral("QGuiApplication")), qPrintable(status.message));
+        QVERIFY2(status.message.contains(QStringLiteral("QGuiApplication")),
+                 qPrintable(status.message));
         QVERIFY(!QFile::exists(req.outputFile));
     }
 };

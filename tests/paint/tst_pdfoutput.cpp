@@ -20,7 +20,8 @@ class PdfOutputTest final : public QObject
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
     // Paints the report into a PDF; the pages emitted, or -1 when the target failed.
-    int writePdf(const QString &file, const ReportShape &shape, paint::PaintStatus *finish = nullptr)
+    int writePdf(const QString &file, const ReportShape &shape,
+                 paint::PaintStatus *finish = nullptr)
     {
         paint::PaintRequest req;
         req.destination = ' ';
@@ -68,13 +69,16 @@ private Q_SLOTS:
             QVERIFY2(p.at(i).contains(shape.title), qPrintable(p.at(i)));
             QVERIFY(p.at(i).contains(QStringLiteral("Page %1").arg(i + 1)));
             QVERIFY(p.at(i).contains(QStringLiteral("Run on 2026-12-13")));
-            QVERIFY(p.at(i).contains(QRegularExpression(QStringLiteral("Order\\s+Customer\\s+Amount"))));
+            QVERIFY(p.at(i).contains(
+                QRegularExpression(QStringLiteral("Order\\s+Customer\\s+Amount"))));
         }
-        QVERIFY(p.at(0).contains(QRegularExpression(QStringLiteral("R00001\\s+Customer 1\\s+10\\n"))));
+        QVERIFY(
+            p.at(0).contains(QRegularExpression(QStringLiteral("R00001\\s+Customer 1\\s+10\\n"))));
         QVERIFY(p.at(0).contains(QStringLiteral("R00025")));
         QVERIFY(!p.at(0).contains(QStringLiteral("R00026")));
         QVERIFY(p.at(1).contains(QStringLiteral("R00026")));
-        QVERIFY(p.at(3).contains(QRegularExpression(QStringLiteral("R00100\\s+Customer 100\\s+1000"))));
+        QVERIFY(
+            p.at(3).contains(QRegularExpression(QStringLiteral("R00100\\s+Customer 100\\s+1000"))));
         QVERIFY(p.at(4).contains(QStringLiteral("50500")));
         QVERIFY(!p.at(4).contains(QStringLiteral("R00")));
     }
@@ -88,8 +92,9 @@ private Q_SLOTS:
         const QStringList lines = pdfText(file).split(u'\n');
         QList<qsizetype> ends;
         for (QString line : lines) {
-            if (!line.contains(QStringLiteral("R00001")) && !line.contains(QStringLiteral("R00010"))
-                && !line.contains(QStringLiteral("R00020")))
+            if (!line.contains(QStringLiteral("R00001")) &&
+                !line.contains(QStringLiteral("R00010")) &&
+                !line.contains(QStringLiteral("R00020")))
                 continue;
             while (line.endsWith(u' '))
                 line.chop(1);
@@ -110,7 +115,8 @@ private Q_SLOTS:
         QTest::newRow("2 to 3") << 2 << 3 << QList<int>{2, 3} << QStringLiteral("R00026");
         QTest::newRow("from 4, open end") << 4 << 0 << QList<int>{4, 5} << QStringLiteral("R00076");
         QTest::newRow("up to 1") << 0 << 1 << QList<int>{1} << QStringLiteral("R00001");
-        QTest::newRow("-1 is unbounded") << -1 << -1 << QList<int>{1, 2, 3, 4, 5} << QStringLiteral("R00001");
+        QTest::newRow("-1 is unbounded")
+            << -1 << -1 << QList<int>{1, 2, 3, 4, 5} << QStringLiteral("R00001");
         QTest::newRow("inverted") << 3 << 2 << QList<int>{} << QString();
         QTest::newRow("beyond the report") << 9 << 12 << QList<int>{} << QString();
     }
@@ -135,7 +141,8 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(file), int(expected.size()));
         const QStringList p = pages(text);
         for (qsizetype i = 0; i < expected.size(); ++i)
-            QVERIFY2(p.at(i).contains(QStringLiteral("Page %1").arg(expected.at(i))), qPrintable(p.at(i)));
+            QVERIFY2(p.at(i).contains(QStringLiteral("Page %1").arg(expected.at(i))),
+                     qPrintable(p.at(i)));
         QVERIFY(p.at(0).contains(firstRow));
     }
 
@@ -153,7 +160,8 @@ private Q_SLOTS:
         ReportShape shape;
         shape.rows = 10;
         for (int i = shape.columns.size(); i < columnCount; ++i)
-            shape.columns << engine::LayoutColumn{QStringLiteral("Col%1").arg(i), 13, engine::Total::None};
+            shape.columns << engine::LayoutColumn{QStringLiteral("Col%1").arg(i), 13,
+                                                  engine::Total::None};
         if (columnCount == 3)
             shape.columns.resize(3);
         const QString file = path(QStringLiteral("wide.pdf"));
@@ -180,7 +188,8 @@ private Q_SLOTS:
         QCOMPARE(writePdf(file, shape), 1);
         const QString text = pdfText(file);
         // "Customer 3" cut to its first four characters, 30 (too wide) shown as #.
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("R00003\\s+Cust\\s+#\\n"))), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("R00003\\s+Cust\\s+#\\n"))),
+                 qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Customer 3")));
         QVERIFY(!text.contains(QStringLiteral("30")));
     }
@@ -221,7 +230,8 @@ private Q_SLOTS:
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("previous run"));
         // No temporary file stays beside it.
-        const QStringList left = QDir(m_dir.path()).entryList({QStringLiteral("kept*")}, QDir::Files | QDir::Hidden);
+        const QStringList left =
+            QDir(m_dir.path()).entryList({QStringLiteral("kept*")}, QDir::Files | QDir::Hidden);
         QCOMPARE(left, QStringList{QStringLiteral("kept.pdf")});
     }
 
@@ -232,7 +242,8 @@ private Q_SLOTS:
         QFile::copy(path(QStringLiteral("kept.pdf")), file);
         QCOMPARE(writePdf(file, ReportShape{}), 5);
         QCOMPARE(pdfPages(file), 5);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("report.pdf")});
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("report.pdf")});
     }
 
     void unwritablePlacesFailWithThePath_data()

@@ -53,7 +53,8 @@ class PreviewTest final : public QObject
 
     QTemporaryDir m_dir;
 
-    paint::PaintStatus preview(const ReportShape &shape, std::function<void(paint::PreviewDialog *)> act)
+    paint::PaintStatus preview(const ReportShape &shape,
+                               std::function<void(paint::PreviewDialog *)> act)
     {
         paint::PaintRequest req;
         req.destination = 'D';

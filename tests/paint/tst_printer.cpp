@@ -48,9 +48,10 @@ class PrinterTest final : public QObject
     // The completed jobs of the queue, asked of the server with ipptool.
     QList<Job> completedJobs() const
     {
-        const QString csv = runTool(QStringLiteral("ipptool"),
-                                    {QStringLiteral("-c"), QStringLiteral("ipp://localhost/printers/") + m_printer,
-                                     m_ippTest});
+        const QString csv =
+            runTool(QStringLiteral("ipptool"),
+                    {QStringLiteral("-c"), QStringLiteral("ipp://localhost/printers/") + m_printer,
+                     m_ippTest});
         QList<Job> jobs;
         const QStringList lines = csv.split(u'\n', Qt::SkipEmptyParts);
         for (qsizetype i = 1; i < lines.size(); ++i) {
@@ -65,7 +66,8 @@ class PrinterTest final : public QObject
     QString print(const QString &printerName, int copies, const ReportShape &shape, int *emitted,
                   Job *job)
     {
-        const QString name = QStringLiteral("orvtest-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_serial);
+        const QString name =
+            QStringLiteral("orvtest-%1-%2").arg(QCoreApplication::applicationPid()).arg(++m_serial);
         paint::PaintRequest req;
         req.destination = 'P';
         req.printer = printerName;
@@ -89,7 +91,8 @@ class PrinterTest final : public QObject
         const QRegularExpression idRe(QStringLiteral("job_(\\d+)"));
         QDeadlineTimer deadline(60000);
         while (!deadline.hasExpired()) {
-            const QStringList files = QDir(m_spool).entryList({name + QStringLiteral("*.pdf")}, QDir::Files);
+            const QStringList files =
+                QDir(m_spool).entryList({name + QStringLiteral("*.pdf")}, QDir::Files);
             if (!files.isEmpty()) {
                 const int id = idRe.match(files.first()).captured(1).toInt();
                 for (const Job &j : completedJobs()) {
@@ -117,7 +120,8 @@ private Q_SLOTS:
         else if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
             missing = QStringLiteral("ipptool (cups-ipp-utils) is not installed");
         else if (!QPrinterInfo::availablePrinterNames().contains(m_printer))
-            missing = QStringLiteral("the CUPS queue %1 is not reachable (see .ci/run)").arg(m_printer);
+            missing =
+                QStringLiteral("the CUPS queue %1 is not reachable (see .ci/run)").arg(m_printer);
         else if (!QFileInfo(m_spool).isDir())
             missing = QStringLiteral("the PDF queue's folder %1 does not exist").arg(m_spool);
         if (!missing.isEmpty()) {
@@ -147,10 +151,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("begin");
         QTest::addColumn<int>("end");
         QTest::addColumn<QList<int>>("pages");
-        QTest::newRow("by name, one copy") << QStringLiteral("=") << 1 << 0 << 0 << QList<int>{1, 2, 3, 4, 5};
-        QTest::newRow("by name, 2 copies, pages 2-3") << QStringLiteral("=") << 2 << 2 << 3 << QList<int>{2, 3};
-        QTest::newRow("default printer, 0 copies is one") << QString() << 0 << 5 << 0 << QList<int>{5};
-        QTest::newRow("? without a window: default") << QStringLiteral("?") << 3 << 1 << 1 << QList<int>{1};
+        QTest::newRow("by name, one copy")
+            << QStringLiteral("=") << 1 << 0 << 0 << QList<int>{1, 2, 3, 4, 5};
+        QTest::newRow("by name, 2 copies, pages 2-3")
+            << QStringLiteral("=") << 2 << 2 << 3 << QList<int>{2, 3};
+        QTest::newRow("default printer, 0 copies is one")
+            << QString() << 0 << 5 << 0 << QList<int>{5};
+        QTest::newRow("? without a window: default")
+            << QStringLiteral("?") << 3 << 1 << 1 << QList<int>{1};
     }
     void printsThroughTheSpooler()
     {
@@ -166,8 +174,8 @@ private Q_SLOTS:
         shape.endPage = end;
         int emitted = 0;
         Job job;
-        const QString pdf = print(printer == QLatin1String("=") ? m_printer : printer, copies, shape,
-                                  &emitted, &job);
+        const QString pdf = print(printer == QLatin1String("=") ? m_printer : printer, copies,
+                                  shape, &emitted, &job);
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(emitted, int(pages.size()));
         // The queue writes the copies into its file, collated; the job says the same.
@@ -177,7 +185,8 @@ private Q_SLOTS:
         for (int c = 0; c < expectedCopies; ++c) {
             for (qsizetype i = 0; i < pages.size(); ++i) {
                 const QString &page = text.at(c * pages.size() + i);
-                QVERIFY2(page.contains(QStringLiteral("Page %1").arg(pages.at(i))), qPrintable(page));
+                QVERIFY2(page.contains(QStringLiteral("Page %1").arg(pages.at(i))),
+                         qPrintable(page));
                 QVERIFY(page.contains(shape.title));
             }
         }
@@ -198,20 +207,39 @@ private Q_SLOTS:
         QVERIFY2(status.message.contains(req.printer), qPrintable(status.message));
     }
 
-    void nothingInTheRangePrintsNothing()
+    void nothingReachesTheSpooler_data()
     {
+        QTest::addColumn<bool>("abort");
+        QTest::addColumn<int>("begin");
+        QTest::newRow("no page in the range") << false << 50;
+        QTest::newRow("aborted run") << true << 0;
+    }
+    void nothingReachesTheSpooler()
+    {
+        QFETCH(bool, abort);
+        QFETCH(int, begin);
         paint::PaintRequest req;
         req.destination = 'P';
         req.printer = m_printer;
         req.columns = reportColumns();
-        req.documentName = QStringLiteral("orvtest-empty-%1").arg(QCoreApplication::applicationPid());
+        req.documentName = QStringLiteral("orvtest-none-%1-%2")
+                               .arg(QCoreApplication::applicationPid())
+                               .arg(++m_serial);
         auto target = paint::makePaintTarget(req, nullptr);
         QVERIFY(target);
         ReportShape shape;
-        shape.beginPage = 50;
-        QCOMPARE(paintReport(*target, shape), 0);
-        QVERIFY(target->finish().ok);
-        QThread::msleep(1500);
+        shape.beginPage = begin;
+        const int emitted = paintReport(*target, shape);
+        if (abort) {
+            QCOMPARE(emitted, 5);
+            target->abort();
+        } else {
+            QCOMPARE(emitted, 0);
+            QVERIFY(target->finish().ok);
+        }
+        target.reset();
+        // A job would have reached the queue's folder well within this time (see above).
+        QThread::msleep(3000);
         QVERIFY(QDir(m_spool).entryList({req.documentName + QStringLiteral("*")}).isEmpty());
     }
 };

@@ -38,8 +38,7 @@ void onNextModal(std::function<void(QWidget *)> act, int triesLeft = 500)
     });
 }
 
-template <typename T>
-T *child(QWidget *w, const char *name)
+template <typename T> T *child(QWidget *w, const char *name)
 {
     return w->findChild<T *>(QString::fromLatin1(name));
 }
@@ -172,11 +171,21 @@ private Q_SLOTS:
             message = r.message;
         };
         switch (which) {
-        case 0: take(chooseReport(QStringLiteral("/data/sales.toml"), &lister)); break;
-        case 1: take(chooseDataSource(QStringLiteral("OrvAlpha"), m_dir.path())); break;
-        case 2: take(chooseTable({QStringLiteral("ORDERS")}, QStringLiteral("ORDERS"), {})); break;
-        case 3: take(promptFilter(QStringLiteral("AMT > 5"), {})); break;
-        default: take(promptDestination(QStringLiteral("/tmp/out.txt"))); break;
+        case 0:
+            take(chooseReport(QStringLiteral("/data/sales.toml"), &lister));
+            break;
+        case 1:
+            take(chooseDataSource(QStringLiteral("OrvAlpha"), m_dir.path()));
+            break;
+        case 2:
+            take(chooseTable({QStringLiteral("ORDERS")}, QStringLiteral("ORDERS"), {}));
+            break;
+        case 3:
+            take(promptFilter(QStringLiteral("AMT > 5"), {}));
+            break;
+        default:
+            take(promptDestination(QStringLiteral("/tmp/out.txt")));
+            break;
         }
         QCOMPARE(outcome, Outcome::Cancelled);
         QVERIFY(!message.isEmpty());
@@ -185,7 +194,8 @@ private Q_SLOTS:
     void dataSourceListsTheDsnsOrTakesAFile()
     {
         const QStringList dsns = odbcDataSourceNames();
-        QVERIFY2(dsns.contains(QStringLiteral("OrvAlpha")) && dsns.contains(QStringLiteral("OrvBeta")),
+        QVERIFY2(dsns.contains(QStringLiteral("OrvAlpha")) &&
+                     dsns.contains(QStringLiteral("OrvBeta")),
                  qPrintable(dsns.join(u',')));
 
         QString preselected;
@@ -204,7 +214,8 @@ private Q_SLOTS:
         // DSN chosen before.
         onNextModal([&](QWidget *w) {
             pick(child<QListWidget>(w, "lstDataSources"), QStringLiteral("OrvAlpha"));
-            QTest::keyClicks(child<QLineEdit>(w, "txtFile"), m_dir.filePath(QStringLiteral("data/sales.sqlite")));
+            QTest::keyClicks(child<QLineEdit>(w, "txtFile"),
+                             m_dir.filePath(QStringLiteral("data/sales.sqlite")));
             pressOk(w);
         });
         r = chooseDataSource({}, m_dir.path());
@@ -263,9 +274,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<char>("code");
         QTest::addColumn<QString>("expectedFile");
-        QTest::newRow("printer needs no file") << QStringLiteral("Printer") << QString() << 'P' << QString();
-        QTest::newRow("print to file") << QStringLiteral("Print to File") << QStringLiteral(" /tmp/r.pdf ") << ' ' << QStringLiteral("/tmp/r.pdf");
-        QTest::newRow("worksheet") << QStringLiteral("Worksheet (WKS)") << QStringLiteral("/tmp/r.wks") << 'W' << QStringLiteral("/tmp/r.wks");
+        QTest::newRow("printer needs no file")
+            << QStringLiteral("Printer") << QString() << 'P' << QString();
+        QTest::newRow("print to file")
+            << QStringLiteral("Print to File") << QStringLiteral(" /tmp/r.pdf ") << ' '
+            << QStringLiteral("/tmp/r.pdf");
+        QTest::newRow("worksheet")
+            << QStringLiteral("Worksheet (WKS)") << QStringLiteral("/tmp/r.wks") << 'W'
+            << QStringLiteral("/tmp/r.wks");
     }
     void destinationPrompt()
     {
@@ -304,7 +320,9 @@ private Q_SLOTS:
             pressOk(w);
         });
         const auto r = promptDestination({});
-        QCOMPARE(message, QStringLiteral("Please enter an output file, or select 'Printer' as the destination."));
+        QCOMPARE(
+            message,
+            QStringLiteral("Please enter an output file, or select 'Printer' as the destination."));
         QVERIFY(stillOpen);
         QVERIFY(r.accepted());
         QCOMPARE(r.value.destination, 'T');

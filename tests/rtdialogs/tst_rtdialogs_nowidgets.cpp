@@ -17,11 +17,11 @@ private Q_SLOTS:
     {
         QVERIFY(!widgetsAvailable());
         bool listerCalled = false;
-        const auto report = chooseReport(QStringLiteral("/data/sales.toml"),
-                                         [&](const QString &, QString *) {
-                                             listerCalled = true;
-                                             return QStringList();
-                                         });
+        const auto report =
+            chooseReport(QStringLiteral("/data/sales.toml"), [&](const QString &, QString *) {
+                listerCalled = true;
+                return QStringList();
+            });
         const QList<std::pair<Outcome, QString>> results = {
             {report.outcome, report.message},
             {chooseDataSource({}, {}).outcome, chooseDataSource({}, {}).message},
