@@ -124,6 +124,17 @@ private Q_SLOTS:
                 for (int x = 0; x < image.width(); ++x)
                     dark += qGray(image.pixel(x, y)) < 128;
             QVERIFY2(dark > 50, qPrintable(QString::number(dark)));
+
+            // Print opens the print dialog over the preview; cancelling it prints nothing and
+            // leaves the preview open.
+            bool sawPrintDialog = false;
+            onNextModal([&](QWidget *w) {
+                sawPrintDialog = qobject_cast<QPrintDialog *>(w) != nullptr;
+                static_cast<QDialog *>(w)->reject();
+            });
+            click(d, "cmdPrint");
+            QVERIFY(sawPrintDialog);
+            QVERIFY(d->isVisible());
             click(d, "cmdClose");
         });
         QVERIFY2(status.ok, qPrintable(status.message));
