@@ -78,9 +78,16 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
             ++summary.started;
             outcome.errorText.clear();
             m_view.itemStarting(i, set.ItemCount);
-            // The item itself: a library and report name the runtime hands back replace
-            // the item's, without marking the set changed.
-            RunReportItem(m_access, m_prompter, m_view, set.item(i), false, outcome);
+            // The event loop turns while the report runs, so commands may add or remove
+            // items and the storage may move: run a copy, then hand the library and
+            // report names that the runtime gave back to the item, without marking the
+            // set changed.
+            ReportItem running = set.item(i);
+            RunReportItem(m_access, m_prompter, m_view, running, false, outcome);
+            if (i < set.ItemCount) {
+                set.item(i).RI_LIBRARY = running.RI_LIBRARY;
+                set.item(i).RI_REPORT = running.RI_REPORT;
+            }
             record += kCrLf + outcome.logLine;
             if (!outcome.errorText.isEmpty())
                 record += kCrLf + u"!! "_s + outcome.errorText;

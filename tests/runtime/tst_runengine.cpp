@@ -95,6 +95,7 @@ private Q_SLOTS:
     void sixLineRecord_data();
     void sixLineRecord();
     void allSucceedAsksNothing();
+    void itemsAddedDuringRun();
     void cancel_data();
     void cancel();
     void untitledSetWritesNothing();
@@ -167,6 +168,25 @@ void TestRunEngine::allSucceedAsksNothing()
     QCOMPARE(readLog(f.set.FilePath).count(u"\r\n"_s), 4);
     QCOMPARE(f.view.events, QStringList({u"busy"_s, u"switch"_s, u"enable"_s, u"focus"_s,
                                          u"switch"_s, u"enable"_s, u"idle"_s}));
+}
+
+// Commands stay usable while a report runs: adding items moves the storage under the item
+// being run. The names the runtime hands back still reach the right item.
+void TestRunEngine::itemsAddedDuringRun()
+{
+    Fixture f(2);
+    f.runtime.scripts[QByteArrayLiteral("R1")].libraryBack = QByteArrayLiteral("/lib/moved.toml");
+    f.runtime.onExec = [&](std::int32_t) {
+        if (f.set.ItemCount < 40)
+            for (int k = 0; k < 38; ++k)
+                f.set.NewItem();
+    };
+    const auto summary = f.engine.RunReportSet(f.set);
+    QVERIFY(!summary.failed);
+    QCOMPARE(f.set.ItemCount, 40);
+    QCOMPARE(f.set.item(0).RI_LIBRARY, u"/lib/moved.toml"_s);
+    QCOMPARE(f.set.item(1).RI_LIBRARY, u"/lib/demo.toml"_s);
+    QCOMPARE(f.set.item(0).Description, u"Item 1"_s);
 }
 
 void TestRunEngine::cancel_data()
