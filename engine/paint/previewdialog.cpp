@@ -1,6 +1,7 @@
 #include "previewdialog.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
@@ -181,6 +182,32 @@ void PreviewDialog::print()
     if (dialog.exec() != QDialog::Accepted)
         return;
     printTo(printer);
+}
+
+void PreviewDialog::keyPressEvent(QKeyEvent *event)
+{
+    switch (event->key()) {
+    case Qt::Key_PageDown:
+        showPage(m_current + 1);
+        break;
+    case Qt::Key_PageUp:
+        showPage(m_current - 1);
+        break;
+    case Qt::Key_Home:
+        showPage(0);
+        break;
+    case Qt::Key_End:
+        showPage(pageCount() - 1);
+        break;
+    case Qt::Key_Plus:
+        setZoom(m_zoom * kZoomStep);
+        break;
+    case Qt::Key_Minus:
+        setZoom(m_zoom / kZoomStep);
+        break;
+    default:
+        QDialog::keyPressEvent(event);
+    }
 }
 
 void PreviewDialog::updateControls()

@@ -37,6 +37,9 @@ public:
     // Draws one page, white paper and all, onto a painter scaled to painting units.
     void paintPage(QPainter &p, int index) const;
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void print();
     void updateControls();

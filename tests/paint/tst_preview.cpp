@@ -103,6 +103,12 @@ private Q_SLOTS:
             QCOMPARE(d->currentPage(), 3);
             click(d, "cmdFirst");
             QCOMPARE(d->currentPage(), 0);
+            QTest::keyClick(d, Qt::Key_End);
+            QCOMPARE(d->currentPage(), 4);
+            QTest::keyClick(d, Qt::Key_PageUp);
+            QCOMPARE(d->currentPage(), 3);
+            QTest::keyClick(d, Qt::Key_Home);
+            QCOMPARE(d->currentPage(), 0);
 
             auto *view = d->findChild<QWidget *>(QStringLiteral("pageView"));
             const QSize before = view->size();
