@@ -33,7 +33,7 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-bool writeAll(int fd, const QByteArray &data)
+bool writeAll(int fd, QByteArrayView data)
 {
     qsizetype done = 0;
     while (done < data.size()) {
@@ -250,8 +250,9 @@ bool ReportSet::SaveSet(const QString &sFileName)
         return false;
     }
     ::fchmod(fd, newFileMode(nativeTarget));
-    const QByteArray data = writeSetText(*this);
-    if (!writeAll(fd, data) || ::fsync(fd) != 0) {
+    const bool written =
+        writeSetText(*this, [fd](QByteArrayView chunk) { return writeAll(fd, chunk); });
+    if (!written || ::fsync(fd) != 0) {
         const int code = errno;
         ::close(fd);
         ::unlink(temp.constData());

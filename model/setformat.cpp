@@ -322,10 +322,12 @@ QString formatNumber(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
-QByteArray writeSetText(const ReportSet &set)
+bool writeSetText(const ReportSet &set, const std::function<bool(QByteArrayView)> &sink)
 {
+    // Written in chunks so that a set of any size needs only a small buffer.
+    constexpr qsizetype kChunk = 32 * 1024;
     QString out;
-    out.reserve(256 + qsizetype(set.ItemCount) * 256);
+    out.reserve(kChunk + 4096);
     out += QLatin1StringView(kVersion11Line);
     out += u"\r\n";
     appendLine(out, QLatin1StringView("TimerDate"), formatTimerDate(set.TimerDate));
@@ -396,9 +398,24 @@ QByteArray writeSetText(const ReportSet &set)
         appendIfSet(out, QLatin1StringView("RI_WPTR"), it.RI_WPTR);
         appendIfSet(out, QLatin1StringView("RI_WPORT"), it.RI_WPORT);
         appendIfSet(out, QLatin1StringView("RI_WTITLE"), it.RI_WTITLE);
+        if (out.size() >= kChunk) {
+            if (!sink(out.toUtf8()))
+                return false;
+            out.clear();
+        }
     }
     out += u"SetEnd";
-    return out.toUtf8();
+    return sink(out.toUtf8());
+}
+
+QByteArray writeSetText(const ReportSet &set)
+{
+    QByteArray all;
+    writeSetText(set, [&all](QByteArrayView chunk) {
+        all.append(chunk);
+        return true;
+    });
+    return all;
 }
 
 SetText readSetText(QStringView text, int maxItems)

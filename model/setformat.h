@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QTime>
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -21,6 +22,9 @@ inline constexpr char kVersion11Line[] = "FileVersion::Version 1.1 SQL";
 
 // The file's bytes for the set: UTF-8, CR LF line ends, no line end after "SetEnd".
 QByteArray writeSetText(const ReportSet &set);
+// The same bytes handed to `sink` in consecutive chunks; stops and answers false as soon
+// as the sink answers false.
+bool writeSetText(const ReportSet &set, const std::function<bool(QByteArrayView)> &sink);
 
 // TimerDate/TimerTime in their written forms ("mm/dd/yy", "hh:nn am/pm"); a text that
 // reads as no date or time is written as it stands, an empty one as empty.
