@@ -6,7 +6,8 @@
 // the routine with code "C" and that message. Cancel is answered the same way (outcome
 // Cancelled, code "C" for the caller).
 //
-// Every function is modal and returns when the dialog closes; parent may be null.
+// Every function is modal and returns when the dialog closes; parent may be null. The
+// progress window of setDisplayStatus is not modal: see ProgressWindow (progresswindow.h).
 
 #include <QString>
 #include <QStringList>
