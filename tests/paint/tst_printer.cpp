@@ -1,66 +1,29 @@
 // The printer destination ("P") through a real CUPS server: the report goes to the PDF
 // queue that .ci/run sets up, and the PDF the spooler wrote is read back. Copies are checked
 // in that file (the queue writes each copy) and on the finished job (its "copies" and the
-// sheets it took). Without the queue the tests
-// skip, unless ORVANTA_REQUIRE_CUPS=1 (CI), where they fail.
+// sheets it took). Without the queue the tests skip, unless ORVANTA_REQUIRE_CUPS=1 (CI),
+// where they fail.
+#include "cupsqueue.h"
 #include "painttesthelpers.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPrinterInfo>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 using namespace orv;
 using namespace orv::test;
 
-namespace {
-
-QString envOr(const char *name, const QString &fallback)
-{
-    const QString v = qEnvironmentVariable(name);
-    return v.isEmpty() ? fallback : v;
-}
-
-struct Job
-{
-    int id = 0;
-    int copies = 0;
-    int sheets = 0;
-};
-
-} // namespace
+using Job = CupsQueue::Job;
 
 class PrinterTest final : public QObject
 {
     Q_OBJECT
 
-    QString m_printer;
-    QString m_spool;
-    QTemporaryDir m_dir;
-    QString m_ippTest;
+    CupsQueue m_queue;
     int m_serial = 0;
-
-    // The completed jobs of the queue, asked of the server with ipptool.
-    QList<Job> completedJobs() const
-    {
-        const QString csv =
-            runTool(QStringLiteral("ipptool"),
-                    {QStringLiteral("-c"), QStringLiteral("ipp://localhost/printers/") + m_printer,
-                     m_ippTest});
-        QList<Job> jobs;
-        const QStringList lines = csv.split(u'\n', Qt::SkipEmptyParts);
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QStringList f = lines.at(i).split(u',');
-            if (f.size() >= 3)
-                jobs << Job{f.at(0).toInt(), f.at(1).toInt(), f.at(2).toInt()};
-        }
-        return jobs;
-    }
 
     // Prints the report; the spooler's PDF once its job is complete, and the job.
     QString print(const QString &printerName, int copies, const ReportShape &shape, int *emitted,
@@ -87,61 +50,21 @@ class PrinterTest final : public QObject
             qWarning() << status.message;
             return {};
         }
-        // The queue names each file after the job's title and id.
-        const QRegularExpression idRe(QStringLiteral("job_(\\d+)"));
-        QDeadlineTimer deadline(60000);
-        while (!deadline.hasExpired()) {
-            const QStringList files =
-                QDir(m_spool).entryList({name + QStringLiteral("*.pdf")}, QDir::Files);
-            if (!files.isEmpty()) {
-                const int id = idRe.match(files.first()).captured(1).toInt();
-                for (const Job &j : completedJobs()) {
-                    if (j.id == id) {
-                        *job = j;
-                        return QDir(m_spool).filePath(files.first());
-                    }
-                }
-            }
-            QThread::msleep(200);
-        }
-        qWarning() << "no finished job named" << name << "in" << m_spool;
-        return {};
+        const QString pdf = m_queue.waitForJob(name, job);
+        if (pdf.isEmpty())
+            qWarning() << "no finished job named" << name << "in" << m_queue.spoolDir();
+        return pdf;
     }
 
 private Q_SLOTS:
     void initTestCase()
     {
-        m_printer = envOr("ORVANTA_CUPS_PRINTER", QStringLiteral("OrvantaPDF"));
-        m_spool = envOr("ORVANTA_CUPS_PDF_DIR", QStringLiteral("/var/spool/cups-pdf/orvanta"));
-        const bool required = qEnvironmentVariable("ORVANTA_REQUIRE_CUPS") == QLatin1String("1");
-        QString missing;
-        if (!havePoppler())
-            missing = QStringLiteral("pdftotext/pdfinfo are not installed");
-        else if (QStandardPaths::findExecutable(QStringLiteral("ipptool")).isEmpty())
-            missing = QStringLiteral("ipptool (cups-ipp-utils) is not installed");
-        else if (!QPrinterInfo::availablePrinterNames().contains(m_printer))
-            missing =
-                QStringLiteral("the CUPS queue %1 is not reachable (see .ci/run)").arg(m_printer);
-        else if (!QFileInfo(m_spool).isDir())
-            missing = QStringLiteral("the PDF queue's folder %1 does not exist").arg(m_spool);
+        const QString missing = m_queue.unavailableReason();
         if (!missing.isEmpty()) {
-            if (required)
+            if (CupsQueue::required())
                 QFAIL(qPrintable(QStringLiteral("ORVANTA_REQUIRE_CUPS=1 but ") + missing));
             QSKIP(qPrintable(missing));
         }
-        QVERIFY(m_dir.isValid());
-        m_ippTest = m_dir.filePath(QStringLiteral("jobs.test"));
-        QFile f(m_ippTest);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("{\n NAME \"Completed jobs\"\n OPERATION Get-Jobs\n"
-                " GROUP operation-attributes-tag\n"
-                " ATTR charset attributes-charset utf-8\n"
-                " ATTR naturalLanguage attributes-natural-language en\n"
-                " ATTR uri printer-uri $uri\n"
-                " ATTR keyword which-jobs completed\n"
-                " ATTR keyword requested-attributes job-id,copies,job-media-sheets-completed\n"
-                " STATUS successful-ok\n"
-                " DISPLAY job-id\n DISPLAY copies\n DISPLAY job-media-sheets-completed\n}\n");
     }
 
     void printsThroughTheSpooler_data()
@@ -167,15 +90,16 @@ private Q_SLOTS:
         QFETCH(int, begin);
         QFETCH(int, end);
         QFETCH(QList<int>, pages);
-        if (printer != QLatin1String("=") && QPrinterInfo::defaultPrinterName() != m_printer)
+        if (printer != QLatin1String("=") &&
+            QPrinterInfo::defaultPrinterName() != m_queue.printer())
             QSKIP("the queue under test is not the default printer");
         ReportShape shape;
         shape.beginPage = begin;
         shape.endPage = end;
         int emitted = 0;
         Job job;
-        const QString pdf = print(printer == QLatin1String("=") ? m_printer : printer, copies,
-                                  shape, &emitted, &job);
+        const QString pdf = print(printer == QLatin1String("=") ? m_queue.printer() : printer,
+                                  copies, shape, &emitted, &job);
         QVERIFY(!pdf.isEmpty());
         QCOMPARE(emitted, int(pages.size()));
         // The queue writes the copies into its file, collated; the job says the same.
@@ -220,7 +144,7 @@ private Q_SLOTS:
         QFETCH(int, begin);
         paint::PaintRequest req;
         req.destination = 'P';
-        req.printer = m_printer;
+        req.printer = m_queue.printer();
         req.columns = reportColumns();
         req.documentName = QStringLiteral("orvtest-none-%1-%2")
                                .arg(QCoreApplication::applicationPid())
@@ -240,7 +164,7 @@ private Q_SLOTS:
         target.reset();
         // A job would have reached the queue's folder well within this time (see above).
         QThread::msleep(3000);
-        QVERIFY(QDir(m_spool).entryList({req.documentName + QStringLiteral("*")}).isEmpty());
+        QVERIFY(!m_queue.hasFileFor(req.documentName));
     }
 };
 
