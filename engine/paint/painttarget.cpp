@@ -1,11 +1,11 @@
 #include "painttarget.h"
 
 #include "pagegeometry.h"
+#include "pagespool.h"
 #include "previewdialog.h"
 #include "reportpainter.h"
 #include "rtdialogs.h"
 
-#include <QDataStream>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPainter>
@@ -14,7 +14,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
 
 namespace orv::paint {
 
@@ -203,80 +202,6 @@ private:
     RecordedPage m_page;
 };
 
-void writeCells(QDataStream &s, const QList<Cell> &cells)
-{
-    s << qint32(cells.size());
-    for (const Cell &c : cells)
-        s << c.text << qint8(c.align) << c.numeric;
-}
-
-void readCells(QDataStream &s, QList<Cell> *cells)
-{
-    qint32 n = 0;
-    s >> n;
-    cells->clear();
-    for (qint32 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
-        Cell c;
-        qint8 align = 0;
-        s >> c.text >> align >> c.numeric;
-        c.align = engine::Align(align);
-        cells->append(std::move(c));
-    }
-}
-
-// The pages of a print job, kept in a temporary file until the run is complete: the
-// spooler must never see a job that the run later cancels or fails (a print engine cannot
-// take back what it began), and memory stays flat however long the report.
-class PageSpool final
-{
-public:
-    bool open()
-    {
-        if (!m_file.open())
-            return false;
-        m_stream.setDevice(&m_file);
-        m_stream.setVersion(QDataStream::Qt_6_4);
-        return true;
-    }
-    QString errorString() const { return m_file.errorString(); }
-
-    bool write(const RecordedPage &p)
-    {
-        m_stream << p.number << p.title << p.headerLines << p.headings << qint32(p.rows.size());
-        for (const QList<Cell> &row : p.rows)
-            writeCells(m_stream, row);
-        m_stream << p.hasTotals;
-        writeCells(m_stream, p.totals);
-        ++m_count;
-        return m_stream.status() == QDataStream::Ok;
-    }
-    bool rewind()
-    {
-        m_file.flush();
-        m_stream.resetStatus();
-        return m_file.seek(0);
-    }
-    bool read(RecordedPage *p)
-    {
-        qint32 rows = 0;
-        m_stream >> p->number >> p->title >> p->headerLines >> p->headings >> rows;
-        p->rows.clear();
-        for (qint32 i = 0; i < rows && m_stream.status() == QDataStream::Ok; ++i) {
-            p->rows.append(QList<Cell>());
-            readCells(m_stream, &p->rows.last());
-        }
-        m_stream >> p->hasTotals;
-        readCells(m_stream, &p->totals);
-        return m_stream.status() == QDataStream::Ok;
-    }
-    int count() const { return m_count; }
-
-private:
-    QTemporaryFile m_file;
-    QDataStream m_stream;
-    int m_count = 0;
-};
-
 class PrinterTarget final : public RecordingTarget
 {
 public:
@@ -341,15 +266,13 @@ public:
                 'R',
                 QStringLiteral("The printer \"%1\" did not take the report.").arg(printerName));
         };
-        if (!m_spool.rewind())
-            return failed();
         QPainter painter;
         if (!painter.begin(m_printer.get()))
             return failed();
         ReportPainter report(m_geometry, m_columns);
         RecordedPage page;
         for (int i = 0; i < m_spool.count(); ++i) {
-            if (!m_spool.read(&page) || (i > 0 && !m_printer->newPage())) {
+            if (!m_spool.read(i, &page) || (i > 0 && !m_printer->newPage())) {
                 // What was painted so far goes out; say that the job is incomplete.
                 painter.end();
                 return PaintStatus::failure(
@@ -376,7 +299,7 @@ public:
 protected:
     void pageDone(RecordedPage &&page) override
     {
-        if (m_status.ok && !m_spool.write(page))
+        if (m_status.ok && !m_spool.append(page))
             m_status = PaintStatus::failure(
                 'R', QStringLiteral("The pages cannot be kept for printing: %1")
                          .arg(m_spool.errorString()));
@@ -396,33 +319,56 @@ private:
 class PreviewTarget final : public RecordingTarget
 {
 public:
+    static std::unique_ptr<PaintTarget> create(const PaintRequest &req, PaintStatus *status)
+    {
+        std::unique_ptr<PreviewTarget> t(new PreviewTarget(req));
+        if (!t->m_spool->open()) {
+            *status = PaintStatus::failure(
+                'R', QStringLiteral("The pages cannot be kept for the preview: %1")
+                         .arg(t->m_spool->errorString()));
+            return nullptr;
+        }
+        return t;
+    }
+
+    PaintStatus finish() override
+    {
+        if (!m_status.ok)
+            return m_status;
+        if (!rtdialogs::widgetsAvailable())
+            return PaintStatus::failure(
+                'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
+        PreviewDialog dialog(m_geometry, m_columns, std::move(m_spool), m_title);
+        dialog.exec();
+        return {};
+    }
+
+    void abort() override { m_status = PaintStatus::failure('C', QStringLiteral("Aborted.")); }
+
+    PaintStatus status() const override { return m_status; }
+
+protected:
+    void pageDone(RecordedPage &&page) override
+    {
+        if (m_status.ok && !m_spool->append(page))
+            m_status = PaintStatus::failure(
+                'R', QStringLiteral("The pages cannot be kept for the preview: %1")
+                         .arg(m_spool->errorString()));
+    }
+
+private:
     explicit PreviewTarget(const PaintRequest &req)
-        : m_columns(req.columns), m_title(req.documentName)
+        : m_columns(req.columns), m_title(req.documentName), m_spool(std::make_unique<PageSpool>())
     {
         m_geometry = PageGeometry::compute(req.columns, req.linesPerPage,
                                            QPageSize(PdfTarget::defaultPageSize()));
     }
 
-    PaintStatus finish() override
-    {
-        if (!rtdialogs::widgetsAvailable())
-            return PaintStatus::failure(
-                'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
-        PreviewDialog dialog(m_geometry, m_columns, std::move(m_recorded), m_title);
-        dialog.exec();
-        return {};
-    }
-
-    void abort() override { m_recorded.clear(); }
-
-protected:
-    void pageDone(RecordedPage &&page) override { m_recorded << std::move(page); }
-
-private:
     PageGeometry m_geometry;
     QList<LayoutColumn> m_columns;
     QString m_title;
-    QList<RecordedPage> m_recorded;
+    std::unique_ptr<PageSpool> m_spool;
+    PaintStatus m_status;
 };
 
 } // namespace
@@ -450,7 +396,7 @@ std::unique_ptr<PaintTarget> makePaintTarget(const PaintRequest &request, PaintS
                 'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
             return nullptr;
         }
-        return std::make_unique<PreviewTarget>(request);
+        return PreviewTarget::create(request, status);
     default:
         *status = PaintStatus::failure('R', QStringLiteral("\"%1\" is not a printed destination.")
                                                 .arg(QLatin1Char(request.destination)));

@@ -1,5 +1,7 @@
 #include "previewdialog.h"
 
+#include "pagespool.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,7 +57,8 @@ private:
 };
 
 PreviewDialog::PreviewDialog(PageGeometry geometry, QList<engine::LayoutColumn> columns,
-                             QList<RecordedPage> pages, const QString &title, QWidget *parent)
+                             std::unique_ptr<PageSpool> pages, const QString &title,
+                             QWidget *parent)
     : QDialog(parent), m_geometry(std::move(geometry)), m_columns(std::move(columns)),
       m_pages(std::move(pages))
 {
@@ -110,9 +113,25 @@ PreviewDialog::PreviewDialog(PageGeometry geometry, QList<engine::LayoutColumn> 
 
 PreviewDialog::~PreviewDialog() = default;
 
+int PreviewDialog::pageCount() const
+{
+    return m_pages ? m_pages->count() : 0;
+}
+
+const RecordedPage *PreviewDialog::page(int index)
+{
+    if (index != m_cachedIndex) {
+        m_cachedIndex = -1;
+        if (index < 0 || index >= pageCount() || !m_pages->read(index, &m_cached))
+            return nullptr;
+        m_cachedIndex = index;
+    }
+    return &m_cached;
+}
+
 void PreviewDialog::showPage(int index)
 {
-    if (m_pages.isEmpty())
+    if (pageCount() == 0)
         return;
     m_current = std::clamp(index, 0, pageCount() - 1);
     m_scroll->verticalScrollBar()->setValue(0);
@@ -135,17 +154,18 @@ void PreviewDialog::fitToWindow()
                      room.height() / (page.height() * unitsToPixels)));
 }
 
-void PreviewDialog::paintPage(QPainter &p, int index) const
+void PreviewDialog::paintPage(QPainter &p, int index)
 {
     const QRectF full = m_geometry.layout.fullRect(QPageLayout::Point);
     p.fillRect(QRectF(QPointF(0, 0), full.size() * kUnitsPerPoint), Qt::white);
-    if (index < 0 || index >= pageCount())
+    const RecordedPage *recorded = page(index);
+    if (!recorded)
         return;
     const QRectF paint = m_geometry.layout.paintRect(QPageLayout::Point);
     p.save();
     p.translate(paint.topLeft() * kUnitsPerPoint);
     ReportPainter painter(m_geometry, m_columns);
-    paintRecordedPage(p, painter, m_pages.at(index));
+    paintRecordedPage(p, painter, *recorded);
     p.restore();
 }
 
@@ -163,14 +183,18 @@ bool PreviewDialog::printTo(QPrinter &printer)
     if (!p.begin(&printer))
         return false;
     ReportPainter painter(m_geometry, m_columns);
-    for (int i = from; i <= to; ++i) {
-        if (i > from && !printer.newPage())
+    bool ok = true;
+    for (int i = from; ok && i <= to; ++i) {
+        const RecordedPage *recorded = page(i);
+        ok = recorded && (i == from || printer.newPage());
+        if (!ok)
             break;
         p.resetTransform();
         p.scale(printer.logicalDpiX() / kUnitsPerInch, printer.logicalDpiY() / kUnitsPerInch);
-        paintRecordedPage(p, painter, m_pages.at(i));
+        paintRecordedPage(p, painter, *recorded);
     }
-    return p.end() && printer.printerState() != QPrinter::Error;
+    const bool ended = p.end();
+    return ok && ended && printer.printerState() != QPrinter::Error;
 }
 
 void PreviewDialog::print()

@@ -3,6 +3,7 @@
 #include "reportpainter.h"
 
 #include <QDialog>
+#include <memory>
 
 class QLabel;
 class QPrinter;
@@ -10,6 +11,7 @@ class QScrollArea;
 
 namespace orv::paint {
 
+class PageSpool;
 class PreviewPage;
 
 // The preview of "D": the report's pages drawn at a zoom, one page at a time, with page
@@ -20,11 +22,13 @@ class PreviewDialog final : public QDialog
     Q_OBJECT
 
 public:
+    // pages: the report's pages, kept in a spool file; the dialog reads the one it shows.
     PreviewDialog(PageGeometry geometry, QList<engine::LayoutColumn> columns,
-                  QList<RecordedPage> pages, const QString &title, QWidget *parent = nullptr);
+                  std::unique_ptr<PageSpool> pages, const QString &title,
+                  QWidget *parent = nullptr);
     ~PreviewDialog() override;
 
-    int pageCount() const { return int(m_pages.size()); }
+    int pageCount() const;
     int currentPage() const { return m_current; } // from 0
     double zoom() const { return m_zoom; }        // 1.0: the page's real size on screen
 
@@ -35,18 +39,21 @@ public:
     bool printTo(QPrinter &printer);
 
     // Draws one page, white paper and all, onto a painter scaled to painting units.
-    void paintPage(QPainter &p, int index) const;
+    void paintPage(QPainter &p, int index);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    const RecordedPage *page(int index);
     void print();
     void updateControls();
 
     PageGeometry m_geometry;
     QList<engine::LayoutColumn> m_columns;
-    QList<RecordedPage> m_pages;
+    std::unique_ptr<PageSpool> m_pages;
+    int m_cachedIndex = -1; // the page last read from the spool
+    RecordedPage m_cached;
     int m_current = 0;
     double m_zoom = 1.0;
     PreviewPage *m_view = nullptr;
