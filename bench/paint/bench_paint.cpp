@@ -1,16 +1,18 @@
 // Rows to PDF through the engine's Paginator and the print-to-file target: rows per second,
-// pages per second, file size and peak memory (VmHWM). Each size runs in a process of its
-// own so that its peak is its own. Prints figures; never fails.
-//   bench_paint                 10k and 100k rows
-//   bench_paint ROWS [PDF]      one run (PDF kept when named)
+// pages per second, file size and peak memory (VmHWM); and the same rows recorded for the
+// preview (the window itself is not opened). Each run is a process of its own so that its
+// peak is its own. Prints figures; never fails.
+//   bench_paint                    10k and 100k rows, PDF and preview
+//   bench_paint ROWS [PDF]         one PDF run (the file kept when named)
+//   bench_paint --preview ROWS     one preview recording
 #include "painttarget.h"
 #include "textlayout.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -31,7 +33,7 @@ qint64 peakKiB()
     return -1;
 }
 
-int runOnce(qint64 rows, QString file)
+int runOnce(qint64 rows, QString file, bool preview)
 {
     QTemporaryDir dir;
     if (file.isEmpty())
@@ -43,6 +45,7 @@ int runOnce(qint64 rows, QString file)
         {QStringLiteral("Date"), 10, engine::Total::None},
         {QStringLiteral("Amount"), 12, engine::Total::Sum}};
     paint::PaintRequest req;
+    req.destination = preview ? 'D' : ' ';
     req.outputFile = file;
     req.columns = columns;
     req.documentName = QStringLiteral("Benchmark");
@@ -72,7 +75,10 @@ int runOnce(qint64 rows, QString file)
              {QString::number(amount, 'f', 2), engine::Align::Right, true}});
     }
     pages.finish({{}, {}, {}, {}, {QString::number(sum, 'f', 2), engine::Align::Right, true}});
-    status = target->finish();
+    if (preview)
+        target->abort(); // the pages are recorded; the window would wait for a user
+    else
+        status = target->finish();
     const double secs = clock.nsecsElapsed() / 1e9;
     // CPU seconds too: on a shared machine the wall clock also counts the others' work.
     const double cpu = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
@@ -81,10 +87,10 @@ int runOnce(qint64 rows, QString file)
         return 0;
     }
     const int n = pages.pagesEmitted();
-    std::printf("PDF %7lld rows: %6.2f s (cpu %6.2f s)  %9.0f rows/s  %7.1f pages/s  %5d pages  "
+    std::printf("%-7s %7lld rows: %6.2f s (cpu %6.2f s)  %9.0f rows/s  %7.1f pages/s  %5d pages  "
                 "%7.1f MB file  peak %6.1f MB\n",
-                static_cast<long long>(rows), secs, cpu, rows / secs, n / secs, n,
-                QFileInfo(file).size() / 1e6, peakKiB() / 1024.0);
+                preview ? "preview" : "PDF", static_cast<long long>(rows), secs, cpu, rows / secs,
+                n / secs, n, preview ? 0.0 : QFileInfo(file).size() / 1e6, peakKiB() / 1024.0);
     std::fflush(stdout);
     return 0;
 }
@@ -95,15 +101,22 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (args.size() > 2 && args.at(1) == u"--preview")
+        return runOnce(args.at(2).toLongLong(), {}, true);
     if (args.size() > 1)
-        return runOnce(args.at(1).toLongLong(), args.value(2));
-    for (const char *rows : {"10000", "100000"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(app.applicationFilePath(), {QString::fromLatin1(rows)});
-        child.waitForFinished(-1);
+        return runOnce(args.at(1).toLongLong(), args.value(2), false);
+    for (const bool preview : {false, true}) {
+        for (const char *rows : {"10000", "100000"}) {
+            QStringList childArgs{QString::fromLatin1(rows)};
+            if (preview)
+                childArgs.prepend(QStringLiteral("--preview"));
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(app.applicationFilePath(), childArgs);
+            child.waitForFinished(-1);
+        }
     }
     return 0;
 }
