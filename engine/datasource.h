@@ -14,6 +14,10 @@ namespace orv::engine {
 // How a value of the current row is stored, as far as the writers care.
 enum class ValueType { Null, Integer, Real, Text, Blob };
 
+// What the data source declares a result column to hold, known before the first row.
+// Unknown: nothing declared (an expression, or a column without a declared type).
+enum class DeclaredType { Unknown, Integer, Real, Text, Date, DateTime, Logical };
+
 // A forward-only cursor over the rows of one query. Values of the current row stay valid
 // until the next call of next().
 class RowCursor
@@ -27,6 +31,11 @@ public:
 
     virtual int columnCount() const = 0;
     virtual QString columnName(int column) const = 0;
+    virtual DeclaredType declaredType(int column) const
+    {
+        Q_UNUSED(column);
+        return DeclaredType::Unknown;
+    }
 
     virtual ValueType type(int column) = 0;
     // The value as UTF-8 text (empty for a null).

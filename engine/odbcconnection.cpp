@@ -49,12 +49,27 @@ public:
             Column &col = m_columns[size_t(c)];
             col.name = QString::fromUtf8(reinterpret_cast<const char *>(name));
             switch (dataType) {
-            case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT:
             case SQL_BIT:
                 col.kind = ValueType::Integer;
+                col.declared = DeclaredType::Logical;
+                break;
+            case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT:
+                col.kind = ValueType::Integer;
+                col.declared = DeclaredType::Integer;
                 break;
             case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_DECIMAL: case SQL_NUMERIC:
                 col.kind = ValueType::Real;
+                col.declared = DeclaredType::Real;
+                break;
+            case SQL_DATE: case SQL_TYPE_DATE:
+                col.declared = DeclaredType::Date;
+                break;
+            case SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP:
+                col.declared = DeclaredType::DateTime;
+                break;
+            case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
+            case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR:
+                col.declared = DeclaredType::Text;
                 break;
             case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
                 col.kind = ValueType::Blob;
@@ -87,6 +102,10 @@ public:
     QString error() const override { return m_error; }
     int columnCount() const override { return int(m_columns.size()); }
     QString columnName(int column) const override { return m_columns[size_t(column)].name; }
+    DeclaredType declaredType(int column) const override
+    {
+        return m_columns[size_t(column)].declared;
+    }
     ValueType type(int column) override
     {
         const Column &col = m_columns[size_t(column)];
@@ -103,6 +122,7 @@ private:
     {
         QString name;
         ValueType kind = ValueType::Text;
+        DeclaredType declared = DeclaredType::Unknown;
         std::string value;
         bool null = false;
     };

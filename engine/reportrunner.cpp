@@ -4,6 +4,12 @@
 #include "outputfile.h"
 #include "textlayout.h"
 
+#include "datawriter.h"
+#include "painttarget.h"
+#include "reportrtfwriter.h"
+#include "rtdialogs.h"
+
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -182,28 +188,34 @@ RunResult writeCsv(RowCursor &cursor, const QueryResult &query, const RunRequest
     return {true, 0, {}, 0, rows};
 }
 
-RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
-                    const ProgressCallback &progress)
+QList<LayoutColumn> layoutFor(const QueryResult &query)
 {
-    OutputFile out;
-    if (!out.open(request.outputFile))
-        return {false, 'R', out.errorString(), 0, 0};
     QList<LayoutColumn> layout;
-    std::vector<Accumulator> totals;
-    bool anyTotal = false;
     for (const ColumnDefinition &c : query.columns) {
         LayoutColumn l;
         l.heading = c.displayHeading();
         l.width = c.width > 0 ? c.width : std::max<int>(int(l.heading.size()), 10);
         l.total = c.total;
         layout << l;
+    }
+    return layout;
+}
+
+// Cuts the rows into pages for the sink. sinkError tells, when not empty, that the sink
+// cannot go on (a file that cannot be written): the run stops with it.
+RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
+                   const ProgressCallback &progress, const QList<LayoutColumn> &layout,
+                   PageSink &sink, const std::function<QString()> &sinkError)
+{
+    std::vector<Accumulator> totals;
+    bool anyTotal = false;
+    for (const ColumnDefinition &c : query.columns) {
         totals.emplace_back(c.total);
         anyTotal = anyTotal || c.total != Total::None;
     }
-    TextPageWriter writer(out, layout);
     Paginator pages(layout, request.title,
                     {QStringLiteral("Run date: ") + request.runDate.toString(Qt::ISODate)},
-                    request.linesPerPage, request.beginPage, request.endPage, writer);
+                    request.linesPerPage, request.beginPage, request.endPage, sink);
     const int columns = cursor.columnCount();
     QList<Cell> cells(columns);
     qint64 rows = 0;
@@ -228,8 +240,14 @@ RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunReques
             totals[size_t(c)].add(cursor, c, type);
         }
         pages.addRow(cells);
-        if (++rows % kProgressEvery == 0 && progress && !progress(rows))
-            return cancelledAfter(rows);
+        if (++rows % kProgressEvery == 0) {
+            if (const QString error = sinkError(); !error.isEmpty())
+                return {false, 'R', error, 0, rows};
+            if (request.pagesDone)
+                request.pagesDone(pages.pagesEmitted());
+            if (progress && !progress(rows))
+                return cancelledAfter(rows);
+        }
     }
     if (!cursor.error().isEmpty())
         return {false, 'R', cursor.error(), 0, rows};
@@ -245,9 +263,250 @@ RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunReques
             totalCells[0] = Cell{QStringLiteral("Total"), Align::Left, false};
     }
     pages.finish(totalCells);
-    if (!out.commit())
-        return {false, 'R', out.errorString(), 0, rows};
+    if (const QString error = sinkError(); !error.isEmpty())
+        return {false, 'R', error, 0, rows};
+    if (request.pagesDone)
+        request.pagesDone(pages.pagesEmitted());
     return {true, 0, {}, pages.pagesEmitted(), rows};
+}
+
+RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
+                    const ProgressCallback &progress)
+{
+    OutputFile out;
+    if (!out.open(request.outputFile))
+        return {false, 'R', out.errorString(), 0, 0};
+    const QList<LayoutColumn> layout = layoutFor(query);
+    TextPageWriter writer(out, layout);
+    RunResult result = paginate(cursor, query, request, progress, layout, writer,
+                                [&out] { return out.failed() ? out.errorString() : QString(); });
+    if (result.ok && !out.commit())
+        return {false, 'R', out.errorString(), 0, result.rows};
+    return result;
+}
+
+writers::CellAlign rtfAlign(Align align)
+{
+    switch (align) {
+    case Align::Center: return writers::CellAlign::Center;
+    case Align::Right: return writers::CellAlign::Right;
+    default: return writers::CellAlign::Left;
+    }
+}
+
+// The formatted report's pages into the RTF writer. The first failure is kept; the
+// writer refuses every call after it.
+class RtfPageSink final : public PageSink
+{
+public:
+    RtfPageSink(writers::ReportRtfWriter &writer, QList<writers::ReportColumn> columns)
+        : m_writer(writer), m_columns(std::move(columns))
+    {
+    }
+
+    void beginPage(int number, const QString &, const QStringList &headerLines) override
+    {
+        check(m_writer.beginPage(number, headerLines));
+    }
+    void headings(const QList<LayoutColumn> &) override { check(m_writer.headings(m_columns)); }
+    void row(const QList<Cell> &cells) override { check(m_writer.row(convert(cells))); }
+    void totals(const QList<Cell> &cells) override { check(m_writer.totals(convert(cells))); }
+    void endPage() override { check(m_writer.endPage()); }
+
+    QString error() const { return m_error; }
+
+private:
+    void check(bool ok)
+    {
+        if (!ok && m_error.isEmpty())
+            m_error = m_writer.errorString();
+    }
+    QList<writers::ReportCell> convert(const QList<Cell> &cells)
+    {
+        m_cells.resize(cells.size());
+        for (qsizetype i = 0; i < cells.size(); ++i)
+            m_cells[i] = {cells.at(i).text, rtfAlign(cells.at(i).align)};
+        return m_cells;
+    }
+
+    writers::ReportRtfWriter &m_writer;
+    QList<writers::ReportColumn> m_columns;
+    QList<writers::ReportCell> m_cells;
+    QString m_error;
+};
+
+bool declaredNumeric(DeclaredType type)
+{
+    return type == DeclaredType::Integer || type == DeclaredType::Real;
+}
+
+RunResult writeRtfReport(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
+                         const ProgressCallback &progress)
+{
+    const QList<LayoutColumn> layout = layoutFor(query);
+    QList<writers::ReportColumn> columns;
+    for (int c = 0; c < layout.size(); ++c) {
+        const Align align = query.columns.at(c).align;
+        // Headings of numbers stand over their right-aligned values.
+        columns << writers::ReportColumn{
+            layout.at(c).heading, layout.at(c).width,
+            align != Align::Auto ? rtfAlign(align)
+                                 : (declaredNumeric(cursor.declaredType(c)) ? writers::CellAlign::Right
+                                                                            : writers::CellAlign::Left)};
+    }
+    writers::ReportRtfWriter writer;
+    if (!writer.begin(request.outputFile, request.title))
+        return {false, 'R', writer.errorString(), 0, 0};
+    RtfPageSink sink(writer, columns);
+    RunResult result = paginate(cursor, query, request, progress, layout, sink,
+                                [&sink] { return sink.error(); });
+    if (!result.ok) {
+        writer.abort();
+        return result;
+    }
+    if (!writer.finish())
+        return {false, 'R', writer.errorString(), 0, result.rows};
+    return result;
+}
+
+RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
+                       const ProgressCallback &progress)
+{
+    const QList<LayoutColumn> layout = layoutFor(query);
+    if (request.destination == 'D' && !rtdialogs::widgetsAvailable())
+        return {false, 'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")), 0, 0};
+    paint::PaintRequest paintRequest;
+    paintRequest.destination = request.destination;
+    paintRequest.outputFile = request.outputFile;
+    paintRequest.printer = request.printer;
+    paintRequest.copies = request.copies;
+    paintRequest.columns = layout;
+    paintRequest.linesPerPage = request.linesPerPage;
+    paintRequest.documentName = request.title;
+    paint::PaintStatus status;
+    std::unique_ptr<paint::PaintTarget> target = paint::makePaintTarget(paintRequest, &status);
+    if (!target)
+        return {false, status.code ? status.code : 'R', status.message, 0, 0};
+    PageSink &sink = *target;
+    RunResult result = paginate(cursor, query, request, progress, layout, sink, [&target] {
+        const paint::PaintStatus s = target->status();
+        return s.ok ? QString() : s.message;
+    });
+    if (!result.ok) {
+        target->abort();
+        return result;
+    }
+    if (request.beforeDelivery)
+        request.beforeDelivery();
+    status = target->finish();
+    if (!status.ok)
+        return {false, status.code ? status.code : 'R', status.message, 0, result.rows};
+    return result;
+}
+
+// The writer's type of a data column: what the data source declares, else what the first
+// row holds (an expression). Dates and date-times stored as text stay text unless the
+// column is declared a date.
+writers::ColumnType dataColumnType(DeclaredType declared, ValueType first)
+{
+    switch (declared) {
+    case DeclaredType::Integer:
+    case DeclaredType::Real:
+        return writers::ColumnType::Number;
+    case DeclaredType::Date:
+        return writers::ColumnType::Date;
+    case DeclaredType::Logical:
+        return writers::ColumnType::Logical;
+    case DeclaredType::Text:
+    case DeclaredType::DateTime:
+        return writers::ColumnType::Text;
+    case DeclaredType::Unknown:
+        break;
+    }
+    return first == ValueType::Integer || first == ValueType::Real ? writers::ColumnType::Number
+                                                                   : writers::ColumnType::Text;
+}
+
+QVariant dataValue(RowCursor &cursor, int column, ValueType type, writers::ColumnType columnType)
+{
+    switch (type) {
+    case ValueType::Null:
+    case ValueType::Blob:
+        return {};
+    case ValueType::Integer: {
+        const auto text = cursor.text(column);
+        qint64 value = 0;
+        const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (ec != std::errc() || end != text.data() + text.size())
+            return cursor.number(column);
+        if (columnType == writers::ColumnType::Logical)
+            return value != 0;
+        return value;
+    }
+    case ValueType::Real:
+        if (columnType == writers::ColumnType::Logical)
+            return cursor.number(column) != 0;
+        return cursor.number(column);
+    case ValueType::Text: {
+        const auto text = cursor.text(column);
+        return QString::fromUtf8(text.data(), qsizetype(text.size()));
+    }
+    }
+    return {};
+}
+
+// DBF, merge document and worksheet: every row, no pages.
+RunResult writeData(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
+                    const ProgressCallback &progress)
+{
+    std::unique_ptr<writers::DataWriter> writer = writers::makeDataWriter(request.destination);
+    if (!writer)
+        return {false, 'R', QStringLiteral("No writer for destination \"%1\"").arg(QLatin1Char(request.destination)), 0, 0};
+    const int columns = cursor.columnCount();
+    // The first row settles the type of a column that the data source does not declare.
+    bool more = cursor.next();
+    if (!more && !cursor.error().isEmpty())
+        return {false, 'R', cursor.error(), 0, 0};
+    QList<writers::Column> outColumns;
+    for (int c = 0; c < columns; ++c) {
+        const ColumnDefinition &def = query.columns.at(c);
+        writers::Column column;
+        column.name = def.dataName();
+        column.heading = def.displayHeading();
+        column.width = def.width;
+        column.type = dataColumnType(cursor.declaredType(c), more ? cursor.type(c) : ValueType::Null);
+        outColumns << column;
+    }
+    if (!writer->begin(request.outputFile, outColumns))
+        return {false, 'R', writer->errorString(), 0, 0};
+    QVariantList values(columns);
+    qint64 rows = 0;
+    for (; more; more = cursor.next()) {
+        for (int c = 0; c < columns; ++c) {
+            const ValueType type = cursor.type(c);
+            if (type == ValueType::Blob) {
+                writer->abort();
+                return {false, 'R', unshowable(query.columns.at(c)), 0, rows};
+            }
+            values[c] = dataValue(cursor, c, type, outColumns.at(c).type);
+        }
+        if (!writer->writeRow(values)) {
+            const QString error = writer->errorString();
+            writer->abort();
+            return {false, 'R', error, 0, rows};
+        }
+        if (++rows % kProgressEvery == 0 && progress && !progress(rows)) {
+            writer->abort();
+            return cancelledAfter(rows);
+        }
+    }
+    if (!cursor.error().isEmpty()) {
+        writer->abort();
+        return {false, 'R', cursor.error(), 0, rows};
+    }
+    if (!writer->finish())
+        return {false, 'R', writer->errorString(), 0, rows};
+    return {true, 0, {}, 0, rows};
 }
 
 } // namespace
@@ -268,19 +527,34 @@ RunResult runWith(Connection &connection, const QueryResult &query, const RunReq
         return writeCsv(*cursor, query, request, progress);
     case 'T':
         return writeText(*cursor, query, request, progress);
+    case 'X':
+    case 'M':
+    case 'W':
+        return writeData(*cursor, query, request, progress);
+    case 'R':
+        return writeRtfReport(*cursor, query, request, progress);
+    case ' ':
+    case 'P':
+    case 'D':
+        return writePainted(*cursor, query, request, progress);
     default:
         return {false, 'R',
-                QStringLiteral("Destination \"%1\" is not available yet").arg(QString(QLatin1Char(request.destination))),
+                QStringLiteral("Unknown destination \"%1\"").arg(QString(QLatin1Char(request.destination))),
                 0, 0};
     }
 }
 
 } // namespace
 
+bool writesFile(char destination)
+{
+    return destination != 'P' && destination != 'D';
+}
+
 RunResult runQuery(Connection &connection, const QueryResult &query, const RunRequest &request,
                    const ProgressCallback &progress)
 {
-    if (request.outputFile.trimmed().isEmpty())
+    if (writesFile(request.destination) && request.outputFile.trimmed().isEmpty())
         return {false, 'R', QStringLiteral("No output file was given"), 0, 0};
     // A cancel seen while the database works (sorting before the first row, say) ends the
     // statement; the run then reports the cancel, not the interrupted statement.

@@ -13,14 +13,25 @@ class Connection;
 
 struct RunRequest
 {
-    char destination = 'T'; // 'T' text pages, 'C' delimited text
-    QString outputFile;
-    int beginPage = 0;
+    // 'T' text pages, 'C' delimited text, 'X' DBF, 'M' merge document, 'W' worksheet,
+    // 'R' RTF report, ' ' PDF file, 'P' printer, 'D' preview. Never '?': the caller asks.
+    char destination = 'T';
+    QString outputFile; // every destination but 'P' and 'D'
+    QString printer;    // 'P': device name; empty: the default printer; "?": the print dialog
+    int copies = 1;     // 'P'
+    int beginPage = 0;  // paginated destinations only
     int endPage = 0;
     QString title; // parameters already inserted
     QDate runDate;
     int linesPerPage = 60;
+    // Told the pages emitted so far, now and then (paginated destinations).
+    std::function<void(int pages)> pagesDone;
+    // Called once the report is complete, before it is delivered (the preview opens after).
+    std::function<void()> beforeDelivery;
 };
+
+// True for the destinations that write the output file (all but printer and preview).
+bool writesFile(char destination);
 
 // Called every so many rows; returning false cancels the run.
 using ProgressCallback = std::function<bool(qint64 rows)>;

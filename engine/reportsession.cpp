@@ -1,7 +1,9 @@
 #include "reportsession.h"
 
+#include "progresswindow.h"
 #include "reportlibrary.h"
 #include "reportrunner.h"
+#include "rtdialogs.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -22,21 +24,6 @@ bool widgetApplication()
     return app && app->inherits("QApplication");
 }
 
-QString destinationName(char code)
-{
-    switch (code) {
-    case 'P': return QStringLiteral("printer");
-    case ' ': return QStringLiteral("print to file");
-    case 'X': return QStringLiteral("DBF file");
-    case 'M': return QStringLiteral("merge document");
-    case 'R': return QStringLiteral("RTF report");
-    case 'W': return QStringLiteral("worksheet");
-    case '?': return QStringLiteral("choice at run time");
-    case 'D': return QStringLiteral("preview");
-    default: return QString(QLatin1Char(code));
-    }
-}
-
 // The run date on the pages; SOURCE_DATE_EPOCH fixes it for reproducible output.
 QDate runDate()
 {
@@ -45,6 +32,44 @@ QDate runDate()
     if (ok)
         return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc()).date();
     return QDate::currentDate();
+}
+
+// The library file a path names: relative against the current folder, ".toml" added when
+// the name has no suffix and only the name with it exists. shown: the path as the caller
+// should see it.
+QString libraryFile(const QString &given, QString *shown)
+{
+    *shown = given;
+    QString path = QDir::current().absoluteFilePath(given);
+    if (!QFileInfo(path).isFile() && QFileInfo(path).suffix().isEmpty()
+        && QFileInfo(path + QStringLiteral(".toml")).isFile()) {
+        path += QStringLiteral(".toml");
+        *shown += QStringLiteral(".toml");
+    }
+    return path;
+}
+
+// The report names of a library, for the report chooser.
+QStringList listReports(const QString &library, QString *error)
+{
+    QString shown;
+    const QString path = libraryFile(library.trimmed(), &shown);
+    if (!QFileInfo(path).isFile()) {
+        *error = QStringLiteral("Report library not found: %1").arg(shown);
+        return {};
+    }
+    ReportLibrary lib;
+    const auto loaded = lib.load(path);
+    if (!loaded.ok) {
+        *error = loaded.error;
+        return {};
+    }
+    QStringList names;
+    for (const ReportDefinition &report : lib.reports())
+        names << report.name;
+    if (names.isEmpty())
+        *error = QStringLiteral("The library holds no reports");
+    return names;
 }
 
 } // namespace
@@ -58,16 +83,19 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
     OpenResult result;
     result.libraryPath = library.trimmed();
     result.reportName = report.trimmed();
+    if (result.reportName.isEmpty() && rtdialogs::widgetsAvailable()) {
+        const auto choice = rtdialogs::chooseReport(result.libraryPath, listReports);
+        if (!choice.accepted()) {
+            result.error = {'C', choice.message};
+            return result;
+        }
+        return open(choice.value.library, choice.value.report, dataSource, userName, password);
+    }
     if (result.libraryPath.isEmpty()) {
         result.error = {'L', QStringLiteral("No report library was given")};
         return result;
     }
-    QString path = QDir::current().absoluteFilePath(result.libraryPath);
-    if (!QFileInfo(path).isFile() && QFileInfo(path).suffix().isEmpty()
-        && QFileInfo(path + QStringLiteral(".toml")).isFile()) {
-        path += QStringLiteral(".toml");
-        result.libraryPath += QStringLiteral(".toml");
-    }
+    const QString path = libraryFile(result.libraryPath, &result.libraryPath);
     if (!QFileInfo(path).isFile()) {
         result.error = {'L', QStringLiteral("Report library not found: %1").arg(result.libraryPath)};
         return result;
@@ -79,11 +107,8 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
         return result;
     }
     if (result.reportName.isEmpty()) {
-        // Choosing a report is a dialog.
-        if (widgetApplication())
-            result.error = {'R', QStringLiteral("The report choice dialog is not available yet")};
-        else
-            result.error = {'C', QStringLiteral("No report name given, and no dialog can open here")};
+        // Choosing a report is a dialog (see above).
+        result.error = {'C', QStringLiteral("No report name given, and no dialog can open here")};
         return result;
     }
     const auto definition = lib.find(result.reportName);
@@ -310,7 +335,11 @@ bool ReportSession::progress(qint64 rows)
     const qint64 now = m_clock.elapsed();
     if (QCoreApplication::instance() && now - m_lastEventsMs >= 50) {
         m_lastEventsMs = now;
+        if (m_progressWindow)
+            m_progressWindow->setProgress(rows, m_pagesSoFar);
         QCoreApplication::processEvents();
+        if (m_progressWindow && m_progressWindow->cancelRequested())
+            m_cancelRequested = true;
     }
     if (m_displayStatus && !widgetApplication() && now - m_lastStatusMs >= 250
         && isatty(STDERR_FILENO)) {
@@ -322,14 +351,30 @@ bool ReportSession::progress(qint64 rows)
     return !m_cancelRequested;
 }
 
+bool ReportSession::askFilter(QStringList *filters)
+{
+    if (!rtdialogs::widgetsAvailable())
+        return fail('C', QStringLiteral("The query is built in a dialog at run time, and no dialog can open here"));
+    if (!loadSchema())
+        return false;
+    QStringList fields = m_schema->masterColumns;
+    for (qsizetype j = 0; j < m_report.joins.size(); ++j) {
+        for (const QString &c : m_schema->joinColumns.at(j))
+            fields << m_report.joins.at(j).alias + QLatin1Char('.') + c;
+    }
+    const auto answer = rtdialogs::promptFilter(m_filter.trimmed().isEmpty() ? m_report.filter : m_filter,
+                                                fields);
+    if (!answer.accepted())
+        return fail('C', answer.message);
+    *filters << answer.value;
+    return true;
+}
+
 bool ReportSession::execute(int *pageCount)
 {
     if (pageCount)
         *pageCount = 0;
     m_cancelRequested = false;
-    if (m_destination != 'T' && m_destination != 'C')
-        return fail('R', QStringLiteral("Destination \"%1\" (%2) is not available yet")
-                             .arg(QString(QLatin1Char(m_destination)), destinationName(m_destination)));
     QStringList filters;
     switch (m_usage) {
     case 'S':
@@ -344,9 +389,18 @@ bool ReportSession::execute(int *pageCount)
     case 'E':
         break;
     case '?':
-        if (widgetApplication())
-            return fail('R', QStringLiteral("Building the query at run time is not available yet"));
-        return fail('C', QStringLiteral("The query is built in a dialog at run time, and no dialog can open here"));
+        if (!askFilter(&filters))
+            return false;
+        break;
+    }
+    char destination = m_destination;
+    QString outputFile = m_outputFile.trimmed();
+    if (destination == '?') {
+        const auto choice = rtdialogs::promptDestination(outputFile);
+        if (!choice.accepted())
+            return fail('C', choice.message);
+        destination = choice.value.destination;
+        outputFile = choice.value.outputFile.trimmed();
     }
     if (!loadSchema())
         return false;
@@ -356,21 +410,35 @@ bool ReportSession::execute(int *pageCount)
         return fail('R', query.error);
 
     RunRequest request;
-    request.destination = m_destination;
-    request.outputFile = m_outputFile.trimmed().isEmpty()
-        ? QString()
-        : QDir::current().absoluteFilePath(m_outputFile.trimmed());
+    request.destination = destination;
+    request.outputFile = outputFile.isEmpty() ? QString() : QDir::current().absoluteFilePath(outputFile);
+    request.printer = m_printer;
+    request.copies = m_copies;
     request.beginPage = m_beginPage;
     request.endPage = m_endPage;
     request.title = expandedTitle();
     request.runDate = runDate();
     request.linesPerPage = m_report.linesPerPage;
+    // setDisplayStatus(-1) in a widget application: a window with the rows and pages and a
+    // Cancel button, closed before the output is delivered (the preview is modal).
+    std::unique_ptr<rtdialogs::ProgressWindow> window;
+    if (m_displayStatus)
+        window = rtdialogs::ProgressWindow::open(request.title);
+    m_progressWindow = window.get();
+    m_pagesSoFar = 0;
+    const auto closeWindow = [this, &window] {
+        m_progressWindow = nullptr;
+        window.reset();
+    };
+    request.pagesDone = [this](int pages) { m_pagesSoFar = pages; };
+    request.beforeDelivery = closeWindow;
     m_clock.start();
     // The first progress call already lets the event loop turn.
     m_lastEventsMs = -1000;
     m_lastStatusMs = 0;
     const RunResult run = runQuery(*m_connection, query, request,
                                    [this](qint64 rows) { return progress(rows); });
+    closeWindow();
     if (m_displayStatus && !widgetApplication() && isatty(STDERR_FILENO) && m_lastStatusMs)
         std::fprintf(stderr, "\n");
     if (!run.ok)
@@ -378,6 +446,54 @@ bool ReportSession::execute(int *pageCount)
     if (pageCount)
         *pageCount = run.pages;
     return true;
+}
+
+std::optional<QString> ReportSession::chooseDataSource(const QString &current)
+{
+    const QString start = current.trimmed().isEmpty() ? dataSource() : current.trimmed();
+    const auto choice = rtdialogs::chooseDataSource(start, m_libraryDir);
+    if (!choice.accepted()) {
+        fail('C', choice.message);
+        return std::nullopt;
+    }
+    return choice.value;
+}
+
+std::optional<QString> ReportSession::chooseTable(const QString &current, QString *source)
+{
+    if (!rtdialogs::widgetsAvailable()) {
+        fail('C', rtdialogs::unavailableMessage(QStringLiteral("Choosing a table")));
+        return std::nullopt;
+    }
+    const QString given = source->trimmed();
+    const QString ds = given.isEmpty() ? dataSource() : given;
+    *source = ds;
+    // The report's own data source is open already; another is opened for the list only.
+    std::unique_ptr<Connection> other;
+    Connection *db = nullptr;
+    if (ds == dataSource()) {
+        db = connection();
+    } else {
+        auto opened = openDataSource(ds, m_libraryDir, m_userName, m_password);
+        if (!opened.connection)
+            fail('D', opened.error);
+        other = std::move(opened.connection);
+        db = other.get();
+    }
+    if (!db)
+        return std::nullopt;
+    QString error;
+    const auto tables = db->tables(&error);
+    if (!tables) {
+        fail('D', error);
+        return std::nullopt;
+    }
+    const auto choice = rtdialogs::chooseTable(*tables, current.trimmed(), ds);
+    if (!choice.accepted()) {
+        fail('C', choice.message);
+        return std::nullopt;
+    }
+    return choice.value;
 }
 
 } // namespace orv::engine

@@ -11,6 +11,10 @@
 #include <memory>
 #include <optional>
 
+namespace orv::rtdialogs {
+class ProgressWindow;
+}
+
 namespace orv::engine {
 
 // What went wrong, as the runtime interface reports it: a one-letter code and a message.
@@ -35,6 +39,8 @@ public:
     };
 
     // library: a path (relative: against the current folder); report compared without case.
+    // An empty report name opens the report chooser (starting at library) in a widget
+    // application, and fails with code "C" without one.
     static OpenResult open(const QString &library, const QString &report,
                            const QString &dataSource, const QString &userName,
                            const QString &password);
@@ -83,8 +89,16 @@ public:
     // The title with @Name replaced by the parameter's value.
     QString expandedTitle() const;
 
+    bool displayErrors() const { return m_displayErrors; }
+
     // Runs the report; false with error() pending on a failure.
     bool execute(int *pageCount);
+
+    // The runtime's dialogs for the program; false with error() pending (code "C" when
+    // cancelled or when no dialog can open). dataSource: the one to list (empty: the
+    // report's); it comes back as used.
+    std::optional<QString> chooseDataSource(const QString &current);
+    std::optional<QString> chooseTable(const QString &current, QString *dataSource);
     // Asks a running execute() to stop (it fails with code "C").
     void requestCancel() { m_cancelRequested = true; }
 
@@ -96,6 +110,7 @@ private:
     Connection *connection();
     bool loadSchema();
     bool progress(qint64 rows);
+    bool askFilter(QStringList *filters);
     std::optional<QString> parameterValue(const QString &name) const;
 
     ReportDefinition m_report;
@@ -128,6 +143,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastEventsMs = 0;
     qint64 m_lastStatusMs = 0;
+    rtdialogs::ProgressWindow *m_progressWindow = nullptr; // while a run shows one
+    int m_pagesSoFar = 0;
 };
 
 } // namespace orv::engine

@@ -16,6 +16,27 @@ QString lastError(sqlite3 *db)
     return QString::fromUtf8(sqlite3_errmsg(db));
 }
 
+// A column's declared type as SQLite reads it (the type name decides, by the words it
+// contains), with dates and logicals told apart, which SQLite itself stores as text or
+// numbers.
+DeclaredType declaredTypeOf(const QByteArray &type)
+{
+    if (type.contains("BOOL"))
+        return DeclaredType::Logical;
+    if (type.contains("INT"))
+        return DeclaredType::Integer;
+    if (type.contains("CHAR") || type.contains("CLOB") || type.contains("TEXT"))
+        return DeclaredType::Text;
+    if (type.contains("DATETIME") || type.contains("TIMESTAMP"))
+        return DeclaredType::DateTime;
+    if (type.contains("DATE"))
+        return DeclaredType::Date;
+    if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB")
+        || type.contains("NUMERIC") || type.contains("DECIMAL"))
+        return DeclaredType::Real;
+    return DeclaredType::Unknown;
+}
+
 class SqliteCursor final : public RowCursor
 {
 public:
@@ -40,6 +61,11 @@ public:
     QString columnName(int column) const override
     {
         return QString::fromUtf8(sqlite3_column_name(m_stmt, column));
+    }
+    DeclaredType declaredType(int column) const override
+    {
+        const char *declared = sqlite3_column_decltype(m_stmt, column);
+        return declared ? declaredTypeOf(QByteArray(declared).toUpper()) : DeclaredType::Unknown;
     }
     ValueType type(int column) override
     {

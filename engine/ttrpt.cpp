@@ -3,6 +3,7 @@
 #include "ttrpt.h"
 
 #include "reportsession.h"
+#include "rtdialogs.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -25,6 +26,7 @@ struct Runtime
 {
     std::map<int32_t, std::unique_ptr<ReportSession>> sessions;
     EngineError chooseError; // the error of the last failed chooseReport (handle 0)
+    QString appTitle;        // the caption of the runtime's own message boxes
     int32_t lastHandle = 0;
     // execRuntime lets the event loop turn, so the program may call in while a report
     // runs. A running report takes no settings, and ending it cancels the run and ends
@@ -107,9 +109,10 @@ int32_t chooseReport(const char *appTitle, char *library, int32_t librarySize, c
                      int32_t reportSize, const char *userName, const char *password,
                      char *dataSource, int32_t dataSourceSize)
 {
-    Q_UNUSED(appTitle);
     Runtime &rt = runtime();
     rt.chooseError = {};
+    if (appTitle && *appTitle)
+        rt.appTitle = input(appTitle);
     auto opened = ReportSession::open(input(library, librarySize), input(report, reportSize),
                                       input(dataSource, dataSourceSize), input(userName),
                                       input(password));
@@ -307,6 +310,11 @@ int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *er
         if (ok)
             s->clearError(); // whatever a call made during the run left
         error = ok ? EngineError{} : s->error();
+        // setDisplayErrors(-1): the runtime shows the failure itself (in a widget
+        // application only). A cancel is the user's own doing and needs no message.
+        if (!ok && s->displayErrors() && error.code != 'C' && !rt.endWhenDone.count(handle))
+            orv::rtdialogs::showError(rt.appTitle.isEmpty() ? s->report().name : rt.appTitle,
+                                      error.message);
         if (rt.endWhenDone.erase(handle))
             rt.sessions.erase(handle);
     } else if (known) {
@@ -325,35 +333,35 @@ int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *er
     return ok ? 1 : 0;
 }
 
-static int32_t noDialog(ReportSession *s, const QString &what)
-{
-    if (!s)
-        return 0;
-    const QCoreApplication *app = QCoreApplication::instance();
-    if (app && app->inherits("QApplication"))
-        s->fail('R', QStringLiteral("The %1 dialog is not available yet").arg(what));
-    else
-        s->fail('C', QStringLiteral("Choosing a %1 needs a dialog, and no dialog can open here").arg(what));
-    return 0;
-}
-
 int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size)
 {
-    Q_UNUSED(dataSource);
-    Q_UNUSED(size);
-    return noDialog(session(handle), QStringLiteral("data source"));
+    ReportSession *s = session(handle);
+    if (!s)
+        return 0;
+    const auto chosen = s->chooseDataSource(input(dataSource, size));
+    if (!chosen)
+        return 0; // the buffer keeps what it held
+    output(dataSource, size, *chosen);
+    return 1;
 }
 
 int32_t chooseTable(int32_t handle, char *table, int32_t tableSize, char *dataSource,
                     int32_t dataSourceSize, char *databaseName, int32_t databaseNameSize)
 {
-    Q_UNUSED(table);
-    Q_UNUSED(tableSize);
-    Q_UNUSED(dataSource);
-    Q_UNUSED(dataSourceSize);
+    // The database name is the program's own note; a SQLite file or a DSN names the
+    // database already.
     Q_UNUSED(databaseName);
     Q_UNUSED(databaseNameSize);
-    return noDialog(session(handle), QStringLiteral("table"));
+    ReportSession *s = session(handle);
+    if (!s)
+        return 0;
+    QString source = input(dataSource, dataSourceSize);
+    const auto chosen = s->chooseTable(input(table, tableSize), &source);
+    if (!chosen)
+        return 0;
+    output(table, tableSize, *chosen);
+    output(dataSource, dataSourceSize, source);
+    return 1;
 }
 
 static void endSession(int32_t handle)

@@ -438,9 +438,19 @@ private Q_SLOTS:
                                              << QStringLiteral("binary");
         QTest::newRow("unknown column field") << QStringLiteral("Bad Column") << 'C' << QByteArray("R")
                                               << QStringLiteral("NOSUCHFIELD");
-        for (const char d : {'P', ' ', 'X', 'M', 'R', 'W', '?', 'D'})
-            QTest::newRow(qPrintable(QStringLiteral("destination '%1'").arg(QLatin1Char(d))))
-                << QStringLiteral("Customers") << d << QByteArray("R") << QStringLiteral("not available yet");
+        QTest::newRow("binary column, dbf") << QStringLiteral("Blobs") << 'X' << QByteArray("R")
+                                            << QStringLiteral("binary");
+        QTest::newRow("binary column, rtf") << QStringLiteral("Blobs") << 'R' << QByteArray("R")
+                                            << QStringLiteral("binary");
+        // This process runs a QCoreApplication: nothing can be painted, no window opens.
+        QTest::newRow("pdf without a gui") << QStringLiteral("Customers") << ' ' << QByteArray("R")
+                                           << QStringLiteral("QGuiApplication");
+        QTest::newRow("printer without a gui") << QStringLiteral("Customers") << 'P' << QByteArray("R")
+                                               << QStringLiteral("QGuiApplication");
+        QTest::newRow("preview without a window") << QStringLiteral("Customers") << 'D' << QByteArray("C")
+                                                  << QStringLiteral("window");
+        QTest::newRow("destination asked, no window") << QStringLiteral("Customers") << '?' << QByteArray("C")
+                                                      << QStringLiteral("window");
     }
     void failures()
     {
@@ -463,7 +473,8 @@ private Q_SLOTS:
         QVERIFY2(r.message.contains(messagePart), qPrintable(r.message));
         QCOMPARE(api.error(h).code, code);
         QCOMPARE(readAll(file), QByteArray("before"));
-        QCOMPARE(QDir(dir.filePath(QStringLiteral("keep"))).entryList(QDir::Files),
+        // Hidden files too: temporary and spool files start with a dot.
+        QCOMPARE(QDir(dir.filePath(QStringLiteral("keep"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("out.dat")});
         api.endReport(h);
     }
