@@ -1,7 +1,7 @@
 // orvanta-run: a small dispatcher over the commands of commands.h.
 #include "commands.h"
 
-#include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 
 namespace {
@@ -27,7 +27,20 @@ void print(std::FILE *stream, const QString &text)
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // PDF files and printing need a QGuiApplication. Run from cron there is no display: the
+    // offscreen platform serves unless the caller chose one.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Cron gives no XDG_RUNTIME_DIR; Qt then uses a folder of its own and says so on stderr
+    // while the application starts, a line that would reach the job's mail on every run.
+    static QtMessageHandler previous = nullptr;
+    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
+                                         const QString &message) {
+        if (!message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+            previous(type, context, message);
+    });
+    QGuiApplication app(argc, argv);
+    qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-run"));
     const QStringList args = QCoreApplication::arguments().mid(1);
     const QString command = args.value(0);
