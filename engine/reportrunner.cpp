@@ -306,7 +306,8 @@ public:
 
     void beginPage(int number, const QString &, const QStringList &headerLines) override
     {
-        check(m_writer.beginPage(number, headerLines));
+        // The writer sets the title itself; the page number is a header line of ours.
+        check(m_writer.beginPage(number, QStringList{QStringLiteral("Page %1").arg(number)} + headerLines));
     }
     void headings(const QList<LayoutColumn> &) override { check(m_writer.headings(m_columns)); }
     void row(const QList<Cell> &cells) override { check(m_writer.row(convert(cells))); }
