@@ -1,5 +1,6 @@
 // The ODBC path of the runtime library over a DSN defined in a temporary ODBCINI (the
 // SQLite3 driver of libsqliteodbc pointing at the test database).
+#include "dbfreader.h"
 #include "ttrptfixture.h"
 
 #include <QFileInfo>
@@ -89,6 +90,28 @@ private Q_SLOTS:
         QCOMPARE(r.pages, 1);
         QVERIFY(readAll(path(QStringLiteral("odbc.txt"))).contains("Épsilon Straße"));
         api.endReport(h);
+    }
+
+    // The driver's column types decide the DBF field types, as SQLite's declared ones do.
+    void dbfTypesFromTheDriver()
+    {
+        const int32_t h = api.open(library, QStringLiteral("Typed"), QStringLiteral("OrvTest"));
+        QVERIFY(h);
+        const QString file = path(QStringLiteral("odbc.dbf"));
+        const auto r = api.run(h, 'X', file);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        api.endReport(h);
+        const auto t = orv::test::readDbf(file);
+        QVERIFY2(t.error.isEmpty(), qPrintable(t.error));
+        QString types;
+        for (const auto &f : t.fields)
+            types += QLatin1Char(f.type);
+        QCOMPARE(types.left(6), QStringLiteral("NCNDLC"));
+        QCOMPARE(t.records.size(), 3);
+        QCOMPARE(t.records.at(0).at(3), QByteArray("20250131"));
+        QCOMPARE(t.records.at(0).at(4), QByteArray("T"));
+        QCOMPARE(t.records.at(1).at(4), QByteArray("F"));
+        QCOMPARE(QString::fromUtf8(t.records.at(0).at(2)).trimmed(), QStringLiteral("1.5"));
     }
 
     void hostileTextsCannotReachTheConnection_data()
