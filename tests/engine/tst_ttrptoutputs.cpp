@@ -14,6 +14,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 using orv::test::readAll;
 
@@ -254,6 +255,27 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*orders.pdf*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("orders.pdf")});
         api.endReport(h);
+    }
+
+    // The program ends the report while it runs (its Cancel): code "C", and neither the
+    // file nor a temporary or spool file beside it is left.
+    void cancelLeavesNothing_data()
+    {
+        QTest::addColumn<char>("destination");
+        for (const char d : {'X', 'W', 'M', 'R', ' '})
+            QTest::newRow(qPrintable(QStringLiteral("'%1'").arg(QLatin1Char(d)))) << d;
+    }
+    void cancelLeavesNothing()
+    {
+        QFETCH(char, destination);
+        const QString folder = path(QStringLiteral("cancel-%1").arg(int(destination)));
+        QVERIFY(QDir().mkpath(folder));
+        const int32_t h = open(QStringLiteral("Big"));
+        QTimer::singleShot(0, this, [&] { api.endReport(h); });
+        const auto r = api.run(h, destination, QDir(folder).filePath(QStringLiteral("big.out")));
+        QCOMPARE(r.ok, 0);
+        QCOMPARE(r.code, QByteArray("C"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
     }
 
     void whatNeedsAWindowFailsWithC_data()
