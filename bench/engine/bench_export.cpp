@@ -1,9 +1,13 @@
 // Export rate of the runtime library: "C" (CSV) and "T" (text pages) at 10k, 100k and 1M
-// rows, beside `sqlite3 -csv` exporting the same query in the same run. Prints figures,
+// rows, beside `sqlite3 -csv` exporting the same query in the same run; then the other
+// destinations that write files ("X" DBF, "M" merge document, "R" RTF report, " " PDF) at
+// 10k and 100k rows, and "W" (a worksheet holds at most 8,191 rows) at 8,191. Each run is a
+// child process of its own, so the peak memory (VmHWM) is that run's. Prints figures,
 // never fails. Usage: bench_engine_export [max rows] (default 1000000).
 #include "ttrpt.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -53,7 +57,8 @@ bool buildDatabase(const QString &path, long rows)
     return ok;
 }
 
-double runOurs(const QString &library, long rows, char destination, const QString &out)
+double runOurs(const QString &library, long rows, char destination, const QString &out,
+               int32_t *pagesOut = nullptr)
 {
     QByteArray lib = library.toUtf8();
     lib.resize(255, '\0');
@@ -80,6 +85,8 @@ double runOurs(const QString &library, long rows, char destination, const QStrin
         std::fprintf(stderr, "run failed: %s %s\n", code, message);
         return -1;
     }
+    if (pagesOut)
+        *pagesOut = pages;
     return seconds;
 }
 
@@ -99,9 +106,54 @@ double runSqlite3(const QString &program, const QString &db, long rows, const QS
 
 } // namespace
 
+// One run in a child process: prints "seconds pages VmHWM-kB".
+int runOne(char **argv)
+{
+    const char destination = argv[2][0] == '_' ? ' ' : argv[2][0];
+    initRuntimeInstance();
+    int32_t pages = 0;
+    const double seconds = runOurs(QString::fromLocal8Bit(argv[3]), std::atol(argv[4]), destination,
+                                   QString::fromLocal8Bit(argv[5]), &pages);
+    endRuntimeInstance();
+    std::printf("%f %d %ld\n", seconds, pages, vmHwmKb());
+    return 0;
+}
+
+struct ChildRun
+{
+    double seconds = -1;
+    int pages = 0;
+    long hwmKb = -1;
+};
+
+ChildRun runChild(const QString &library, long rows, char destination, const QString &out)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--one"), QString(QLatin1Char(destination == ' ' ? '_' : destination)),
+             library, QString::number(rows), out});
+    ChildRun r;
+    if (!p.waitForFinished(-1) || p.exitCode() != 0)
+        return r;
+    const QList<QByteArray> f = p.readAllStandardOutput().trimmed().split(' ');
+    if (f.size() == 3) {
+        r.seconds = f.at(0).toDouble();
+        r.pages = f.at(1).toInt();
+        r.hwmKb = f.at(2).toLong();
+    }
+    return r;
+}
+
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv); // as in the program: the event loop turns during runs
+    // A QGuiApplication, as orvanta-run has: the PDF needs one. The event loop turns during
+    // runs, as in the program.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    if (argc == 6 && std::strcmp(argv[1], "--one") == 0)
+        return runOne(argv);
     const long maxRows = argc > 1 ? std::atol(argv[1]) : 1000000;
     QTemporaryDir dir;
     const QString db = dir.filePath(QStringLiteral("bench.sqlite"));
@@ -139,5 +191,33 @@ int main(int argc, char **argv)
         }
     }
     endRuntimeInstance();
+
+    std::printf("\n%9s %5s %10s %12s %10s %10s %10s\n", "rows", "dest", "s", "rows/s", "pages/s",
+                "out MB", "VmHWM kB");
+    const struct
+    {
+        char destination;
+        const char *file;
+    } others[] = {{'X', "out.dbf"}, {'M', "merge.rtf"}, {'R', "report.rtf"}, {' ', "out.pdf"}, {'W', "out.wks"}};
+    for (const auto &other : others) {
+        QList<long> counts;
+        if (other.destination == 'W')
+            counts << std::min(maxRows, 8191L);
+        else
+            for (long rows = 10000; rows <= std::min(maxRows, 100000L); rows *= 10)
+                counts << rows;
+        for (const long rows : counts) {
+            const QString out = dir.filePath(QString::fromLatin1(other.file));
+            const ChildRun r = runChild(library, rows, other.destination, out);
+            if (r.seconds < 0) {
+                std::printf("%9ld %5c   failed\n", rows, other.destination);
+                continue;
+            }
+            std::printf("%9ld %5c %10.3f %12.0f %10.1f %10.1f %10ld\n", rows, other.destination,
+                        r.seconds, double(rows) / r.seconds, r.pages ? double(r.pages) / r.seconds : 0.0,
+                        double(QFileInfo(out).size()) / 1e6, r.hwmKb);
+            std::fflush(stdout);
+        }
+    }
     return 0;
 }
