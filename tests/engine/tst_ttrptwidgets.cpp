@@ -300,10 +300,16 @@ private Q_SLOTS:
         QVERIFY(h);
         api.setBeginPage(h, 2);
         api.setEndPage(h, 3);
+        api.setDisplayStatus(h, -1);
         QString title;
         QString pageLabel;
+        bool progressStillUp = false;
         onNextModal([&](QDialog *d) {
             title = d->windowTitle();
+            // The progress window closes before the preview opens.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                progressStillUp = progressStillUp
+                                  || (w->isVisible() && w->windowTitle() == QStringLiteral("Running Report"));
             if (auto *label = d->findChild<QLabel *>(QStringLiteral("lblPage")))
                 pageLabel = label->text();
             d->accept();
@@ -312,6 +318,7 @@ private Q_SLOTS:
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.pages, 2);
         QVERIFY2(title.contains(QStringLiteral("Orders over")), qPrintable(title));
+        QVERIFY(!progressStillUp);
         QVERIFY(!pageLabel.isEmpty());
         api.endReport(h);
     }
