@@ -14,7 +14,7 @@ QString usage()
                "  orvanta-run --convert IN OUT     write the set IN in the current format to OUT\n"
                "  orvanta-run --help               show this text\n"
                "Exit status: 0 success; 1 an item of the run failed; 2 the set could not be\n"
-               "opened or written. Messages go to stderr.\n");
+               "opened or written, or the runtime could not be loaded. Messages go to stderr.\n");
 }
 
 void print(std::FILE *stream, const QString &text)
