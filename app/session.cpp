@@ -1,5 +1,6 @@
 #include "session.h"
 
+#include "loadedruntime.h"
 #include "prompter.h"
 #include "runtimeaccess.h"
 #include "runtimeapi.h"
@@ -17,15 +18,7 @@ Session::~Session() = default;
 
 QString Session::runtimeMissingMessage()
 {
-    const QString crlf = QStringLiteral("\r\n");
-    const QString maker = QStringLiteral("T&T");
-    return QStringLiteral("Unable to access ") + maker + QStringLiteral(" Runtime files.") + crlf +
-           crlf + QStringLiteral("To use Orvanta, you must either install ") + crlf +
-           QStringLiteral("The ") + maker +
-           QStringLiteral(" runtime utilities, or copy the specific ") + crlf +
-           QStringLiteral("files needed. See the ") + maker + QStringLiteral(" documentation on") +
-           crlf + QStringLiteral("distributing reports for a list of these files. ") + crlf + crlf +
-           QStringLiteral("Exiting Orvanta.");
+    return RuntimeUnreachableMessage();
 }
 
 bool Session::start(const RuntimeLoader &loader)

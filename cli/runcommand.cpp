@@ -32,19 +32,6 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
-// The message of a runtime that cannot be reached, as the desktop program shows it.
-QString runtimeMissingMessage()
-{
-    const QString crlf = u"\r\n"_s;
-    const QString maker = u"T&T"_s;
-    return u"Unable to access "_s + maker + u" Runtime files."_s + crlf + crlf
-           + u"To use Orvanta, you must either install "_s + crlf + u"The "_s + maker
-           + u" runtime utilities, or copy the specific "_s + crlf + u"files needed. See the "_s
-           + maker + u" documentation on"_s + crlf
-           + u"distributing reports for a list of these files. "_s + crlf + crlf
-           + u"Exiting Orvanta."_s;
-}
-
 // Item lines to stdout (what the log receives), progress to stderr when it is a terminal.
 class ConsoleRunView final : public RunView
 {
@@ -103,7 +90,7 @@ int runSetCommand(const QStringList &arguments)
 
     LoadedRuntime runtime;
     if (!runtime.load()) {
-        prompter.inform(runtimeMissingMessage(), PromptIcon::Critical);
+        prompter.inform(RuntimeUnreachableMessage(), PromptIcon::Critical);
         print(stderr, runtime.errorString() + u'\n');
         return kExitCannotOpen;
     }

@@ -299,4 +299,17 @@ std::int32_t LoadedRuntime::endRuntimeInstance()
 
 #undef ORV_CALL
 
+QString RuntimeUnreachableMessage()
+{
+    const QString crlf = QStringLiteral("\r\n");
+    const QString maker = QStringLiteral("T&T");
+    return QStringLiteral("Unable to access ") + maker + QStringLiteral(" Runtime files.") + crlf +
+           crlf + QStringLiteral("To use Orvanta, you must either install ") + crlf +
+           QStringLiteral("The ") + maker +
+           QStringLiteral(" runtime utilities, or copy the specific ") + crlf +
+           QStringLiteral("files needed. See the ") + maker + QStringLiteral(" documentation on") +
+           crlf + QStringLiteral("distributing reports for a list of these files. ") + crlf + crlf +
+           QStringLiteral("Exiting Orvanta.");
+}
+
 } // namespace orv
