@@ -211,39 +211,38 @@ int32_t setUserParam(int32_t handle, const char *name, const char *value)
     return s && s->setParameter(input(name), input(value)) ? kDone : kFailed;
 }
 
-int32_t getDataSource(int32_t handle, char *dataSource, int32_t size)
+// A text of the report into the caller's buffer; an unknown handle gives an empty text.
+static int32_t readText(int32_t handle, char *buffer, int32_t size,
+                        QString (ReportSession::*read)() const)
 {
     ReportSession *s = session(handle);
-    output(dataSource, size, s ? s->dataSource() : QString());
+    output(buffer, size, s ? (s->*read)() : QString());
     return s ? kDone : kFailed;
+}
+
+int32_t getDataSource(int32_t handle, char *dataSource, int32_t size)
+{
+    return readText(handle, dataSource, size, &ReportSession::dataSource);
 }
 
 int32_t getMasterTableName(int32_t handle, char *table, int32_t size)
 {
-    ReportSession *s = session(handle);
-    output(table, size, s ? s->masterTable() : QString());
-    return s ? kDone : kFailed;
+    return readText(handle, table, size, &ReportSession::masterTable);
 }
 
 int32_t getFilter(int32_t handle, char *filter, int32_t size)
 {
-    ReportSession *s = session(handle);
-    output(filter, size, s ? s->savedFilter() : QString());
-    return s ? kDone : kFailed;
+    return readText(handle, filter, size, &ReportSession::savedFilter);
 }
 
 int32_t getPrinter(int32_t handle, char *printer, int32_t size)
 {
-    ReportSession *s = session(handle);
-    output(printer, size, s ? s->printer() : QString());
-    return s ? kDone : kFailed;
+    return readText(handle, printer, size, &ReportSession::printer);
 }
 
 int32_t getOutputDest(int32_t handle, char *destination, int32_t size)
 {
-    ReportSession *s = session(handle);
-    output(destination, size, s ? s->outputDestination() : QString());
-    return s ? kDone : kFailed;
+    return readText(handle, destination, size, &ReportSession::outputDestination);
 }
 
 static int32_t joinOut(ReportSession *s, const std::optional<std::pair<QString, QString>> &join,
