@@ -18,9 +18,37 @@ ReportSet::ReportSet(AppSettings &settings, Prompter &prompter, SetView *view)
     : m_settings(settings), m_prompter(prompter), m_view(view ? view : &noView())
 {
     m_items.resize(kInitialCapacity);
+    m_serials.resize(kInitialCapacity);
 }
 
 ReportSet::~ReportSet() = default;
+
+quint64 ReportSet::itemSerial(int index) const
+{
+    return index >= 0 && index < m_serials.size() ? m_serials.at(index) : 0;
+}
+
+int ReportSet::indexOfSerial(quint64 serial, int hint) const
+{
+    if (serial == 0)
+        return -1;
+    const int count = qMin(int(ItemCount), int(m_serials.size()));
+    if (hint >= 0 && hint < count && m_serials.at(hint) == serial)
+        return hint;
+    for (int i = 0; i < count; ++i) {
+        if (m_serials.at(i) == serial)
+            return i;
+    }
+    return -1;
+}
+
+void ReportSet::renumber(int from)
+{
+    ++m_layoutVersion;
+    m_serials.resize(m_items.size());
+    for (int i = qMax(from, 0); i < ItemCount && i < m_serials.size(); ++i)
+        m_serials[i] = ++m_lastSerial;
+}
 
 void ReportSet::setView(SetView *view)
 {
@@ -57,6 +85,9 @@ void ReportSet::NewSet()
     m_view->disableTimer();
     m_items.clear();
     m_items.resize(kInitialCapacity);
+    m_serials.clear();
+    m_serials.resize(kInitialCapacity);
+    ++m_layoutVersion;
     // With the items gone there is no current item: BlankRecord only clears the window.
     ItemCount = 0;
     CurrentItem = -1;
@@ -81,6 +112,7 @@ bool ReportSet::NewItem()
     CurrentItem = std::int16_t(ItemCount - 1);
     EnsureItemCapacity(CurrentItem);
     m_items[CurrentItem] = ReportItem{};
+    renumber(CurrentItem);
     BlankRecord();
     Changed = true;
     return true;
@@ -100,8 +132,10 @@ void ReportSet::BlankRecord()
 void ReportSet::EnsureItemCapacity(int index)
 {
     if (index <= 0) {
-        if (m_items.size() < kInitialCapacity)
+        if (m_items.size() < kInitialCapacity) {
             m_items.resize(kInitialCapacity);
+            m_serials.resize(kInitialCapacity);
+        }
         return;
     }
     if (m_items.size() - 1 >= index)
@@ -111,9 +145,12 @@ void ReportSet::EnsureItemCapacity(int index)
     const qsizetype missing = index - (m_items.size() - 1);
     const qsizetype steps = (missing + kCapacityStep - 1) / kCapacityStep;
     const qsizetype places = m_items.size() + steps * kCapacityStep;
-    if (places > m_items.capacity())
+    if (places > m_items.capacity()) {
         m_items.reserve(qMax(places, 2 * m_items.capacity()));
+        m_serials.reserve(m_items.capacity());
+    }
     m_items.resize(places);
+    m_serials.resize(places);
 }
 
 void ReportSet::removeItem(int index)
@@ -122,6 +159,9 @@ void ReportSet::removeItem(int index)
         return;
     m_items.removeAt(index);
     m_items.append(ReportItem{});
+    m_serials.removeAt(index);
+    m_serials.append(0);
+    ++m_layoutVersion;
     --ItemCount;
 }
 
@@ -130,6 +170,8 @@ void ReportSet::moveItem(int from, int to)
     if (from < 0 || from >= ItemCount || to < 0 || to >= ItemCount || from == to)
         return;
     m_items.move(from, to);
+    m_serials.move(from, to);
+    ++m_layoutVersion;
 }
 
 } // namespace orv

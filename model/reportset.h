@@ -54,6 +54,17 @@ public:
     ReportItem &item(int index);
     const ReportItem &item(int index) const;
     int capacity() const { return int(m_items.size()); }
+    // A number that names the item in place `index` for as long as it is in this set: it
+    // moves with the item when items are moved or removed, and a copy made by Duplicate or
+    // an item read from a file gets a new one. 0 for an empty place. Not saved. A run uses
+    // it to find its items again after the user has changed the list.
+    quint64 itemSerial(int index) const;
+    // The place of the item with that serial among the ItemCount items, or -1 when it is
+    // no longer in the set. `hint` is tried first.
+    int indexOfSerial(quint64 serial, int hint = -1) const;
+    // Changes whenever items are added, removed, moved or replaced (not when an item's
+    // fields change), so that a run can tell that what it knows of the order still holds.
+    quint64 layoutVersion() const { return m_layoutVersion; }
     // The item at CurrentItem, or nullptr when there is none.
     ReportItem *currentItem();
 
@@ -95,11 +106,16 @@ private:
     // The common end of a successful read: list, current item, title, recent files.
     void afterRead(const QString &path, bool showInstructions);
     void replaceItems(QList<ReportItem> &&items);
+    // m_serials sized like m_items: new places get 0, then `from`..ItemCount-1 fresh ones.
+    void renumber(int from);
 
     AppSettings &m_settings;
     Prompter &m_prompter;
     SetView *m_view;
     QList<ReportItem> m_items;
+    QList<quint64> m_serials; // parallel to m_items
+    quint64 m_lastSerial = 0;
+    quint64 m_layoutVersion = 0;
     OpenOutcome m_lastOpen = OpenOutcome::OpenFailed;
 };
 

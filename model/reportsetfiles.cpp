@@ -210,6 +210,8 @@ void ReportSet::replaceItems(QList<ReportItem> &&items)
     m_items = std::move(items);
     if (m_items.size() < kInitialCapacity)
         m_items.resize(kInitialCapacity);
+    m_serials.clear();
+    renumber(0);
 }
 
 void ReportSet::afterRead(const QString &path, bool showInstructions)

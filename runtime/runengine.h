@@ -44,7 +44,7 @@ public:
     struct SetRunSummary
     {
         int started = 0;   // items whose run began
-        int count = 0;     // items in the set
+        int count = 0;     // items run plus those still waiting (deleted ones not counted)
         bool failed = false;
         bool canceled = false;
         bool logFailed = false; // the record could not be appended to the log
@@ -56,9 +56,17 @@ public:
     void RunSelectedReport(ReportSet &set, int selectedRow);
     void PreviewSelectedReport(ReportSet &set, int selectedRow);
 
+    // A run command reached while another one works (the event loop turns while a report
+    // runs) is refused with this message.
+    static const QString kBusyMessage;
+    // A run or preview is under way.
+    bool busy() const { return m_depth > 0; }
+
 private:
     // Appends the record; false when it could not be written (the user has been told).
-    bool appendToLog(const ReportSet &set, const QString &record, bool failed);
+    bool appendToLog(const QString &setPath, const QString &record, bool failed);
+    bool refuseNestedRun();
+    static QList<ProtectedFile> protectedFiles(const QString &setPath);
 
     RuntimeAccess &m_access;
     Prompter &m_prompter;
@@ -68,6 +76,7 @@ private:
     bool m_runInProgress = false;
     std::atomic<bool> m_cancelRequested{false};
     bool m_offerLogViewer = true;
+    int m_depth = 0;
 };
 
 } // namespace orv

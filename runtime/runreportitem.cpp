@@ -5,6 +5,8 @@
 #include "runtimeaccess.h"
 #include "runview.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <cmath>
@@ -17,7 +19,7 @@ namespace orv {
 
 namespace {
 
-constexpr int kDataSourceWidth = 50;
+constexpr int kDataSourceWidth = RuntimeAccess::kDataSourceWidth;
 constexpr int kFilterWidth = 2000;
 constexpr int kMasterWidth = 50;
 constexpr int kPrinterWidth = 100;
@@ -84,6 +86,54 @@ std::int32_t checkedInt(double value)
     return *converted;
 }
 
+// The destinations that write the item's output file.
+bool writesOutputFile(std::int32_t code)
+{
+    switch (code) {
+    case ' ':
+    case 'T':
+    case 'C':
+    case 'X':
+    case 'M':
+    case 'R':
+    case 'W':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A path with its links resolved; a file that does not exist yet resolves through its
+// folder. Relative names resolve against the current folder, as the runtime resolves them.
+QString resolvedPath(const QString &path)
+{
+    const QFileInfo info(QDir::current().absoluteFilePath(path));
+    if (info.exists())
+        return info.canonicalFilePath();
+    const QString folder = info.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? info.absoluteFilePath() : folder + u'/' + info.fileName();
+}
+
+// Marks the report that runs, so that selecting another report while the event loop turns
+// does not end it; cleared however the item ends.
+class RunningReport
+{
+public:
+    explicit RunningReport(RuntimeAccess &access)
+        : m_access(access)
+        , m_previous(access.RunningReportHandle)
+    {
+    }
+    ~RunningReport() { m_access.RunningReportHandle = m_previous; }
+    RunningReport(const RunningReport &) = delete;
+    RunningReport &operator=(const RunningReport &) = delete;
+    void set(std::int32_t handle) { m_access.RunningReportHandle = handle; }
+
+private:
+    RuntimeAccess &m_access;
+    std::int32_t m_previous;
+};
+
 QDateTime nowInSeconds()
 {
     QDateTime now = QDateTime::currentDateTime();
@@ -116,9 +166,25 @@ QString RunErrorText(int errorCode, const QString &message)
     }
 }
 
-void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
-                   bool preview, RunOutcome &outcome)
+QString ProtectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs)
 {
+    if (TrimBlanks(outputFile).isEmpty())
+        return QString();
+    const QString output = resolvedPath(TrimBlanks(outputFile));
+    for (const ProtectedFile &input : inputs) {
+        if (input.path.isEmpty() || !QFileInfo::exists(input.path))
+            continue;
+        if (resolvedPath(input.path) == output)
+            return u"The output file %1 is %2 %3; it is not overwritten."_s.arg(
+                TrimBlanks(outputFile), input.what, input.path);
+    }
+    return QString();
+}
+
+void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
+                   bool preview, RunOutcome &outcome, const QList<ProtectedFile> &protectedFiles)
+{
+    RunningReport running(access);
     RuntimeApi &api = access.api();
     QByteArray dataSource(kDataSourceWidth, '\0');
     QByteArray execMessage(kExecMessageWidth, '\0');
@@ -131,6 +197,7 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
     // An item whose report did not run has no execution times of its own; its line shows
     // the moment it was given up rather than another item's times.
     QDateTime givenUp;
+    QString refused; // why the item's output was refused before it ran
 
     try {
         access.ClearReportError();
@@ -141,6 +208,7 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
             throw ItemFailure{selection.failure};
         }
         handle = selection.handle;
+        running.set(handle);
         selected = true;
         if (handle == 0) {
             access.LastReportError = access.GetCurrentReportError(0);
@@ -229,6 +297,17 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
 
         api.setDisplayErrors(handle, item.RI_DISPERR);
 
+        // A report never replaces the files the run itself depends on (the set file, its
+        // log): the runtime cannot know them.
+        if (!preview && writesOutputFile(item.RI_PRINTER)) {
+            const QString conflict = ProtectedOutputConflict(item.RI_OUTFILE, protectedFiles);
+            if (!conflict.isEmpty()) {
+                access.LastErrorCode = 'R';
+                refused = conflict;
+                throw ItemFailure{};
+            }
+        }
+
         view.WriteStatus(u"Running: "_s + item.Description);
         access.RunStarted = nowInSeconds();
         char code[2] = {char(access.LastErrorCode & 0xFF), '\0'};
@@ -253,6 +332,10 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
             }
             outcome.failed = true;
             outcome.errorText = failure.description;
+        } else if (!refused.isEmpty()) {
+            access.EndRuntimeReport(handle);
+            outcome.failed = true;
+            outcome.errorText = RunErrorText('R', refused);
         } else {
             // The report could not be selected: the code's prefix and the runtime's own
             // message, so that the log says why the report did not run.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 
 namespace orv {
@@ -18,14 +19,28 @@ struct RunOutcome
     QString errorText; // written only when the item failed; the caller empties it first
 };
 
+// A file that an item's output must never replace, and how messages name it ("the set
+// file", "the set's log").
+struct ProtectedFile
+{
+    QString path;
+    QString what;
+};
+
 // Drives the runtime through one item: selects its report, passes every runtime setting
 // the item carries, executes it, ends it, and composes the item's log line. With
 // `preview` the report goes to the screen instead of the item's destination.
 // item.RI_LIBRARY and item.RI_REPORT come back as the library handed them back.
 // Unexpected failures (a text too long for its library buffer, a page number out of
 // range) are shown through the prompter and end the item as failed.
+// An output file that resolves (links followed) to one of `protectedFiles` fails the item
+// with code "R" before it runs.
 void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
-                   bool preview, RunOutcome &outcome);
+                   bool preview, RunOutcome &outcome,
+                   const QList<ProtectedFile> &protectedFiles = {});
+
+// The message that refuses `outputFile`, or an empty text when it names none of `inputs`.
+QString ProtectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs);
 
 // The times at the head of an item's log line: "m/d/yy hh:nn am/pm-hh:nn am/pm (h:nn:ss) "
 // (12-hour clock, lower-case am/pm; the duration drops whole days).

@@ -66,12 +66,13 @@ RuntimeAccess::Selection RuntimeAccess::SelectRuntimeReport(QString &library, QS
 {
     Selection result;
     if (CurrentReportHandle != 0) {
-        m_api.endReport(CurrentReportHandle);
+        if (CurrentReportHandle != RunningReportHandle)
+            m_api.endReport(CurrentReportHandle);
         CurrentReportHandle = 0;
     }
     PaddedBuffer reportBuffer = PadBuffer(report, kReportWidth);
     PaddedBuffer libraryBuffer = PadBuffer(library, kReportWidth);
-    PaddedBuffer dataSourceBuffer = PadBuffer(dataSource, kLoginWidth);
+    PaddedBuffer dataSourceBuffer = PadBuffer(dataSource, kDataSourceWidth);
     const PaddedBuffer userBuffer = PadBuffer(userName, kLoginWidth);
     const PaddedBuffer passwordBuffer = PadBuffer(password, kLoginWidth);
     for (const PaddedBuffer *buffer : std::initializer_list<const PaddedBuffer *>{
@@ -85,7 +86,7 @@ RuntimeAccess::Selection RuntimeAccess::SelectRuntimeReport(QString &library, QS
                                        reportBuffer.bytes.data(), kReportWidth,
                                        userBuffer.bytes.constData(),
                                        passwordBuffer.bytes.constData(),
-                                       dataSourceBuffer.bytes.data(), kLoginWidth);
+                                       dataSourceBuffer.bytes.data(), kDataSourceWidth);
     CurrentReportHandle = result.handle;
     library = TrimAtNull(libraryBuffer.bytes);
     report = TrimAtNull(reportBuffer.bytes);

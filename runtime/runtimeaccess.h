@@ -41,8 +41,16 @@ public:
 
     RuntimeApi &api() const { return m_api; }
 
+    // A data source is a DSN or a database file's path; paths are longer than the
+    // 50 bytes of a login field, so it has the width of the other paths.
+    static constexpr int kDataSourceWidth = 255;
+
     // The handle last returned by SelectRuntimeReport; 0 at start.
     std::int32_t CurrentReportHandle = 0;
+    // The report that RunReportItem is running, from its selection to its end; 0 when
+    // none. The event loop turns while it runs and the list may show another item then:
+    // selecting that item's report must not end the one that runs.
+    std::int32_t RunningReportHandle = 0;
     // The library's one-character error code as its character code; 0 = none.
     std::int32_t LastErrorCode = 0;
     // The library's error message exactly as its 80-byte buffer came back.
@@ -62,7 +70,7 @@ public:
         std::int32_t handle = 0;
         QString failure; // a text too long for its buffer; the library was not asked
     };
-    // Ends the previous report, then opens library/report. library and report come back
+    // Ends the previous report (unless it is the running one), then opens library/report. library and report come back
     // with what the library left in their buffers (cut at the zero byte).
     Selection SelectRuntimeReport(QString &library, QString &report, const QString &dataSource,
                                   const QString &userName, const QString &password);

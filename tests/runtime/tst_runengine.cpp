@@ -7,8 +7,10 @@
 #include "runtimeaccess.h"
 #include "runview.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -66,11 +68,13 @@ struct Fixture
         set.Changed = false;
         ViewerLauncher launcher;
         launcher.findProgram = [](const QString &program) -> QString { return u"/usr/bin/"_s + program; };
-        launcher.startDetached = [this](const QString &program, const QStringList &args, QString *) {
+        launcher.startDetached = [this](const QString &program, const QStringList &args, QString *,
+                                        qint64 *pid) {
             started.append(QStringList{program} + args);
+            *pid = 4242;
             return true;
         };
-        launcher.sendEndKey = [this] { ++endKeys; };
+        launcher.sendEndKey = [this](qint64 pid) { endKeys += pid == 4242 ? 1 : 100; };
         engine.setViewerLauncher(launcher);
         prompter.prompts.clear();
     }
@@ -102,6 +106,13 @@ private Q_SLOTS:
     void emptySet();
     void singleRun();
     void preview();
+    void cancelCountsTheItemsLeft();
+    void setReplacedDuringTheRun();
+    void runCommandsDuringARunAreRefused();
+    void failureInsideACommand_data();
+    void failureInsideACommand();
+    void outputOverTheRunsOwnFiles_data();
+    void outputOverTheRunsOwnFiles();
 };
 
 void TestRunEngine::sixLineRecord_data()
@@ -295,6 +306,172 @@ void TestRunEngine::preview()
     QVERIFY(!QFile::exists(LogFileName(f.set.FilePath)));
     QCOMPARE(f.prompter.texts(), QStringList{u"Report could not complete: Nothing to show"_s});
     QCOMPARE(f.prompter.prompts.at(0).icon, PromptIcon::Exclamation);
+}
+
+// Items deleted before their turn are not counted: never "5 of 2 reports".
+void TestRunEngine::cancelCountsTheItemsLeft()
+{
+    Fixture f(4);
+    f.runtime.onExec = [&](std::int32_t) {
+        if (f.set.ItemCount == 4) {
+            f.set.removeItem(3);
+            f.set.removeItem(2);
+            f.engine.requestCancel();
+        }
+    };
+    const auto summary = f.engine.RunReportSet(f.set);
+    QCOMPARE(summary.started, 1);
+    QCOMPARE(summary.count, 2);
+    QCOMPARE(f.prompter.texts(), QStringList{u"Set canceled after 1 of 2 reports."_s});
+}
+
+// A new set opened while the first item runs: the run ends there, and its record goes to
+// the log of the set that ran.
+void TestRunEngine::setReplacedDuringTheRun()
+{
+    Fixture f(3);
+    const QString ranPath = f.set.FilePath;
+    int execs = 0;
+    f.runtime.onExec = [&](std::int32_t) {
+        ++execs;
+        f.set.NewSet();
+        f.set.NewItem();
+        f.set.item(0).Description = u"Other"_s;
+    };
+    const auto summary = f.engine.RunReportSet(f.set);
+    QCOMPARE(execs, 1);
+    QCOMPARE(summary.count, 1);
+    QCOMPARE(f.set.item(0).Description, u"Other"_s);
+    QCOMPARE(f.set.item(0).RI_REPORT, QString());
+    const QStringList lines = readLog(ranPath).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.at(1), u"Set="_s + ranPath);
+    QVERIFY(lines.at(2).contains(u") Item 1 // "_s));
+    QVERIFY(!QFile::exists(LogFileName(f.set.FilePath)));
+}
+
+// The event loop turns while a report runs, and the run commands stay reachable: a second
+// run inside the first is refused with a message, and the first one goes on.
+void TestRunEngine::runCommandsDuringARunAreRefused()
+{
+    Fixture f(2);
+    int execs = 0;
+    f.runtime.onExec = [&](std::int32_t) {
+        if (++execs > 1)
+            return;
+        f.engine.RunReportSet(f.set);
+        f.engine.RunSelectedReport(f.set, 1);
+        f.engine.PreviewSelectedReport(f.set, 1);
+        QVERIFY(f.engine.RunInProgress());
+    };
+    const auto summary = f.engine.RunReportSet(f.set);
+    QCOMPARE(execs, 2);
+    QCOMPARE(summary.started, 2);
+    QCOMPARE(f.prompter.texts(), QStringList(3, RunEngine::kBusyMessage));
+    QCOMPARE(readLog(f.set.FilePath).count(u"Set="_s), 1);
+    QVERIFY(!f.engine.busy());
+    QCOMPARE(f.view.events.count(u"switch"_s), 2);
+
+    // Afterwards the commands work again.
+    f.prompter.prompts.clear();
+    f.engine.PreviewSelectedReport(f.set, 0);
+    QVERIFY(f.prompter.prompts.isEmpty());
+    QCOMPARE(execs, 3);
+}
+
+void TestRunEngine::failureInsideACommand_data()
+{
+    QTest::addColumn<int>("command"); // 0 Run Set, 1 Run This Report, 2 Preview
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("lastEvents");
+    QTest::newRow("Run Set") << 0 << u"Error #1 - disk on fire"_s
+                             << QStringList({u"switch"_s, u"enable"_s, u"idle"_s});
+    QTest::newRow("Run This Report")
+        << 1 << u"disk on fire"_s << QStringList({u"enable"_s, u"idle"_s});
+    QTest::newRow("Preview") << 2 << u"disk on fire"_s << QStringList({u"idle"_s});
+}
+
+// An unexpected failure escaping a run is shown in the command's form, and the window is
+// put back: Run Set shown, Cancel hidden, enabling and pointer restored, no run in progress.
+void TestRunEngine::failureInsideACommand()
+{
+    QFETCH(int, command);
+    QFETCH(QString, message);
+    QFETCH(QStringList, lastEvents);
+    Fixture f(2);
+    f.runtime.onExec = [](std::int32_t) { throw std::runtime_error("disk on fire"); };
+    if (command == 0)
+        f.engine.RunReportSet(f.set);
+    else if (command == 1)
+        f.engine.RunSelectedReport(f.set, 0);
+    else
+        f.engine.PreviewSelectedReport(f.set, 0);
+    QCOMPARE(f.prompter.texts(), QStringList{message});
+    QCOMPARE(f.view.events.mid(f.view.events.size() - lastEvents.size()), lastEvents);
+    QCOMPARE(f.view.events.count(u"switch"_s), command == 0 ? 2 : 0);
+    QVERIFY(!f.engine.RunInProgress());
+    QVERIFY(!f.engine.busy());
+    QVERIFY(!f.engine.CancelRequested());
+    QCOMPARE(f.access.RunningReportHandle, 0);
+}
+
+void TestRunEngine::outputOverTheRunsOwnFiles_data()
+{
+    QTest::addColumn<char>("destination");
+    QTest::addColumn<QString>("outputFile"); // SET and LOG stand for the set file and its log
+    QTest::addColumn<QString>("refusedAs");  // empty: the report runs
+    QTest::newRow("the set file") << 'C' << u"SET"_s << u"the set file"_s;
+    QTest::newRow("the log") << 'X' << u"LOG"_s << u"the set's log"_s;
+    QTest::newRow("a link to the set file") << 'T' << u"link.csv"_s << u"the set file"_s;
+    QTest::newRow("the log by a relative name") << 'R' << u"./Daily.log"_s << u"the set's log"_s;
+    QTest::newRow("the set file through ..")
+        << 'W' << u"sub/../Daily.ovs"_s << u"the set file"_s;
+    QTest::newRow("another file") << 'C' << u"out.csv"_s << QString();
+    QTest::newRow("printer: no file written") << 'P' << u"SET"_s << QString();
+}
+
+// A report never overwrites the set that runs it or that set's log; the runtime cannot
+// know either of them, so the program refuses before the report runs.
+void TestRunEngine::outputOverTheRunsOwnFiles()
+{
+    QFETCH(char, destination);
+    QFETCH(QString, outputFile);
+    QFETCH(QString, refusedAs);
+    Fixture f(1);
+    QVERIFY(QDir(f.dir.path()).mkdir(u"sub"_s));
+    QFile setFile(f.set.FilePath);
+    QVERIFY(setFile.open(QIODevice::WriteOnly));
+    setFile.write("FileVersion::Version 1.1 SQL\r\n");
+    setFile.close();
+    QVERIFY(LogMsg(f.set.FilePath, u"\r\nSet=earlier"_s).ok());
+    QVERIFY(QFile::link(f.set.FilePath, f.dir.filePath(u"link.csv"_s)));
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(f.dir.path());
+    const auto back = qScopeGuard([&] { QDir::setCurrent(previous); });
+
+    QString target = outputFile;
+    if (outputFile == u"SET"_s)
+        target = f.set.FilePath;
+    else if (outputFile == u"LOG"_s)
+        target = LogFileName(f.set.FilePath);
+    f.set.item(0).RI_PRINTER = destination;
+    f.set.item(0).RI_OUTFILE = target;
+    const auto summary = f.engine.RunReportSet(f.set);
+
+    const QString log = readLog(f.set.FilePath);
+    if (refusedAs.isEmpty()) {
+        QVERIFY(!summary.failed);
+        QCOMPARE(f.runtime.count("execRuntime"), 1);
+        return;
+    }
+    QVERIFY(summary.failed);
+    QCOMPARE(f.runtime.count("execRuntime"), 0);
+    QCOMPARE(f.runtime.count("endReport"), 1);
+    const QString path = refusedAs == u"the set file"_s ? f.set.FilePath : LogFileName(f.set.FilePath);
+    const QString expected = u"!! Report could not complete: The output file "_s + target + u" is "_s
+                             + refusedAs + u' ' + path + u"; it is not overwritten."_s;
+    QVERIFY2(log.contains(expected), qPrintable(log));
+    QVERIFY(log.startsWith(u"\r\nSet=earlier\r\n"_s));
 }
 
 QTEST_GUILESS_MAIN(TestRunEngine)

@@ -135,7 +135,7 @@ void TestRunReportItem::callOrder()
     QCOMPARE(r.runtime.names(), expected);
     QCOMPARE(asText(r.runtime.args("chooseReport")),
              QStringList({u"OrvantaS32"_s, u"/reports/sales.toml"_s, u"255"_s, u"Sales"_s,
-                          u"255"_s, QString(), QString(), QString(), u"50"_s}));
+                          u"255"_s, QString(), QString(), QString(), u"255"_s}));
     QCOMPARE(r.runtime.args("setDisplayStatus").at(1), QByteArray("-1"));
     QCOMPARE(r.runtime.args("getFilter").at(1), QByteArray("2000"));
     QCOMPARE(r.runtime.args("execRuntime").mid(1, 2), QList<QByteArray>({"-1", "0"}));
