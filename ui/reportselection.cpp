@@ -96,6 +96,8 @@ void ReportSelection::FillBoxes(int index)
     std::int32_t handle = 0;
     if (index >= 0 && index < set.ItemCount) {
         ReportItem &item = set.item(index);
+        // What was read from the previous item's report no longer applies.
+        Saved = SavedReportSettings{};
         m_access.ClearReportError();
         const RuntimeAccess::Selection selection = m_access.SelectRuntimeReport(
             item.RI_LIBRARY, item.RI_REPORT, item.DataSource, item.UserName, item.Password);
@@ -103,20 +105,24 @@ void ReportSelection::FillBoxes(int index)
         if (!selection.failure.isEmpty()) {
             m_window.prompter().inform(selection.failure, PromptIcon::Exclamation,
                                        QStringLiteral("Program Error"));
+        } else if (handle != 0) {
+            GetReportSettings(handle);
         } else {
-            if (handle != 0) {
-                GetReportSettings(handle);
-            } else {
-                m_access.LastReportError = m_access.GetCurrentReportError(0);
-                if (m_access.LastReportError != 0)
-                    m_window.prompter().inform(m_access.lastErrorMessage().trimmed());
-            }
-            view.setLibraryText(ShortenPath(item.RI_LIBRARY, 50));
-            view.setReportText(ShortenPath(item.RI_REPORT, 50));
-            view.setDescriptionText(item.Description.trimmed());
-            m_window.UpdateIndicators();
-            m_window.EnableControls();
+            m_access.LastReportError = m_access.GetCurrentReportError(0);
+            if (m_access.LastReportError != 0)
+                m_window.prompter().inform(m_access.lastErrorMessage().trimmed());
         }
+        // The item is shown whether or not its report could be opened: the boxes always
+        // belong to the current item, so that typing a description changes that item.
+        // (The storage may have moved while a message was up.)
+        if (index < set.ItemCount) {
+            const ReportItem &shown = set.item(index);
+            view.setLibraryText(ShortenPath(shown.RI_LIBRARY, 50));
+            view.setReportText(ShortenPath(shown.RI_REPORT, 50));
+            view.setDescriptionText(shown.Description.trimmed());
+        }
+        m_window.UpdateIndicators();
+        m_window.EnableControls();
     }
     if (handle != 0)
         m_access.EndRuntimeReport(handle);
@@ -139,8 +145,8 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
     Saved.RI_MASTER = TrimAtNull(master);
 
     m_access.ClearReportError();
-    QByteArray dataSource(kNameWidth, '\0');
-    api.getDataSource(handle, dataSource.data(), kNameWidth);
+    QByteArray dataSource(RuntimeAccess::kDataSourceWidth, '\0');
+    api.getDataSource(handle, dataSource.data(), RuntimeAccess::kDataSourceWidth);
     if (m_access.GetCurrentReportError(handle) != 0)
         note(QString());
     Saved.DataSource = TrimAtNull(dataSource);

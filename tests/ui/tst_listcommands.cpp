@@ -28,6 +28,8 @@ private Q_SLOTS:
     void selectReportCancelledKeepsAnItemWithAReport();
     void selectReportTakesTheBaseName();
     void fillBoxesShowsTheItem();
+    void fillBoxesWithAFieldTooLong_data();
+    void fillBoxesWithAFieldTooLong();
     void savedSettingsReadErrors();
     void tableDialogBuffers();
     void savedJoins_data();
@@ -324,6 +326,42 @@ void TestListCommands::fillBoxesShowsTheItem()
     QCOMPARE(f.selection.Saved.RI_FILTER, QStringLiteral("AMT > 0"));
     QCOMPARE(f.runtime.count("endReport") >= 1, true);
     QVERIFY(!f.view.busy);
+}
+
+void TestListCommands::fillBoxesWithAFieldTooLong_data()
+{
+    QTest::addColumn<QString>("dataSource");
+    QTest::addColumn<bool>("refused");
+    // An absolute path to a database file is longer than a login field.
+    QTest::newRow("database path of 70 bytes")
+        << QStringLiteral("/home/someone/projects/reports/customers/databases/orders-2026.sqlite")
+        << false;
+    QTest::newRow("data source past its buffer") << QString(300, u'x') << true;
+}
+
+// The boxes always show the item that was clicked, also when its report cannot be opened,
+// so that typing a description changes that item and not the one shown before.
+void TestListCommands::fillBoxesWithAFieldTooLong()
+{
+    QFETCH(QString, dataSource);
+    QFETCH(bool, refused);
+    WindowFixture f;
+    f.fill({QStringLiteral("First"), QStringLiteral("Second")});
+    f.set.item(1).DataSource = dataSource;
+    f.list.press(0, true);
+    QCOMPARE(f.view.report, QStringLiteral("First report"));
+
+    f.list.press(1, true);
+    QCOMPARE(f.prompter.prompts.size(), refused ? 1 : 0);
+    if (refused)
+        QCOMPARE(f.prompter.prompts.at(0).title, QStringLiteral("Program Error"));
+    else
+        QCOMPARE(f.runtime.args("chooseReport", 1).at(7), dataSource.toUtf8());
+    QCOMPARE(f.set.CurrentItem, std::int16_t(1));
+    QCOMPARE(f.view.report, QStringLiteral("Second report"));
+    QCOMPARE(f.view.description, QStringLiteral("Second"));
+    f.view.setDescriptionText(QStringLiteral("Renamed"));
+    QCOMPARE(f.descriptions(), QStringList({QStringLiteral("First"), QStringLiteral("Renamed")}));
 }
 
 void TestListCommands::savedSettingsReadErrors()
