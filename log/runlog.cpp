@@ -130,33 +130,47 @@ ViewerLauncher ViewerLauncher::system()
         return QStandardPaths::findExecutable(program);
     };
     launcher.startDetached = [](const QString &program, const QStringList &arguments,
-                                QString *error) {
+                                QString *error, qint64 *pid) {
         QProcess process;
         process.setProgram(program);
         process.setArguments(arguments);
         process.setStandardInputFile(QProcess::nullDevice());
-        if (process.startDetached())
+        if (process.startDetached(pid))
             return true;
         if (error)
             *error = process.errorString();
         return false;
     };
-    launcher.sendEndKey = SendEndKeyToActiveWindow;
+    launcher.sendEndKey = SendEndKeyToViewer;
     return launcher;
 }
 
-void SendEndKeyToActiveWindow()
+QStringList EndKeyCommand(const QString &xdotool, qint64 pid, int seconds)
 {
-    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+    // timeout ends the search when the window never comes (a viewer that hands the file to
+    // another process, or one that shows no window); then no key is sent at all.
+    return {u"timeout"_s,         QString::number(seconds), xdotool,
+            u"search"_s,          u"--sync"_s,              u"--onlyvisible"_s,
+            u"--pid"_s,           QString::number(pid),     u"windowactivate"_s,
+            u"--sync"_s,          u"%1"_s,                  u"key"_s,
+            u"--clearmodifiers"_s, u"ctrl+End"_s};
+}
+
+void SendEndKeyToViewer(qint64 pid)
+{
+    if (pid <= 0 || qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
     const QString xdotool = QStandardPaths::findExecutable(u"xdotool"_s);
-    if (xdotool.isEmpty())
+    const QString timeout = QStandardPaths::findExecutable(u"timeout"_s);
+    if (xdotool.isEmpty() || timeout.isEmpty())
         return;
-    QProcess::startDetached(xdotool, {u"key"_s, u"--clearmodifiers"_s, u"ctrl+End"_s});
+    QStringList command = EndKeyCommand(xdotool, pid);
+    command.removeFirst();
+    QProcess::startDetached(timeout, command);
 }
 
 bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Prompter &prompter,
-                 const ViewerLauncher &launcher)
+                 const ViewerLauncher &launcher, qint64 *viewerPid)
 {
     const QString logPath = LogFileName(setFilePath);
     if (!QFileInfo(logPath).isFile()) {
@@ -167,6 +181,8 @@ bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Promp
     const QString program = arguments.isEmpty() ? QString() : arguments.takeFirst();
     const QString found = program.isEmpty() ? QString() : launcher.findProgram(program);
     if (found.isEmpty()) {
+        if (launcher.showFallback && launcher.showFallback(logPath))
+            return false;
         prompter.inform(u"Unable to open "_s + u'\r' + logPath + u" with "_s + u'\r'
                             + viewerSetting + u'.',
                         PromptIcon::Information);
@@ -174,12 +190,17 @@ bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Promp
     }
     arguments.append(logPath);
     QString error;
-    if (!launcher.startDetached(found, arguments, &error)) {
+    qint64 pid = 0;
+    if (!launcher.startDetached(found, arguments, &error, &pid)) {
+        if (launcher.showFallback && launcher.showFallback(logPath))
+            return false;
         prompter.inform(error + u" in OpenLogFile"_s);
         return false;
     }
+    if (viewerPid)
+        *viewerPid = pid;
     if (launcher.sendEndKey)
-        launcher.sendEndKey();
+        launcher.sendEndKey(pid);
     return true;
 }
 

@@ -35,10 +35,17 @@ struct ViewerLauncher
     // The full path of the program, or empty when there is none of that name.
     std::function<QString(const QString &program)> findProgram;
     // Starts the program detached; false with the reason in *error when it cannot start.
-    std::function<bool(const QString &program, const QStringList &arguments, QString *error)>
+    // *pid receives the started process's id.
+    std::function<bool(const QString &program, const QStringList &arguments, QString *error,
+                       qint64 *pid)>
         startDetached;
-    // Sends Ctrl+End to the active window, so that the viewer shows the end of the log.
-    std::function<void()> sendEndKey;
+    // Sends Ctrl+End to the viewer started as process `pid`, once its window exists, so
+    // that it shows the end of the log.
+    std::function<void(qint64 pid)> sendEndKey;
+    // The program's own read-only log window, for when the viewer cannot be started (no
+    // such program, or it fails to start); true when it showed the log. Empty in programs
+    // without windows: then the user is told why the viewer did not start.
+    std::function<bool(const QString &logPath)> showFallback;
 
     static ViewerLauncher system();
 };
@@ -47,13 +54,21 @@ struct ViewerLauncher
 // into program and arguments and the log path is appended as one more argument: no shell
 // runs, so a path with blanks or shell characters stays one argument. Messages (the log
 // missing, the viewer missing or failing to start) go through the prompter. True when the
-// viewer was started.
+// viewer was started; *viewerPid then names its process. When the viewer cannot start and
+// the launcher has a fallback window, the log shows there (false: no viewer to send keys to).
 bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Prompter &prompter,
-                 const ViewerLauncher &launcher = ViewerLauncher::system());
+                 const ViewerLauncher &launcher = ViewerLauncher::system(),
+                 qint64 *viewerPid = nullptr);
 
-// Sends Ctrl+End with xdotool when it is installed and an X display is in use; otherwise
-// nothing happens.
-void SendEndKeyToActiveWindow();
+// The command that sends Ctrl+End to the first visible window of process `pid`: it waits
+// for the window at most `seconds`, activates it and sends the key to it. The key never
+// goes to whatever window happens to be active (at a detached start the viewer has no
+// window yet, and the key would reach Orvanta's own list).
+QStringList EndKeyCommand(const QString &xdotool, qint64 pid, int seconds = 10);
+
+// Runs EndKeyCommand detached when xdotool is installed and an X display is in use;
+// otherwise nothing happens.
+void SendEndKeyToViewer(qint64 pid);
 
 enum class PurgeOutcome {
     NotNeeded, // no file, or smaller than the limit

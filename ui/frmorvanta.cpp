@@ -1,9 +1,11 @@
 #include "frmorvanta.h"
 
 #include "appsettings.h"
+#include "failure.h"
 #include "filecommands.h"
 #include "filedialogs.h"
 #include "listcommands.h"
+#include "logwindow.h"
 #include "prompter.h"
 #include "reportlist.h"
 #include "reportselection.h"
@@ -27,6 +29,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <exception>
@@ -97,6 +100,13 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     m_selection = std::make_unique<ReportSelection>(*m_logic, access);
     m_engine = std::make_unique<RunEngine>(access, prompter, *m_logic, settings);
     m_logic->runEngine = m_engine.get();
+    m_viewer = ViewerLauncher::system();
+    m_viewer.showFallback = [this](const QString &logPath) {
+        auto *window = new LogWindow(logPath, this);
+        window->show();
+        return true;
+    };
+    m_engine->setViewerLauncher(m_viewer);
     m_logic->fillBoxesHandler = [this](int index) { m_selection->FillBoxes(index); };
     m_list->chooseReport = [this] { m_selection->SelectReportForItem(); };
     m_selection->deleteItem = [this] { m_list->Delete(); };
@@ -200,24 +210,25 @@ void FrmOrvanta::buildMenus()
     QMenuBar *bar = menuBar();
     m_fileMenu = bar->addMenu(QStringLiteral("&File"));
     m_fileMenu->setObjectName(QStringLiteral("mnuFile"));
-    auto run = [this](QAction *a, std::function<void()> f) {
-        connect(a, &QAction::triggered, this, [this, f] { guarded(f); });
+    auto run = [this](QAction *a, std::function<void()> f,
+                      FailureForm form = FailureForm::Plain) {
+        connect(a, &QAction::triggered, this, [this, f, form] { guarded(f, form); });
     };
     run(addAction(m_fileMenu, "mnuFileNew", QStringLiteral("&New"),
                   QKeySequence(Qt::CTRL | Qt::Key_N)),
         [this] { m_files->FileNew(); });
     run(addAction(m_fileMenu, "mnuFileOpen", QStringLiteral("&Open..."),
                   QKeySequence(Qt::CTRL | Qt::Key_O)),
-        [this] { m_files->FileOpen(); });
+        [this] { m_files->FileOpen(); }, FailureForm::FileDialog);
     run(addAction(m_fileMenu, "mnuFileClose", QStringLiteral("&Close")),
         [this] { m_files->FileNew(); });
     m_fileMenu->addSeparator();
     run(addAction(m_fileMenu, "mnuFileSave", QStringLiteral("&Save"),
                   QKeySequence(Qt::CTRL | Qt::Key_S)),
-        [this] { m_files->FileSave(); });
+        [this] { m_files->FileSave(); }, FailureForm::FileDialog);
     run(addAction(m_fileMenu, "mnuFileSaveAs", QStringLiteral("Save &As..."),
                   QKeySequence(Qt::CTRL | Qt::Key_A)),
-        [this] { m_files->FileSaveAs(); });
+        [this] { m_files->FileSaveAs(); }, FailureForm::FileDialog);
     m_fileMenu->addSeparator();
     QAction *exit = addAction(m_fileMenu, "mnuFileExit", QStringLiteral("E&xit"));
     connect(exit, &QAction::triggered, this, &QWidget::close);
@@ -235,7 +246,7 @@ void FrmOrvanta::buildMenus()
     QMenu *view = bar->addMenu(QStringLiteral("&View"));
     view->setObjectName(QStringLiteral("mnuView"));
     run(addAction(view, "mnuViewLog", QStringLiteral("&Log"), QKeySequence(Qt::CTRL | Qt::Key_L)),
-        [this] { OpenLogFile(m_set.FilePath, m_settings.LogViewer, m_prompter); });
+        [this] { OpenLogFile(m_set.FilePath, m_settings.LogViewer, m_prompter, m_viewer); });
     run(addAction(view, "mnuViewInstructions", QStringLiteral("&Instructions"),
                   QKeySequence(Qt::CTRL | Qt::Key_I)),
         [this] { showInstructions(); });
@@ -472,22 +483,25 @@ void FrmOrvanta::toolbarClicked(int index)
         default:
             break;
         }
-    });
+    }, index == 1 || index == 2 ? FailureForm::FileDialog : FailureForm::Plain);
 }
 
 void FrmOrvanta::RunReportSet()
 {
     m_engine->RunReportSet(m_set);
+    closeIfAsked();
 }
 
 void FrmOrvanta::RunSelectedReport()
 {
     m_engine->RunSelectedReport(m_set, selectedRow());
+    closeIfAsked();
 }
 
 void FrmOrvanta::PreviewSelectedReport()
 {
     m_engine->PreviewSelectedReport(m_set, selectedRow());
+    closeIfAsked();
 }
 
 void FrmOrvanta::CancelSet()
@@ -510,12 +524,12 @@ void FrmOrvanta::indicatorPressed(int index)
     m_logic->UpdateIndicators();
 }
 
-void FrmOrvanta::guarded(const std::function<void()> &command)
+void FrmOrvanta::guarded(const std::function<void()> &command, FailureForm form)
 {
     try {
         command();
-    } catch (const std::exception &e) {
-        m_prompter.inform(QString::fromLocal8Bit(e.what()));
+    } catch (...) {
+        m_prompter.inform(failureMessage(describeFailure(std::current_exception()), form));
     }
 }
 
@@ -532,10 +546,16 @@ void FrmOrvanta::CenterForm(QWidget *window)
 
 void FrmOrvanta::AdjustToolTipLabels()
 {
-    for (int i = 0; i < 9; ++i)
+    for (int i = 0; i < 9; ++i) {
         setHint(m_tools[i], QLatin1String(kToolHints[i]));
+        // A picture alone says little: the buttons without a caption tell their hint as a
+        // tooltip too.
+        if (m_tools[i]->toolButtonStyle() == Qt::ToolButtonIconOnly)
+            m_tools[i]->setToolTip(QLatin1String(kToolHints[i]));
+    }
     setHint(m_cmdRun, QStringLiteral("Run the complete report set"));
     setHint(m_cmdTimer, QStringLiteral("Set a timer for running the set"));
+    m_cmdTimer->setToolTip(QStringLiteral("Set a timer for running the set"));
     for (int i = 0; i < kIndicatorCount; ++i)
         setHint(m_indicators[i], QLatin1String(kIndicatorSpecs[i].hint));
     // Over a disabled check box the pointer meets its label, whose hint is spelled right.
@@ -610,8 +630,26 @@ bool FrmOrvanta::eventFilter(QObject *watched, QEvent *event)
     return QMainWindow::eventFilter(watched, event);
 }
 
+void FrmOrvanta::closeIfAsked()
+{
+    if (!m_closeWhenIdle || m_engine->busy())
+        return;
+    m_closeWhenIdle = false;
+    // After the run command has returned to the event loop.
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
 void FrmOrvanta::closeEvent(QCloseEvent *event)
 {
+    if (m_engine->busy()) {
+        // The runtime is in the middle of a report and cannot be shut down under it: the
+        // set stops after the running report, and the window closes then.
+        m_engine->requestCancel();
+        m_closeWhenIdle = true;
+        writeStatus(QStringLiteral("Orvanta closes when the running report has ended."));
+        event->ignore();
+        return;
+    }
     bool go = true;
     guarded([this, &go] { go = m_files->QueryClose(); });
     if (!go) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "failure.h"
 #include "mainview.h"
+#include "runlog.h"
 #include "windowrules.h"
 
 #include <QMainWindow>
@@ -116,7 +118,13 @@ private:
     void toolbarClicked(int index);
     void indicatorPressed(int index);
     // Runs a command; an unexpected failure shows its description and ends the command.
-    void guarded(const std::function<void()> &command);
+    // Runs a command; an unexpected failure is shown in the given form and ends it.
+    // A close asked for during a run happens when the run has ended.
+    void closeIfAsked();
+    bool m_closeWhenIdle = false;
+    // The log viewer, with the program's own log window when the viewer cannot start.
+    ViewerLauncher m_viewer;
+    void guarded(const std::function<void()> &command, FailureForm form = FailureForm::Plain);
     QAction *addAction(QMenu *menu, const char *name, const QString &caption,
                        const QKeySequence &shortcut = {});
 

@@ -82,6 +82,7 @@ private Q_SLOTS:
     void purgeWhileAnotherProcessAppends();
     void openLogFile_data();
     void openLogFile();
+    void endKeyWaitsForTheViewersWindow();
     void purgeOnOpen_data();
     void purgeOnOpen();
 
@@ -306,25 +307,35 @@ void TestRunLog::openLogFile_data()
     QTest::addColumn<bool>("startFails");
     QTest::addColumn<QStringList>("started"); // program and arguments; the log path is %LOG
     QTest::addColumn<QString>("message");     // %LOG for the log path
+    QTest::addColumn<bool>("ownWindow");      // the program's own log window is offered
 
     QTest::newRow("path with blanks and shell characters stays one argument")
         << u"My Sets; rm -rf $HOME.ovs"_s << true << u"viewer"_s << false
-        << QStringList{u"/bin/viewer"_s, u"%LOG"_s} << QString();
+        << QStringList{u"/bin/viewer"_s, u"%LOG"_s} << QString() << false;
     QTest::newRow("viewer setting split by shell rules")
         << u"Daily.ovs"_s << true << u"\"my viewer\" -a \"b c\""_s << false
-        << QStringList{u"/bin/my viewer"_s, u"-a"_s, u"b c"_s, u"%LOG"_s} << QString();
+        << QStringList{u"/bin/my viewer"_s, u"-a"_s, u"b c"_s, u"%LOG"_s} << QString() << false;
     QTest::newRow("log missing")
         << u"Never.ovs"_s << false << u"viewer"_s << false << QStringList()
-        << u"Log file %LOG not found."_s;
+        << u"Log file %LOG not found."_s << false;
     QTest::newRow("viewer not found")
         << u"Daily.ovs"_s << true << u"missing-viewer"_s << false << QStringList()
-        << u"Unable to open \r%LOG with \rmissing-viewer."_s;
+        << u"Unable to open \r%LOG with \rmissing-viewer."_s << false;
     QTest::newRow("empty viewer setting")
         << u"Daily.ovs"_s << true << u"  "_s << false << QStringList()
-        << u"Unable to open \r%LOG with \r  ."_s;
+        << u"Unable to open \r%LOG with \r  ."_s << false;
     QTest::newRow("viewer fails to start")
         << u"Daily.ovs"_s << true << u"viewer"_s << true << QStringList()
-        << u"Permission denied in OpenLogFile"_s;
+        << u"Permission denied in OpenLogFile"_s << false;
+    // Without a viewer the log shows in the program's own window instead of a message.
+    QTest::newRow("viewer not found, own window")
+        << u"Daily.ovs"_s << true << u"missing-viewer"_s << false << QStringList() << QString()
+        << true;
+    QTest::newRow("viewer fails to start, own window")
+        << u"Daily.ovs"_s << true << u"viewer"_s << true << QStringList() << QString() << true;
+    QTest::newRow("log missing, own window not opened")
+        << u"Never.ovs"_s << false << u"viewer"_s << false << QStringList()
+        << u"Log file %LOG not found."_s << true;
 }
 
 void TestRunLog::openLogFile()
@@ -335,6 +346,7 @@ void TestRunLog::openLogFile()
     QFETCH(bool, startFails);
     QFETCH(QStringList, started);
     QFETCH(QString, message);
+    QFETCH(bool, ownWindow);
 
     const QString set = m_dir.filePath(setName);
     const QString log = LogFileName(set);
@@ -342,33 +354,64 @@ void TestRunLog::openLogFile()
     if (logExists)
         writeFile(log, "\r\nSet=x\r\n");
     QList<QStringList> starts;
-    int endKeys = 0;
+    QList<qint64> endKeys; // the viewer process each key went to
+    QStringList shownInOwnWindow;
     ViewerLauncher launcher;
+    if (ownWindow)
+        launcher.showFallback = [&](const QString &path) {
+            shownInOwnWindow.append(path);
+            return true;
+        };
     launcher.findProgram = [](const QString &program) -> QString {
         return program.startsWith(u"missing"_s) ? QString() : u"/bin/"_s + program;
     };
-    launcher.startDetached = [&](const QString &program, const QStringList &args, QString *error) {
+    launcher.startDetached = [&](const QString &program, const QStringList &args, QString *error,
+                                 qint64 *pid) {
         if (startFails) {
             *error = u"Permission denied"_s;
             return false;
         }
         starts.append(QStringList{program} + args);
+        *pid = 4242;
         return true;
     };
-    launcher.sendEndKey = [&] { ++endKeys; };
+    launcher.sendEndKey = [&](qint64 pid) { endKeys.append(pid); };
     test::RecordingPrompter prompter;
-    const bool result = OpenLogFile(set, viewer, prompter, launcher);
+    qint64 viewerPid = 0;
+    const bool result = OpenLogFile(set, viewer, prompter, launcher, &viewerPid);
 
     QCOMPARE(result, !started.isEmpty());
     started.replaceInStrings(u"%LOG"_s, log);
     QCOMPARE(starts, started.isEmpty() ? QList<QStringList>() : QList<QStringList>{started});
-    QCOMPARE(endKeys, started.isEmpty() ? 0 : 1);
+    // The key goes to the viewer that was started, never to whatever window is active.
+    QCOMPARE(endKeys, started.isEmpty() ? QList<qint64>() : QList<qint64>{4242});
+    QCOMPARE(viewerPid, started.isEmpty() ? 0 : 4242);
+    const bool fallback = ownWindow && started.isEmpty() && logExists;
+    QCOMPARE(shownInOwnWindow, fallback ? QStringList{log} : QStringList());
     if (message.isEmpty()) {
         QVERIFY(prompter.prompts.isEmpty());
     } else {
         QCOMPARE(prompter.texts(), QStringList{QString(message).replace(u"%LOG"_s, log)});
         QCOMPARE(prompter.prompts.at(0).title, u"Orvanta"_s);
     }
+}
+
+// The key is sent only to a visible window of the viewer's own process, found within a time
+// limit; a viewer whose window never comes gets no key, and no other window ever does.
+void TestRunLog::endKeyWaitsForTheViewersWindow()
+{
+    const QStringList command = EndKeyCommand(u"/usr/bin/xdotool"_s, 4242, 10);
+    QCOMPARE(command.mid(0, 3), QStringList({u"timeout"_s, u"10"_s, u"/usr/bin/xdotool"_s}));
+    const qsizetype search = command.indexOf(u"search"_s);
+    const qsizetype key = command.indexOf(u"key"_s);
+    QVERIFY(search > 0 && key > search);
+    const QStringList lookup = command.mid(search, key - search);
+    QVERIFY(lookup.contains(u"--sync"_s));
+    QCOMPARE(lookup.at(lookup.indexOf(u"--pid"_s) + 1), u"4242"_s);
+    // The found window is activated before the key goes out.
+    QCOMPARE(command.mid(key - 3, 3),
+             QStringList({u"windowactivate"_s, u"--sync"_s, u"%1"_s}));
+    QCOMPARE(command.constLast(), u"ctrl+End"_s);
 }
 
 void TestRunLog::purgeOnOpen_data()
