@@ -59,7 +59,7 @@ QStringList listReports(const QString &library, QString *error)
         return {};
     }
     ReportLibrary lib;
-    const auto loaded = lib.load(path);
+    const auto loaded = lib.load(path, shown);
     if (!loaded.ok) {
         *error = loaded.error;
         return {};
@@ -101,7 +101,7 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
         return result;
     }
     ReportLibrary lib;
-    const auto loaded = lib.load(path);
+    const auto loaded = lib.load(path, result.libraryPath);
     if (!loaded.ok) {
         result.error = {'L', loaded.error};
         return result;

@@ -1,5 +1,6 @@
 // The engine's parts linked directly: the library format, pagination, and a run that the
 // event loop cancels.
+#include "messagefit.h"
 #include "reportlibrary.h"
 #include "reportsession.h"
 #include "textlayout.h"
@@ -89,6 +90,73 @@ private Q_SLOTS:
             QCOMPARE(r->columns.first().align, Align::Center);
             QCOMPARE(r->linesPerPage, 20);
         }
+    }
+
+    // The size is known before the file is read; one just at the limit is read (and fails
+    // as TOML here, which is not a size failure).
+    void libraryFileSize_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size"); // made sparse; -1: the file as it is
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("one byte over")
+            << QStringLiteral("over.toml") << ReportLibrary::kMaxFileSize + 1 << true;
+        QTest::newRow("a gigabyte") << QStringLiteral("huge.toml") << (qint64(1) << 30) << true;
+        QTest::newRow("at the limit")
+            << QStringLiteral("limit.toml") << ReportLibrary::kMaxFileSize << false;
+        // A device tells no size: only the bounded read stops it.
+        QTest::newRow("endless, no size") << QStringLiteral("/dev/zero") << qint64(-1) << true;
+    }
+    void libraryFileSize()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(bool, tooLarge);
+        QTemporaryDir dir;
+        QString path = file;
+        if (size >= 0) {
+            path = dir.filePath(file);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[[report]]\nname = \"A\"\nmaster = \"M\"\n");
+            QVERIFY(f.resize(size));
+        }
+        ReportLibrary library;
+        const auto loaded = library.load(path, file);
+        QVERIFY(!loaded.ok);
+        if (tooLarge) {
+            QCOMPARE(loaded.error,
+                     QStringLiteral("Report library larger than 16 MiB, not read: ") + file);
+        } else {
+            QVERIFY2(loaded.error.startsWith(QStringLiteral("Line 4, column")),
+                     qPrintable(loaded.error));
+        }
+    }
+
+    void fitPathsInBuffer_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("fitted");
+        const QString deep =
+            QStringLiteral("/home/someone/") + QString(200, u'd') + QStringLiteral("/orders.db");
+        QTest::newRow("fits") << QStringList{QStringLiteral("/a/out.csv"),
+                                             QStringLiteral("/a/in.db")}
+                              << QStringLiteral("Output /a/out.csv over /a/in.db!");
+        QTest::newRow("long one shortened, name kept")
+            << QStringList{deep, QStringLiteral("/a/in.db")}
+            << QStringLiteral("Output /home/someone/") + QString(51, u'd') +
+                   QStringLiteral(".../orders.db over /a/in.db!"); // 100 bytes
+        QTest::newRow("a path holding %2")
+            << QStringList{QStringLiteral("/a/%2.csv"), QStringLiteral("/b")}
+            << QStringLiteral("Output /a/%2.csv over /b!");
+    }
+    void fitPathsInBuffer()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, fitted);
+        const QString text = fitPaths(QStringLiteral("Output %1 over %2!"), paths, 100);
+        QCOMPARE(text, fitted);
+        QVERIFY(text.toUtf8().size() <= 100);
     }
 
     void pagination_data()

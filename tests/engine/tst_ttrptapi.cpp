@@ -75,6 +75,9 @@ private Q_SLOTS:
                                         << QByteArray("L") << QStringLiteral("^Line 4, column \\d+: ");
         QTest::newRow("unknown key") << QStringLiteral("typo.toml") << QStringLiteral("X")
                                      << QByteArray("L") << QStringLiteral("^Line 3, column 1: unknown key .titel. in a report");
+        QTest::newRow("library too large")
+            << QStringLiteral("huge.toml") << QStringLiteral("X") << QByteArray("L")
+            << QStringLiteral("^Report library larger than 16 MiB, not read: huge.toml$");
         QTest::newRow("report not in it") << QStringLiteral("reports.toml")
                                           << QStringLiteral("Nothing") << QByteArray("N")
                                           << QStringLiteral("Nothing");
@@ -95,6 +98,10 @@ private Q_SLOTS:
         QVERIFY(typo.open(QIODevice::WriteOnly));
         typo.write("[[report]]\nname = \"A\"\ntitel = \"x\"\nmaster = \"T\"\n");
         typo.close();
+        QFile huge(path(QStringLiteral("huge.toml"))); // sparse: no disk space taken
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize((qint64(16) << 20) + 1));
+        huge.close();
 
         QVERIFY(QDir::setCurrent(dir.path())); // relative libraries: against the current folder
         QCOMPARE(api.open(library, report), 0);
