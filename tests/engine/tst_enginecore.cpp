@@ -1,5 +1,6 @@
 // The engine's parts linked directly: the library format, pagination, and a run that the
 // event loop cancels.
+#include "datasource.h"
 #include "messagefit.h"
 #include "reportlibrary.h"
 #include "reportsession.h"
@@ -131,6 +132,82 @@ private Q_SLOTS:
             QVERIFY2(loaded.error.startsWith(QStringLiteral("Line 4, column")),
                      qPrintable(loaded.error));
         }
+    }
+
+    void passwordMasking_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("masked");
+        QTest::addColumn<bool>("holds");
+        // Short passwords are never masked: every "a" of the text would be.
+        QTest::newRow("one letter")
+            << QStringLiteral("Cannot open the ODBC data source X") << QStringLiteral("a")
+            << QStringLiteral("Cannot open the ODBC data source X") << false;
+        QTest::newRow("short, standing alone")
+            << QStringLiteral("user abc, password abc") << QStringLiteral("abc")
+            << QStringLiteral("user abc, password abc") << true;
+        QTest::newRow("whole") << QStringLiteral("login of scott/tiger42 failed")
+                               << QStringLiteral("tiger42")
+                               << QStringLiteral("login of scott/*** failed") << true;
+        QTest::newRow("twice, at both ends")
+            << QStringLiteral("s3cret s3cret") << QStringLiteral("s3cret")
+            << QStringLiteral("*** ***") << true;
+        QTest::newRow("inside a word")
+            << QStringLiteral("a secretive driver") << QStringLiteral("secret")
+            << QStringLiteral("a secretive driver") << false;
+        QTest::newRow("signs at its ends") << QStringLiteral("PWD=x;pw!;") << QStringLiteral(";pw!")
+                                           << QStringLiteral("PWD=x***;") << true;
+        QTest::newRow("attribute") << QStringLiteral("DSN=Sales;PWD=Sup3rSecret;UID=scott")
+                                   << QStringLiteral("Sup3rSecret")
+                                   << QStringLiteral("DSN=Sales;PWD=***;UID=scott") << true;
+        QTest::newRow("letter case differs") << QStringLiteral("SECRET") << QStringLiteral("secret")
+                                             << QStringLiteral("SECRET") << false;
+        QTest::newRow("no password")
+            << QStringLiteral("text") << QString() << QStringLiteral("text") << false;
+    }
+    void passwordMasking()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, password);
+        QFETCH(QString, masked);
+        QFETCH(bool, holds);
+        QCOMPARE(maskPassword(text, password), masked);
+        QCOMPARE(holdsPassword(text, password), holds);
+    }
+
+    // What the driver says after a failed login reaches the message, but never the
+    // password, however short it is.
+    void odbcLoginMessage_data()
+    {
+        QTest::addColumn<QStringList>("driver");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        const QString notFound =
+            QStringLiteral("[unixODBC][Driver Manager]Data source name not found");
+        const QString leftOut =
+            QStringLiteral("(a driver message that repeats the password is left out)");
+        QTest::newRow("one-letter password")
+            << QStringList{notFound} << QStringLiteral("a")
+            << QStringLiteral("Cannot open the ODBC data source Sales: ") + notFound;
+        QTest::newRow("echoed password")
+            << QStringList{QStringLiteral("[drv]Login failed for scott with tiger"), notFound}
+            << QStringLiteral("tiger")
+            << QStringLiteral("Cannot open the ODBC data source Sales: ") + leftOut +
+                   QStringLiteral("; ") + notFound;
+        QTest::newRow("echoed short password")
+            << QStringList{QStringLiteral("[drv]PWD=ab; refused")} << QStringLiteral("ab")
+            << QStringLiteral("Cannot open the ODBC data source Sales: ") + leftOut;
+        QTest::newRow("no driver message")
+            << QStringList{} << QStringLiteral("tiger")
+            << QStringLiteral("Cannot open the ODBC data source Sales: ODBC error");
+    }
+    void odbcLoginMessage()
+    {
+        QFETCH(QStringList, driver);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QCOMPARE(odbcLoginError(QStringLiteral("Sales"), driver, password), message);
     }
 
     void fitPathsInBuffer_data()
