@@ -68,9 +68,66 @@ OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
     } else {
         result.connection = openOdbc(text, userName, password, &result.error);
     }
-    if (!password.isEmpty())
-        result.error.replace(password, QStringLiteral("***"));
+    result.error = maskPassword(result.error, password);
     return result;
+}
+
+namespace {
+
+bool wordCharacter(QChar c)
+{
+    return c.isLetterOrNumber() || c == u'_';
+}
+
+// Where the next whole occurrence of password in text starts, from `from` on; -1: none.
+qsizetype nextWhole(const QString &text, const QString &password, qsizetype from)
+{
+    // A password that starts or ends with a word character must not touch another one
+    // there; one that starts or ends with a sign is whole wherever it stands.
+    const bool wordStart = wordCharacter(password.front());
+    const bool wordEnd = wordCharacter(password.back());
+    for (qsizetype at = text.indexOf(password, from); at >= 0;
+         at = text.indexOf(password, at + 1)) {
+        const qsizetype end = at + password.size();
+        const bool openBefore = !wordStart || at == 0 || !wordCharacter(text.at(at - 1));
+        const bool openAfter = !wordEnd || end == text.size() || !wordCharacter(text.at(end));
+        if (openBefore && openAfter)
+            return at;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool holdsPassword(const QString &text, const QString &password)
+{
+    return !password.isEmpty() && nextWhole(text, password, 0) >= 0;
+}
+
+QString maskPassword(QString text, const QString &password)
+{
+    constexpr qsizetype kShortestMasked = 4;
+    if (password.size() < kShortestMasked)
+        return text;
+    static const QString mask = QStringLiteral("***");
+    for (qsizetype at = nextWhole(text, password, 0); at >= 0;
+         at = nextWhole(text, password, at + mask.size())) {
+        text.replace(at, password.size(), mask);
+    }
+    return text;
+}
+
+QString odbcLoginError(const QString &dsn, const QStringList &driverMessages,
+                       const QString &password)
+{
+    QStringList shown;
+    for (const QString &message : driverMessages) {
+        shown << (holdsPassword(message, password)
+                      ? QStringLiteral("(a driver message that repeats the password is left out)")
+                      : message);
+    }
+    return QStringLiteral("Cannot open the ODBC data source %1: %2")
+        .arg(dsn, shown.isEmpty() ? QStringLiteral("ODBC error") : shown.join(u"; "));
 }
 
 } // namespace orv::engine

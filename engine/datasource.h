@@ -77,9 +77,24 @@ struct OpenResult
 // against baseDir (the report library's folder).
 std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &baseDir);
 
-// Opens a data source; the password never appears in the error text.
+// Opens a data source. The password never appears in the error text: no message is made
+// with it, and maskPassword guards what a driver might still give back.
 OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
                           const QString &userName, const QString &password);
+
+// True when the password stands in the text as a whole, not as a piece of a longer word
+// ("a" is not in "data"). Case matters, as it does in the password.
+bool holdsPassword(const QString &text, const QString &password);
+
+// The text with each whole occurrence of the password replaced by "***". A password
+// shorter than 4 characters is not masked: it is a piece of too many words, and masking
+// them all would garble the text and show the password to anyone who reads it.
+QString maskPassword(QString text, const QString &password);
+
+// The message of a failed ODBC login. A driver message that holds the password (a driver
+// may echo what it was given) is left out, whatever the password's length.
+QString odbcLoginError(const QString &dsn, const QStringList &driverMessages,
+                       const QString &password);
 
 std::unique_ptr<Connection> openSqlite(const QString &path, QString *error);
 std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName,

@@ -14,7 +14,7 @@
 namespace orv::engine {
 namespace {
 
-QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+QStringList diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
 {
     QStringList parts;
     for (SQLSMALLINT i = 1; i <= 5; ++i) {
@@ -28,6 +28,12 @@ QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
             break;
         parts << QString::fromUtf8(reinterpret_cast<const char *>(text)).trimmed();
     }
+    return parts;
+}
+
+QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    const QStringList parts = diagnosticRecords(handleType, handle);
     return parts.isEmpty() ? QStringLiteral("ODBC error") : parts.join(u"; ");
 }
 
@@ -303,8 +309,7 @@ std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName
                                     SQLSMALLINT(passwordBytes.size()));
     passwordBytes.fill('\0');
     if (!SQL_SUCCEEDED(rc)) {
-        *error = QStringLiteral("Cannot open the ODBC data source %1: %2")
-                     .arg(dsn, diagnostics(SQL_HANDLE_DBC, dbc));
+        *error = odbcLoginError(dsn, diagnosticRecords(SQL_HANDLE_DBC, dbc), password);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         SQLFreeHandle(SQL_HANDLE_ENV, env);
         return nullptr;

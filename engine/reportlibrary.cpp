@@ -1,10 +1,13 @@
 #include "reportlibrary.h"
 
+#include "messagefit.h"
+
 #include <QFile>
 #include <QSet>
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <string_view>
 
 namespace orv::engine {
@@ -205,12 +208,38 @@ ReportDefinition readReport(const toml::table &t)
 
 } // namespace
 
-ReportLibrary::LoadResult ReportLibrary::load(const QString &path)
+ReportLibrary::LoadResult ReportLibrary::load(const QString &path, const QString &shownName)
 {
+    m_reports.clear();
+    const auto tooLarge = [&] {
+        const QString pattern = QStringLiteral("Report library larger than %1 MiB, not read: ")
+                                    .arg(kMaxFileSize >> 20) +
+                                QStringLiteral("%1");
+        return LoadResult{
+            false, fitPaths(pattern, {shownName.isEmpty() ? path : shownName}, kErrorInfoBytes)};
+    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {false, QStringLiteral("Cannot read the library: %1").arg(file.errorString())};
-    return loadFromText(QString::fromUtf8(file.readAll()), path);
+    // The size first, so that a huge file is never read; then at most one byte past the
+    // limit, so that a file that grows meanwhile (or one whose size the file system does
+    // not tell) is refused as well.
+    if (file.size() > kMaxFileSize)
+        return tooLarge();
+    QByteArray bytes;
+    bytes.reserve(file.size() + 1);
+    while (bytes.size() <= kMaxFileSize) {
+        const QByteArray chunk =
+            file.read(std::min<qint64>(1 << 20, kMaxFileSize + 1 - bytes.size()));
+        if (chunk.isEmpty())
+            break;
+        bytes += chunk;
+    }
+    if (bytes.size() > kMaxFileSize)
+        return tooLarge();
+    if (file.error() != QFileDevice::NoError)
+        return {false, QStringLiteral("Cannot read the library: %1").arg(file.errorString())};
+    return loadFromText(QString::fromUtf8(bytes), path);
 }
 
 ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,

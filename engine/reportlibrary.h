@@ -19,7 +19,11 @@ public:
         QString error; // with the line and column of the fault
     };
 
-    LoadResult load(const QString &path);
+    // No real library comes near this size; a bigger file is refused unread.
+    static constexpr qint64 kMaxFileSize = qint64(16) << 20;
+
+    // shownName: the file as the error names it (default: path).
+    LoadResult load(const QString &path, const QString &shownName = {});
     LoadResult loadFromText(const QString &text, const QString &sourceName);
 
     const QList<ReportDefinition> &reports() const { return m_reports; }

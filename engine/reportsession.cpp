@@ -1,5 +1,6 @@
 #include "reportsession.h"
 
+#include "outputguard.h"
 #include "progresswindow.h"
 #include "reportlibrary.h"
 #include "reportrunner.h"
@@ -59,7 +60,7 @@ QStringList listReports(const QString &library, QString *error)
         return {};
     }
     ReportLibrary lib;
-    const auto loaded = lib.load(path);
+    const auto loaded = lib.load(path, shown);
     if (!loaded.ok) {
         *error = loaded.error;
         return {};
@@ -101,7 +102,7 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
         return result;
     }
     ReportLibrary lib;
-    const auto loaded = lib.load(path);
+    const auto loaded = lib.load(path, result.libraryPath);
     if (!loaded.ok) {
         result.error = {'L', loaded.error};
         return result;
@@ -118,6 +119,7 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
     }
     std::unique_ptr<ReportSession> session(new ReportSession);
     session->m_report = *definition;
+    session->m_libraryPath = QFileInfo(path).absoluteFilePath();
     session->m_libraryDir = QFileInfo(path).absolutePath();
     session->m_dataSourceOverride = dataSource.trimmed();
     session->m_userName = userName.trimmed();
@@ -402,6 +404,16 @@ bool ReportSession::execute(int *pageCount)
         destination = choice.value.destination;
         outputFile = choice.value.outputFile.trimmed();
     }
+    if (!outputFile.isEmpty())
+        outputFile = QDir::current().absoluteFilePath(outputFile);
+    // Before anything is opened or written: a report never replaces what it reads.
+    if (writesFile(destination) && !outputFile.isEmpty()) {
+        QList<ReportInput> inputs{{m_libraryPath, QStringLiteral("the report library")}};
+        if (const auto database = sqliteFileFor(dataSource(), m_libraryDir))
+            inputs.prepend({*database, QStringLiteral("the report's data source")});
+        if (const auto refusal = refuseOutputFile(outputFile, inputs))
+            return fail('R', *refusal);
+    }
     if (!loadSchema())
         return false;
     const auto query = buildQuery(m_report, *m_schema, filters,
@@ -411,7 +423,7 @@ bool ReportSession::execute(int *pageCount)
 
     RunRequest request;
     request.destination = destination;
-    request.outputFile = outputFile.isEmpty() ? QString() : QDir::current().absoluteFilePath(outputFile);
+    request.outputFile = outputFile;
     request.printer = m_printer;
     request.copies = m_copies;
     request.beginPage = m_beginPage;

@@ -114,6 +114,7 @@ private:
     std::optional<QString> parameterValue(const QString &name) const;
 
     ReportDefinition m_report;
+    QString m_libraryPath;
     QString m_libraryDir;
     QString m_dataSourceOverride;
     QString m_userName;

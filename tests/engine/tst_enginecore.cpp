@@ -1,5 +1,7 @@
 // The engine's parts linked directly: the library format, pagination, and a run that the
 // event loop cancels.
+#include "datasource.h"
+#include "messagefit.h"
 #include "reportlibrary.h"
 #include "reportsession.h"
 #include "textlayout.h"
@@ -89,6 +91,149 @@ private Q_SLOTS:
             QCOMPARE(r->columns.first().align, Align::Center);
             QCOMPARE(r->linesPerPage, 20);
         }
+    }
+
+    // The size is known before the file is read; one just at the limit is read (and fails
+    // as TOML here, which is not a size failure).
+    void libraryFileSize_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<qint64>("size"); // made sparse; -1: the file as it is
+        QTest::addColumn<bool>("tooLarge");
+        QTest::newRow("one byte over")
+            << QStringLiteral("over.toml") << ReportLibrary::kMaxFileSize + 1 << true;
+        QTest::newRow("a gigabyte") << QStringLiteral("huge.toml") << (qint64(1) << 30) << true;
+        QTest::newRow("at the limit")
+            << QStringLiteral("limit.toml") << ReportLibrary::kMaxFileSize << false;
+        // A device tells no size: only the bounded read stops it.
+        QTest::newRow("endless, no size") << QStringLiteral("/dev/zero") << qint64(-1) << true;
+    }
+    void libraryFileSize()
+    {
+        QFETCH(QString, file);
+        QFETCH(qint64, size);
+        QFETCH(bool, tooLarge);
+        QTemporaryDir dir;
+        QString path = file;
+        if (size >= 0) {
+            path = dir.filePath(file);
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[[report]]\nname = \"A\"\nmaster = \"M\"\n");
+            QVERIFY(f.resize(size));
+        }
+        ReportLibrary library;
+        const auto loaded = library.load(path, file);
+        QVERIFY(!loaded.ok);
+        if (tooLarge) {
+            QCOMPARE(loaded.error,
+                     QStringLiteral("Report library larger than 16 MiB, not read: ") + file);
+        } else {
+            QVERIFY2(loaded.error.startsWith(QStringLiteral("Line 4, column")),
+                     qPrintable(loaded.error));
+        }
+    }
+
+    void passwordMasking_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("masked");
+        QTest::addColumn<bool>("holds");
+        // Short passwords are never masked: every "a" of the text would be.
+        QTest::newRow("one letter")
+            << QStringLiteral("Cannot open the ODBC data source X") << QStringLiteral("a")
+            << QStringLiteral("Cannot open the ODBC data source X") << false;
+        QTest::newRow("short, standing alone")
+            << QStringLiteral("user abc, password abc") << QStringLiteral("abc")
+            << QStringLiteral("user abc, password abc") << true;
+        QTest::newRow("whole") << QStringLiteral("login of scott/tiger42 failed")
+                               << QStringLiteral("tiger42")
+                               << QStringLiteral("login of scott/*** failed") << true;
+        QTest::newRow("twice, at both ends")
+            << QStringLiteral("s3cret s3cret") << QStringLiteral("s3cret")
+            << QStringLiteral("*** ***") << true;
+        QTest::newRow("inside a word")
+            << QStringLiteral("a secretive driver") << QStringLiteral("secret")
+            << QStringLiteral("a secretive driver") << false;
+        QTest::newRow("signs at its ends") << QStringLiteral("PWD=x;pw!;") << QStringLiteral(";pw!")
+                                           << QStringLiteral("PWD=x***;") << true;
+        QTest::newRow("attribute") << QStringLiteral("DSN=Sales;PWD=Sup3rSecret;UID=scott")
+                                   << QStringLiteral("Sup3rSecret")
+                                   << QStringLiteral("DSN=Sales;PWD=***;UID=scott") << true;
+        QTest::newRow("letter case differs") << QStringLiteral("SECRET") << QStringLiteral("secret")
+                                             << QStringLiteral("SECRET") << false;
+        QTest::newRow("no password")
+            << QStringLiteral("text") << QString() << QStringLiteral("text") << false;
+    }
+    void passwordMasking()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, password);
+        QFETCH(QString, masked);
+        QFETCH(bool, holds);
+        QCOMPARE(maskPassword(text, password), masked);
+        QCOMPARE(holdsPassword(text, password), holds);
+    }
+
+    // What the driver says after a failed login reaches the message, but never the
+    // password, however short it is.
+    void odbcLoginMessage_data()
+    {
+        QTest::addColumn<QStringList>("driver");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        const QString notFound =
+            QStringLiteral("[unixODBC][Driver Manager]Data source name not found");
+        const QString leftOut =
+            QStringLiteral("(a driver message that repeats the password is left out)");
+        QTest::newRow("one-letter password")
+            << QStringList{notFound} << QStringLiteral("a")
+            << QStringLiteral("Cannot open the ODBC data source Sales: ") + notFound;
+        QTest::newRow("echoed password")
+            << QStringList{QStringLiteral("[drv]Login failed for scott with tiger"), notFound}
+            << QStringLiteral("tiger")
+            << QStringLiteral("Cannot open the ODBC data source Sales: ") + leftOut +
+                   QStringLiteral("; ") + notFound;
+        QTest::newRow("echoed short password")
+            << QStringList{QStringLiteral("[drv]PWD=ab; refused")} << QStringLiteral("ab")
+            << QStringLiteral("Cannot open the ODBC data source Sales: ") + leftOut;
+        QTest::newRow("no driver message")
+            << QStringList{} << QStringLiteral("tiger")
+            << QStringLiteral("Cannot open the ODBC data source Sales: ODBC error");
+    }
+    void odbcLoginMessage()
+    {
+        QFETCH(QStringList, driver);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        QCOMPARE(odbcLoginError(QStringLiteral("Sales"), driver, password), message);
+    }
+
+    void fitPathsInBuffer_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QString>("fitted");
+        const QString deep =
+            QStringLiteral("/home/someone/") + QString(200, u'd') + QStringLiteral("/orders.db");
+        QTest::newRow("fits") << QStringList{QStringLiteral("/a/out.csv"),
+                                             QStringLiteral("/a/in.db")}
+                              << QStringLiteral("Output /a/out.csv over /a/in.db!");
+        QTest::newRow("long one shortened, name kept")
+            << QStringList{deep, QStringLiteral("/a/in.db")}
+            << QStringLiteral("Output /home/someone/") + QString(51, u'd') +
+                   QStringLiteral(".../orders.db over /a/in.db!"); // 100 bytes
+        QTest::newRow("a path holding %2")
+            << QStringList{QStringLiteral("/a/%2.csv"), QStringLiteral("/b")}
+            << QStringLiteral("Output /a/%2.csv over /b!");
+    }
+    void fitPathsInBuffer()
+    {
+        QFETCH(QStringList, paths);
+        QFETCH(QString, fitted);
+        const QString text = fitPaths(QStringLiteral("Output %1 over %2!"), paths, 100);
+        QCOMPARE(text, fitted);
+        QVERIFY(text.toUtf8().size() <= 100);
     }
 
     void pagination_data()

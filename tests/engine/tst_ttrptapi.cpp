@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using orv::test::readAll;
 
 class TtrptApiTest final : public QObject
@@ -75,6 +79,9 @@ private Q_SLOTS:
                                         << QByteArray("L") << QStringLiteral("^Line 4, column \\d+: ");
         QTest::newRow("unknown key") << QStringLiteral("typo.toml") << QStringLiteral("X")
                                      << QByteArray("L") << QStringLiteral("^Line 3, column 1: unknown key .titel. in a report");
+        QTest::newRow("library too large")
+            << QStringLiteral("huge.toml") << QStringLiteral("X") << QByteArray("L")
+            << QStringLiteral("^Report library larger than 16 MiB, not read: huge.toml$");
         QTest::newRow("report not in it") << QStringLiteral("reports.toml")
                                           << QStringLiteral("Nothing") << QByteArray("N")
                                           << QStringLiteral("Nothing");
@@ -95,6 +102,10 @@ private Q_SLOTS:
         QVERIFY(typo.open(QIODevice::WriteOnly));
         typo.write("[[report]]\nname = \"A\"\ntitel = \"x\"\nmaster = \"T\"\n");
         typo.close();
+        QFile huge(path(QStringLiteral("huge.toml"))); // sparse: no disk space taken
+        QVERIFY(huge.open(QIODevice::WriteOnly));
+        QVERIFY(huge.resize((qint64(16) << 20) + 1));
+        huge.close();
 
         QVERIFY(QDir::setCurrent(dir.path())); // relative libraries: against the current folder
         QCOMPARE(api.open(library, report), 0);
@@ -477,6 +488,99 @@ private Q_SLOTS:
         QCOMPARE(QDir(dir.filePath(QStringLiteral("keep"))).entryList(QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("out.dat")});
         api.endReport(h);
+    }
+
+    // An output file never replaces what the report reads, nor anything but a plain file,
+    // nor a set that a program holds open; any other file is replaced as before.
+    void outputNeverReplacesAnInput_data()
+    {
+        QTest::addColumn<char>("destination");
+        QTest::addColumn<QString>("target");    // relative: in the scratch folder
+        QTest::addColumn<QStringList>("parts"); // of the refusal; empty: the file is written
+        const QString db = path(QStringLiteral("test.sqlite"));
+        const QString lib = path(QStringLiteral("reports.toml"));
+        const QString overDb = QStringLiteral(" would overwrite the report's data source ") + db;
+        const QStringList dbItself{QStringLiteral("Output file ") + db + overDb};
+        QTest::newRow("database, csv") << 'C' << QStringLiteral("test.sqlite") << dbItself;
+        QTest::newRow("database, text") << 'T' << QStringLiteral("test.sqlite") << dbItself;
+        QTest::newRow("database, dbf") << 'X' << QStringLiteral("test.sqlite") << dbItself;
+        QTest::newRow("database, pdf") << ' ' << QStringLiteral("test.sqlite") << dbItself;
+        QTest::newRow("database through a link, merge")
+            << 'M' << QStringLiteral("db-link.rtf")
+            << QStringList{QStringLiteral("Output file ") + path(QStringLiteral("db-link.rtf")) +
+                           overDb};
+        QTest::newRow("database spelt another way, worksheet")
+            << 'W' << QStringLiteral("sub/../test.sqlite") << QStringList{overDb};
+        QTest::newRow("library, rtf")
+            << 'R' << QStringLiteral("reports.toml")
+            << QStringList{QStringLiteral("Output file ") + lib +
+                           QStringLiteral(" would overwrite the report library ") + lib};
+        // Both names survive in the run's 200-byte message buffer.
+        QTest::newRow("long path, shortened")
+            << 'C' << QStringLiteral("sub/") + QString(180, u'n') + QStringLiteral("/db-link.csv")
+            << QStringList{QStringLiteral(".../db-link.csv") + overDb};
+        QTest::newRow("folder") << 'C' << QStringLiteral("sub")
+                                << QStringList{QStringLiteral("Output file ") +
+                                               path(QStringLiteral("sub")) +
+                                               QStringLiteral(" is a folder")};
+        QTest::newRow("device") << 'T' << QStringLiteral("/dev/null")
+                                << QStringList{
+                                       QStringLiteral("Output file /dev/null is not a plain file")};
+        QTest::newRow("pipe") << 'C' << QStringLiteral("pipe")
+                              << QStringList{QStringLiteral("is not a plain file")};
+        // Orvanta and orvanta-run hold the set they run with an open-file-description lock.
+        QTest::newRow("set held open")
+            << 'C' << QStringLiteral("held.ovs")
+            << QStringList{QStringLiteral("held.ovs is locked by a program")};
+        QTest::newRow("another file") << 'C' << QStringLiteral("plain.csv") << QStringList{};
+    }
+    void outputNeverReplacesAnInput()
+    {
+        QFETCH(char, destination);
+        QFETCH(QString, target);
+        QFETCH(QStringList, parts);
+        const QString db = path(QStringLiteral("test.sqlite"));
+        QDir(dir.path()).mkpath(QStringLiteral("sub/") + QString(180, u'n'));
+        QFile::link(db, path(QStringLiteral("db-link.rtf")));
+        QFile::link(
+            db, path(QStringLiteral("sub/") + QString(180, u'n') + QStringLiteral("/db-link.csv")));
+        ::mkfifo(path(QStringLiteral("pipe")).toUtf8().constData(), 0600);
+        for (const char *name : {"held.ovs", "plain.csv"}) {
+            QFile f(path(QString::fromLatin1(name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("before");
+        }
+        const int held =
+            ::open(path(QStringLiteral("held.ovs")).toUtf8().constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        struct flock lock = {};
+        lock.l_type = F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        QCOMPARE(::fcntl(held, F_OFD_SETLK, &lock), 0);
+
+        const QString file = QDir(dir.path()).absoluteFilePath(target);
+        const QByteArray database = databaseHash();
+        const QByteArray reports = readAll(library);
+        const QByteArray before = QFileInfo(file).isFile() ? readAll(file) : QByteArray();
+        const int32_t h = open(QStringLiteral("Customers"));
+        QVERIFY(h);
+        const auto r = api.run(h, destination, file);
+        api.endReport(h);
+        ::close(held);
+        if (parts.isEmpty()) {
+            QVERIFY2(r.ok, qPrintable(r.message));
+            QVERIFY(readAll(file).startsWith("CUSTNO,"));
+            return;
+        }
+        QCOMPARE(r.ok, 0);
+        QCOMPARE(r.code, QByteArray("R"));
+        for (const QString &part : parts)
+            QVERIFY2(r.message.contains(part), qPrintable(r.message));
+        QVERIFY(r.message.toUtf8().size() < 200);
+        QCOMPARE(databaseHash(), database);
+        QCOMPARE(readAll(library), reports);
+        if (QFileInfo(file).isFile())
+            QCOMPARE(readAll(file), before);
     }
 
     void dialogsFailWithoutAWindowSystem()

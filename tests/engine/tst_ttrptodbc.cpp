@@ -140,6 +140,24 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path(QStringLiteral("never.csv"))));
         api.endReport(h);
     }
+
+    // Nothing is masked in a message for a short password: "a" would have made
+    // "d***t*** source" of "data source" and shown the password to any reader.
+    void shortPasswordLeavesTheMessageWhole()
+    {
+        const int32_t h =
+            api.open(library, QStringLiteral("Customers"), QStringLiteral("NoSuchDsn"),
+                     QStringLiteral("scott"), QStringLiteral("a"));
+        QVERIFY(h);
+        const auto r = api.run(h, 'C', path(QStringLiteral("never.csv")));
+        QCOMPARE(r.code, QByteArray("D"));
+        QVERIFY2(
+            r.message.startsWith(QStringLiteral("Cannot open the ODBC data source NoSuchDsn: ")),
+            qPrintable(r.message));
+        QVERIFY2(r.message.contains(QStringLiteral("Data source name not found")),
+                 qPrintable(r.message));
+        api.endReport(h);
+    }
 };
 
 QTEST_GUILESS_MAIN(TtrptOdbcTest)

@@ -191,6 +191,22 @@ private Q_SLOTS:
         cancelNextModal();
         const auto cancelled = api.run(h, '?', path(QStringLiteral("item.out")));
         QCOMPARE(cancelled.code, QByteArray("C"));
+
+        // The file chosen there is checked as the item's own would be: not the database.
+        const QString database = path(QStringLiteral("test.sqlite"));
+        const QByteArray before = readAll(database);
+        onNextModal([&](QDialog *d) {
+            auto *box = d->findChild<QComboBox *>(QStringLiteral("cboDestination"));
+            box->setCurrentIndex(box->findText(QStringLiteral("Text Data File")));
+            d->findChild<QLineEdit *>(QStringLiteral("txtRI_OUTFILE"))->setText(database);
+            d->accept();
+        });
+        const auto refused = api.run(h, '?', path(QStringLiteral("item.out")));
+        QCOMPARE(refused.code, QByteArray("R"));
+        QVERIFY2(
+            refused.message.contains(QStringLiteral("would overwrite the report's data source")),
+            qPrintable(refused.message));
+        QCOMPARE(readAll(database), before);
         api.endReport(h);
     }
 

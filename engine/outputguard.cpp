@@ -1,0 +1,102 @@
+#include "outputguard.h"
+
+#include "messagefit.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+namespace orv::engine {
+namespace {
+
+std::optional<QString> realPath(const QString &path)
+{
+    const std::unique_ptr<char, decltype(&std::free)> resolved(
+        ::realpath(QFile::encodeName(path).constData(), nullptr), &std::free);
+    if (!resolved)
+        return std::nullopt;
+    return QFile::decodeName(resolved.get());
+}
+
+// Where a write to path lands: the file itself with every link followed, or, while it does
+// not exist, its name in the resolved folder. nullopt when even the folder is missing.
+std::optional<QString> landingPath(const QString &path)
+{
+    if (auto resolved = realPath(path))
+        return resolved;
+    if (errno != ENOENT)
+        return std::nullopt;
+    const QFileInfo info(path);
+    const auto folder = realPath(info.path());
+    if (!folder)
+        return std::nullopt;
+    return *folder + (folder->endsWith(u'/') ? QString() : QStringLiteral("/")) + info.fileName();
+}
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// True when any lock stands on the file that a whole-file write lock of ours would meet.
+// An open-file-description lock conflicts with every other open file description, even
+// one of this process: a set that this program itself holds open counts as well.
+bool lockedByAnyone(const QString &path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false; // not readable: nothing to ask; the writer meets the permissions
+    struct flock probe = {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0;
+    probe.l_len = 0; // to the end of the file, however far it grows
+    const bool locked = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    ::close(fd);
+    return locked;
+}
+
+} // namespace
+
+std::optional<QString> refuseOutputFile(const QString &outputPath, const QList<ReportInput> &inputs)
+{
+    const auto landing = landingPath(outputPath);
+    struct stat target = {};
+    if (!landing || ::stat(QFile::encodeName(*landing).constData(), &target) != 0)
+        return std::nullopt; // a new file: nothing it could replace
+    // The message names the path as given and, when links lead elsewhere, where they lead.
+    const bool moved = *landing != outputPath;
+    const auto refuse = [&](const QString &what) {
+        return fitPaths(moved ? QStringLiteral("Output file %1 (%2) is ") + what
+                              : QStringLiteral("Output file %1 is ") + what,
+                        {outputPath, *landing}, kRunMessageBytes);
+    };
+    if (S_ISDIR(target.st_mode))
+        return refuse(QStringLiteral("a folder"));
+    if (!S_ISREG(target.st_mode))
+        return refuse(QStringLiteral("not a plain file (a device, pipe or socket)"));
+    for (const ReportInput &input : inputs) {
+        struct stat source = {};
+        if (input.path.isEmpty() ||
+            ::stat(QFile::encodeName(input.path).constData(), &source) != 0 ||
+            !sameFile(source, target))
+            continue;
+        return fitPaths(QStringLiteral("Output file %1 would overwrite ") + input.what +
+                            QStringLiteral(" %2"),
+                        {outputPath, input.path}, kRunMessageBytes);
+    }
+    if (lockedByAnyone(*landing))
+        return refuse(
+            QStringLiteral("locked by a program that has it open (an open or running set)"));
+    return std::nullopt;
+}
+
+} // namespace orv::engine
