@@ -2,6 +2,8 @@
 #include "filedialogs.h"
 #include "frmorvanta.h"
 #include "frmsplash.h"
+#include "logwindow.h"
+#include "runlog.h"
 #include "mainwindowload.h"
 #include "modalhelper.h"
 #include "qtprompter.h"
@@ -17,6 +19,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -108,6 +111,8 @@ private Q_SLOTS:
     void loadWithACommandLine();
     void openDialogReadOnlyBox();
     void closing();
+    void closingDuringARun();
+    void logWithoutAViewer();
 };
 
 void TestFrmOrvanta::menus_data()
@@ -472,6 +477,51 @@ void TestFrmOrvanta::closing()
     QVERIFY(w.window.close());
     QCOMPARE(accepted.count(), 1);
     QCOMPARE(w.window.windowStateCode(), 0);
+}
+
+// The runtime cannot be shut down under a running report: closing during a run cancels the
+// set and closes the window once the running report has ended.
+void TestFrmOrvanta::closingDuringARun()
+{
+    Window w;
+    QSignalSpy accepted(&w.window, &FrmOrvanta::closeAccepted);
+    w.fill({QStringLiteral("A"), QStringLiteral("B")});
+    QTest::mouseClick(w.list()->viewport(), Qt::LeftButton, {}, w.rowPoint(0));
+    bool closedDuringRun = true;
+    w.runtime.onExec = [&](std::int32_t) {
+        if (w.runtime.count("execRuntime") == 1) {
+            w.window.close();
+            closedDuringRun = !w.window.isVisible();
+        }
+    };
+    answerNextMessage(QMessageBox::Ok); // "Set canceled after 1 of 2 reports."
+    QTest::mouseClick(w.find<QPushButton>(QStringLiteral("cmdRun")), Qt::LeftButton);
+    QVERIFY(!closedDuringRun);
+    QCOMPARE(w.runtime.count("execRuntime"), 1);
+    QTRY_COMPARE(accepted.count(), 1);
+    QVERIFY(!w.window.isVisible());
+}
+
+// Without a viewer program View -> Log shows the log in the program's own window, at its
+// end, instead of a message that the viewer could not be started.
+void TestFrmOrvanta::logWithoutAViewer()
+{
+    Window w;
+    QTemporaryDir dir;
+    w.settings.LogViewer = QStringLiteral("no-such-viewer-anywhere");
+    w.set.FilePath = dir.filePath(QStringLiteral("Daily.ovs"));
+    QVERIFY(LogMsg(w.set.FilePath, QStringLiteral("\r\nSet=first")).ok());
+    QVERIFY(LogMsg(w.set.FilePath, QStringLiteral("\r\nSet=p\u00e4ssed")).ok());
+    w.find<QAction>(QStringLiteral("mnuViewLog"))->trigger();
+    auto *log = w.window.findChild<LogWindow *>();
+    QVERIFY(log);
+    QVERIFY(log->isVisible());
+    QCOMPARE(log->text(), QStringLiteral("\nSet=first\n\nSet=p\u00e4ssed\n"));
+    auto *text = log->findChild<QPlainTextEdit *>();
+    QVERIFY(text->isReadOnly());
+    QCOMPARE(text->textCursor().position(), text->document()->characterCount() - 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+    log->close();
 }
 
 QTEST_MAIN(TestFrmOrvanta)
