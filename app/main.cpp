@@ -1,6 +1,7 @@
 // orvanta: the desktop program. The whole command line is the path of a set to open.
 
 #include "appsettings.h"
+#include "framestyle.h"
 #include "frmorvanta.h"
 #include "frmsplash.h"
 #include "loadedruntime.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvantaS32"));
+    QApplication::setStyle(new FrameStyle);
     // The program ends when the main window has closed and the settings are saved, not
     // when the splash goes.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -540,8 +540,10 @@ void FrmOrvanta::CenterForm(QWidget *window)
         return;
     const QRect area = screen->geometry();
     const QSize size = window->frameGeometry().size();
-    window->move(area.left() + (area.width() - size.width()) / 2,
-                 area.top() + (area.height() - size.height()) / 2);
+    // A window larger than the screen (a small screen at a large scale) keeps its top left
+    // corner, with the menu and the title, on the screen.
+    window->move(area.left() + qMax(0, (area.width() - size.width()) / 2),
+                 area.top() + qMax(0, (area.height() - size.height()) / 2));
 }
 
 void FrmOrvanta::AdjustToolTipLabels()
