@@ -56,7 +56,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing file") << u"/nonexistent/libttrpt.so"_s << u"/nonexistent/libttrpt.so"_s;
         QTest::newRow("missing routine") << kIncomplete << u"endReport"_s;
-        QTest::newRow("not a library") << QStringLiteral(__FILE__) << u"cannot be loaded"_s;
+        // Any file that is not a shared library (__FILE__ may be relative under ccache).
+        QTest::newRow("not a library")
+            << QStringLiteral(FAKETTRPT_DIR "/../CMakeCache.txt") << u"cannot be loaded"_s;
     }
 
     void cannotBeReached()
