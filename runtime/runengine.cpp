@@ -81,8 +81,10 @@ QList<ProtectedFile> RunEngine::protectedFiles(const QString &setPath)
 {
     if (setPath == kUntitled)
         return {};
-    return {ProtectedFile{setPath, u"the set file"_s},
-            ProtectedFile{LogFileName(setPath), u"the set's log"_s}};
+    // Resolved once for the whole run; each item resolves only its output file.
+    const QString log = LogFileName(setPath);
+    return {ProtectedFile{setPath, u"the set file"_s, ResolvedPath(setPath)},
+            ProtectedFile{log, u"the set's log"_s, ResolvedPath(log)}};
 }
 
 bool RunEngine::refuseNestedRun()

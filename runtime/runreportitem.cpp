@@ -103,9 +103,9 @@ bool writesOutputFile(std::int32_t code)
     }
 }
 
-// A path with its links resolved; a file that does not exist yet resolves through its
-// folder. Relative names resolve against the current folder, as the runtime resolves them.
-QString resolvedPath(const QString &path)
+} // namespace
+
+QString ResolvedPath(const QString &path)
 {
     const QFileInfo info(QDir::current().absoluteFilePath(path));
     if (info.exists())
@@ -113,6 +113,8 @@ QString resolvedPath(const QString &path)
     const QString folder = info.absoluteDir().canonicalPath();
     return folder.isEmpty() ? info.absoluteFilePath() : folder + u'/' + info.fileName();
 }
+
+namespace {
 
 // Marks the report that runs, so that selecting another report while the event loop turns
 // does not end it; cleared however the item ends.
@@ -170,11 +172,12 @@ QString ProtectedOutputConflict(const QString &outputFile, const QList<Protected
 {
     if (TrimBlanks(outputFile).isEmpty())
         return QString();
-    const QString output = resolvedPath(TrimBlanks(outputFile));
+    const QString output = ResolvedPath(TrimBlanks(outputFile));
     for (const ProtectedFile &input : inputs) {
-        if (input.path.isEmpty() || !QFileInfo::exists(input.path))
+        if (input.path.isEmpty())
             continue;
-        if (resolvedPath(input.path) == output)
+        // A log that does not exist yet is protected too: the run appends its record there.
+        if ((input.resolved.isEmpty() ? ResolvedPath(input.path) : input.resolved) == output)
             return u"The output file %1 is %2 %3; it is not overwritten."_s.arg(
                 TrimBlanks(outputFile), input.what, input.path);
     }

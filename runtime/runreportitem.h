@@ -25,7 +25,12 @@ struct ProtectedFile
 {
     QString path;
     QString what;
+    QString resolved; // ResolvedPath(path), when the caller has it already
 };
+
+// A path with its links resolved; a file that does not exist yet resolves through its
+// folder. Relative names resolve against the current folder, as the runtime resolves them.
+QString ResolvedPath(const QString &path);
 
 // Drives the runtime through one item: selects its report, passes every runtime setting
 // the item carries, executes it, ends it, and composes the item's log line. With
