@@ -78,6 +78,7 @@ PreviewDialog::PreviewDialog(PageGeometry geometry, QList<engine::LayoutColumn> 
     // gets the shortcut its text marks.
     auto action = [this, bar](const char *name, const QString &text, auto slot) {
         auto *a = new QAction(text, this);
+        a->setIconText(QString(text).remove(u'&')); // the default drops "..." as well
         a->setShortcut(QKeySequence::mnemonic(text));
         connect(a, &QAction::triggered, this, slot);
         bar->addAction(a);

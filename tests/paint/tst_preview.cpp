@@ -184,6 +184,9 @@ private Q_SLOTS:
                 QVERIFY2(button && button->isVisible(), name);
             }
             QVERIFY(d->findChild<QLabel *>(QStringLiteral("lblZoom"))->isVisible());
+            // The dots say that a dialog follows.
+            QCOMPARE(d->findChild<QToolButton *>(QStringLiteral("cmdPrint"))->text(),
+                     QStringLiteral("Print..."));
         });
         QVERIFY2(status.ok, qPrintable(status.message));
     }
