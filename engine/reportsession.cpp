@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QTimeZone>
 
 #include <unistd.h>
@@ -50,6 +51,22 @@ QString libraryFile(const QString &given, QString *shown)
     return path;
 }
 
+// The report last opened from each library in this process, by the library's canonical
+// path. The program opens an item's report before it asks for another one, so the report
+// chooser starts at the item's current report.
+QHash<QString, QString> &lastOpenedReports()
+{
+    static QHash<QString, QString> reports;
+    return reports;
+}
+
+QString libraryKey(const QString &path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 // The report names of a library, for the report chooser.
 QStringList listReports(const QString &library, QString *error)
 {
@@ -85,7 +102,10 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
     result.libraryPath = library.trimmed();
     result.reportName = report.trimmed();
     if (result.reportName.isEmpty() && rtdialogs::widgetsAvailable()) {
-        const auto choice = rtdialogs::chooseReport(result.libraryPath, listReports);
+        QString shown;
+        const QString last =
+            lastOpenedReports().value(libraryKey(libraryFile(result.libraryPath, &shown)));
+        const auto choice = rtdialogs::chooseReport(result.libraryPath, last, listReports);
         if (!choice.accepted()) {
             result.error = {'C', choice.message};
             return result;
@@ -121,6 +141,7 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
     session->m_report = *definition;
     session->m_libraryPath = QFileInfo(path).absoluteFilePath();
     session->m_libraryDir = QFileInfo(path).absolutePath();
+    session->m_libraryFile = QFileInfo(path).absoluteFilePath();
     session->m_dataSourceOverride = dataSource.trimmed();
     session->m_userName = userName.trimmed();
     session->m_password = password;
@@ -130,6 +151,7 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
     session->m_parameters = definition->parameters;
     result.reportName = definition->name;
     result.session = std::move(session);
+    lastOpenedReports().insert(libraryKey(path), definition->name);
     return result;
 }
 
@@ -364,8 +386,9 @@ bool ReportSession::askFilter(QStringList *filters)
         for (const QString &c : m_schema->joinColumns.at(j))
             fields << m_report.joins.at(j).alias + QLatin1Char('.') + c;
     }
-    const auto answer = rtdialogs::promptFilter(m_filter.trimmed().isEmpty() ? m_report.filter : m_filter,
-                                                fields);
+    const auto answer =
+        rtdialogs::promptFilter(m_filter.trimmed().isEmpty() ? m_report.filter : m_filter, fields,
+                                {m_report.name, m_libraryFile});
     if (!answer.accepted())
         return fail('C', answer.message);
     *filters << answer.value;
@@ -398,7 +421,8 @@ bool ReportSession::execute(int *pageCount)
     char destination = m_destination;
     QString outputFile = m_outputFile.trimmed();
     if (destination == '?') {
-        const auto choice = rtdialogs::promptDestination(outputFile);
+        const auto choice =
+            rtdialogs::promptDestination(outputFile, {m_report.name, m_libraryFile});
         if (!choice.accepted())
             return fail('C', choice.message);
         destination = choice.value.destination;
@@ -435,12 +459,15 @@ bool ReportSession::execute(int *pageCount)
     // Cancel button, closed before the output is delivered (the preview is modal).
     std::unique_ptr<rtdialogs::ProgressWindow> window;
     if (m_displayStatus)
-        window = rtdialogs::ProgressWindow::open(request.title);
+        window = rtdialogs::ProgressWindow::open(m_report.name, request.title);
     m_progressWindow = window.get();
     m_pagesSoFar = 0;
     const auto closeWindow = [this, &window] {
+        if (m_progressWindow)
+            window.reset();
+        else
+            (void)window.release(); // its parent has deleted it already
         m_progressWindow = nullptr;
-        window.reset();
     };
     request.pagesDone = [this](int pages) { m_pagesSoFar = pages; };
     request.beforeDelivery = closeWindow;

@@ -5,6 +5,7 @@
 #include "reportdefinition.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -39,8 +40,9 @@ public:
     };
 
     // library: a path (relative: against the current folder); report compared without case.
-    // An empty report name opens the report chooser (starting at library) in a widget
-    // application, and fails with code "C" without one.
+    // An empty report name opens the report chooser (starting at library, at the report this
+    // process last opened from it) in a widget application, and fails with code "C" without
+    // one.
     static OpenResult open(const QString &library, const QString &report,
                            const QString &dataSource, const QString &userName,
                            const QString &password);
@@ -116,6 +118,7 @@ private:
     ReportDefinition m_report;
     QString m_libraryPath;
     QString m_libraryDir;
+    QString m_libraryFile; // absolute
     QString m_dataSourceOverride;
     QString m_userName;
     QString m_password;
@@ -144,7 +147,9 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastEventsMs = 0;
     qint64 m_lastStatusMs = 0;
-    rtdialogs::ProgressWindow *m_progressWindow = nullptr; // while a run shows one
+    // While a run shows one; a QPointer, since the window's parent (the program's window)
+    // may take it down first.
+    QPointer<rtdialogs::ProgressWindow> m_progressWindow;
     int m_pagesSoFar = 0;
 };
 

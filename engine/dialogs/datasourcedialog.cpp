@@ -1,5 +1,7 @@
 #include "datasourcedialog.h"
 
+#include "rtdialogs.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
@@ -59,6 +61,7 @@ DataSourceDialog::DataSourceDialog(const QStringList &dsns, const QString &curre
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     updateButtons();
+    makeTitleFit(this);
 }
 
 QString DataSourceDialog::dataSource() const

@@ -1,13 +1,17 @@
 #include "destinationpromptdialog.h"
 
+#include "reportheader.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace orv::rtdialogs {
 
@@ -26,10 +30,11 @@ constexpr Entry kEntries[] = {
 };
 } // namespace
 
-DestinationPromptDialog::DestinationPromptDialog(const QString &outputFile, QWidget *parent)
+DestinationPromptDialog::DestinationPromptDialog(const QString &outputFile,
+                                                 const ReportIdentity &report, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(tr("Report Destination"));
+    setWindowTitle(reportWindowTitle(tr("Report Destination"), report.name));
     m_destination = new QComboBox(this);
     m_destination->setObjectName(QStringLiteral("cboDestination"));
     for (const Entry &e : kEntries)
@@ -43,7 +48,11 @@ DestinationPromptDialog::DestinationPromptDialog(const QString &outputFile, QWid
     m_message->setWordWrap(true);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
-    auto *grid = new QGridLayout(this);
+    auto *layout = new QVBoxLayout(this);
+    if (QFormLayout *rows = reportRows(report, this))
+        layout->addLayout(rows);
+    auto *grid = new QGridLayout;
+    layout->addLayout(grid);
     auto *destLabel = new QLabel(tr("Destination"), this);
     destLabel->setBuddy(m_destination);
     grid->addWidget(destLabel, 0, 0);
@@ -62,6 +71,7 @@ DestinationPromptDialog::DestinationPromptDialog(const QString &outputFile, QWid
     connect(buttons, &QDialogButtonBox::accepted, this, &DestinationPromptDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     updateEnabling();
+    makeTitleFit(this);
 }
 
 char DestinationPromptDialog::destination() const

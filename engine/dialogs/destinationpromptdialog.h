@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtdialogs.h"
+
 #include <QDialog>
 
 class QComboBox;
@@ -10,13 +12,15 @@ class QPushButton;
 namespace orv::rtdialogs {
 
 // Destination "?": where this run's output goes. Every destination but the printer needs an
-// output file; OK without one shows the reason under the box and keeps the dialog open.
+// output file; OK without one shows the reason under the box and keeps the dialog open. The
+// title and the top lines name the report that asks.
 class DestinationPromptDialog final : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit DestinationPromptDialog(const QString &outputFile, QWidget *parent = nullptr);
+    DestinationPromptDialog(const QString &outputFile, const ReportIdentity &report,
+                            QWidget *parent = nullptr);
 
     char destination() const;
     QString outputFile() const;

@@ -1,18 +1,22 @@
 #include "filterpromptdialog.h"
 
+#include "reportheader.h"
+
 #include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QVBoxLayout>
 
 namespace orv::rtdialogs {
 
 FilterPromptDialog::FilterPromptDialog(const QString &initial, const QStringList &fieldNames,
-                                       QWidget *parent)
+                                       const ReportIdentity &report, QWidget *parent)
     : QDialog(parent)
 {
-    setWindowTitle(tr("Query"));
+    setWindowTitle(reportWindowTitle(tr("Query"), report.name));
     m_text = new QPlainTextEdit(initial, this);
     m_text->setObjectName(QStringLiteral("txtFilter"));
     m_fields = new QListWidget(this);
@@ -21,7 +25,11 @@ FilterPromptDialog::FilterPromptDialog(const QString &initial, const QStringList
     m_fields->setVisible(!fieldNames.isEmpty());
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
-    auto *grid = new QGridLayout(this);
+    auto *layout = new QVBoxLayout(this);
+    if (QFormLayout *rows = reportRows(report, this))
+        layout->addLayout(rows);
+    auto *grid = new QGridLayout;
+    layout->addLayout(grid);
     auto *label = new QLabel(tr("&Query expression"), this);
     label->setBuddy(m_text);
     grid->addWidget(label, 0, 0);
@@ -33,6 +41,7 @@ FilterPromptDialog::FilterPromptDialog(const QString &initial, const QStringList
             [this](QListWidgetItem *item) { m_text->insertPlainText(item->text()); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    makeTitleFit(this);
 }
 
 QString FilterPromptDialog::filter() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "rtdialogs.h"
+
 #include <QDialog>
 
 class QListWidget;
@@ -8,14 +10,15 @@ class QPlainTextEdit;
 namespace orv::rtdialogs {
 
 // The query of filter usage "?", typed when the report runs. The report's field names are
-// listed beside the text; a double-click inserts one at the cursor.
+// listed beside the text; a double-click inserts one at the cursor. The title and the top
+// lines name the report that asks.
 class FilterPromptDialog final : public QDialog
 {
     Q_OBJECT
 
 public:
     FilterPromptDialog(const QString &initial, const QStringList &fieldNames,
-                       QWidget *parent = nullptr);
+                       const ReportIdentity &report, QWidget *parent = nullptr);
 
     QString filter() const;
 

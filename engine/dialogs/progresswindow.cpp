@@ -1,5 +1,6 @@
 #include "progresswindow.h"
 
+#include "reportheader.h"
 #include "rtdialogs.h"
 
 #include <QFormLayout>
@@ -9,18 +10,22 @@
 
 namespace orv::rtdialogs {
 
-std::unique_ptr<ProgressWindow> ProgressWindow::open(const QString &reportTitle, QWidget *parent)
+std::unique_ptr<ProgressWindow> ProgressWindow::open(const QString &reportName,
+                                                     const QString &reportTitle, QWidget *parent)
 {
     if (!widgetsAvailable())
         return nullptr;
-    auto window = std::make_unique<ProgressWindow>(reportTitle, parent);
+    auto window =
+        std::make_unique<ProgressWindow>(reportName, reportTitle, parent ? parent : hostWindow());
     window->show();
     return window;
 }
 
-ProgressWindow::ProgressWindow(const QString &reportTitle, QWidget *parent) : QDialog(parent)
+ProgressWindow::ProgressWindow(const QString &reportName, const QString &reportTitle,
+                               QWidget *parent)
+    : QDialog(parent)
 {
-    setWindowTitle(tr("Running Report"));
+    setWindowTitle(reportWindowTitle(tr("Running Report"), reportName));
     setModal(false);
     auto *title = new QLabel(reportTitle, this);
     title->setObjectName(QStringLiteral("lblReport"));
@@ -37,6 +42,7 @@ ProgressWindow::ProgressWindow(const QString &reportTitle, QWidget *parent) : QD
     form->addRow(tr("Pages"), m_pages);
     form->addRow(cancel);
     connect(cancel, &QPushButton::clicked, this, &ProgressWindow::reject);
+    makeTitleFit(this);
 }
 
 void ProgressWindow::setProgress(qint64 rows, int pages)

@@ -11,9 +11,10 @@
 
 namespace orv::rtdialogs {
 
-ReportChooserDialog::ReportChooserDialog(const QString &startLibrary, ReportLister lister,
-                                         QWidget *parent)
-    : QDialog(parent), m_lister(std::move(lister))
+ReportChooserDialog::ReportChooserDialog(const QString &startLibrary, const QString &startReport,
+                                         ReportLister lister, QWidget *parent)
+    : QDialog(parent), m_lister(std::move(lister)), m_startLibrary(startLibrary.trimmed()),
+      m_startReport(startReport.trimmed())
 {
     setWindowTitle(tr("Select Report"));
     m_library = new QLineEdit(startLibrary, this);
@@ -28,7 +29,9 @@ ReportChooserDialog::ReportChooserDialog(const QString &startLibrary, ReportList
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
 
     auto *grid = new QGridLayout(this);
-    grid->addWidget(new QLabel(tr("&Library"), this), 0, 0);
+    auto *libraryLabel = new QLabel(tr("&Library"), this);
+    libraryLabel->setBuddy(m_library);
+    grid->addWidget(libraryLabel, 0, 0);
     grid->addWidget(m_library, 0, 1);
     grid->addWidget(browse, 0, 2);
     auto *reportsLabel = new QLabel(tr("&Reports"), this);
@@ -45,6 +48,7 @@ ReportChooserDialog::ReportChooserDialog(const QString &startLibrary, ReportList
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     reload();
+    makeTitleFit(this);
 }
 
 QString ReportChooserDialog::library() const
@@ -67,7 +71,13 @@ void ReportChooserDialog::reload()
         QString error;
         const QStringList names = m_lister(file, &error);
         m_reports->addItems(names);
-        if (!names.isEmpty())
+        // Report names compare without letter case, as the library looks them up.
+        const auto start = file == m_startLibrary && !m_startReport.isEmpty()
+                               ? m_reports->findItems(m_startReport, Qt::MatchFixedString)
+                               : QList<QListWidgetItem *>();
+        if (!start.isEmpty())
+            m_reports->setCurrentItem(start.first());
+        else if (!names.isEmpty())
             m_reports->setCurrentRow(0);
         m_error->setText(error);
     }

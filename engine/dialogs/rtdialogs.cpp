@@ -7,7 +7,13 @@
 #include "tablechooserdialog.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <algorithm>
+#include <memory>
+#include <optional>
 #include <sql.h>
 #include <sqlext.h>
 
@@ -39,6 +45,27 @@ template <typename T> DialogResult<T> accepted(T value)
     return r;
 }
 
+// Runs a dialog made on the heap over its parent and reads the answer from it; nullopt when
+// it was not accepted. A parent window destroyed while the dialog is open takes the dialog
+// with it (a dialog on the stack would then be deleted twice); that answers Cancel.
+template <typename Dialog, typename Read>
+auto runModal(Dialog *dialog, Read read) -> std::optional<decltype(read(*dialog))>
+{
+    const QPointer<Dialog> alive(dialog);
+    const int code = dialog->exec();
+    if (!alive)
+        return std::nullopt;
+    const std::unique_ptr<Dialog> owner(dialog);
+    if (code != QDialog::Accepted)
+        return std::nullopt;
+    return read(*dialog);
+}
+
+QWidget *parentOrHost(QWidget *parent)
+{
+    return parent ? parent : hostWindow();
+}
+
 } // namespace
 
 bool widgetsAvailable()
@@ -52,15 +79,53 @@ QString unavailableMessage(const QString &what)
                                  "application); nothing was asked.");
 }
 
-DialogResult<ReportChoice> chooseReport(const QString &startLibrary, const ReportLister &lister,
-                                        QWidget *parent)
+QWidget *hostWindow()
+{
+    if (!widgetsAvailable())
+        return nullptr;
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    QWidget *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (!w->isVisible() || w->isMinimized())
+            continue;
+        if (w->windowType() == Qt::Window)
+            return w;
+        if (w->windowType() == Qt::Dialog && !dialog)
+            dialog = w;
+    }
+    return dialog;
+}
+
+void makeTitleFit(QWidget *window)
+{
+    // The window manager draws the title in a font of its own, often bold, beside an icon and
+    // three buttons: the application's bold font and a fixed allowance stand in for them.
+    constexpr int kTitleBarAllowance = 140;
+    QFont font = window->font();
+    font.setBold(true);
+    int wanted = QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarAllowance;
+    const QWidget *over = window->parentWidget();
+    if (const QScreen *screen = over ? over->screen() : QGuiApplication::primaryScreen())
+        wanted = std::min(wanted, screen->availableGeometry().width() * 9 / 10);
+    const QSize hint = window->sizeHint();
+    if (hint.width() < wanted)
+        window->resize(wanted, std::max(hint.height(), window->minimumSizeHint().height()));
+}
+
+DialogResult<ReportChoice> chooseReport(const QString &startLibrary, const QString &startReport,
+                                        const ReportLister &lister, QWidget *parent)
 {
     if (!widgetsAvailable())
         return unavailable<ReportChoice>(QStringLiteral("Choosing a report"));
-    ReportChooserDialog dialog(startLibrary, lister, parent);
-    if (dialog.exec() != QDialog::Accepted || dialog.report().isEmpty())
+    const auto choice =
+        runModal(new ReportChooserDialog(startLibrary, startReport, lister, parentOrHost(parent)),
+                 [](const ReportChooserDialog &d) {
+                     return ReportChoice{d.library(), d.report()};
+                 });
+    if (!choice || choice->report.isEmpty())
         return cancelled<ReportChoice>();
-    return accepted(ReportChoice{dialog.library(), dialog.report()});
+    return accepted(*choice);
 }
 
 QStringList odbcDataSourceNames(QString *error)
@@ -96,10 +161,12 @@ DialogResult<QString> chooseDataSource(const QString &current, const QString &ba
 {
     if (!widgetsAvailable())
         return unavailable<QString>(QStringLiteral("Choosing a data source"));
-    DataSourceDialog dialog(odbcDataSourceNames(), current, baseDir, parent);
-    if (dialog.exec() != QDialog::Accepted || dialog.dataSource().isEmpty())
+    const auto choice = runModal(
+        new DataSourceDialog(odbcDataSourceNames(), current, baseDir, parentOrHost(parent)),
+        [](const DataSourceDialog &d) { return d.dataSource(); });
+    if (!choice || choice->isEmpty())
         return cancelled<QString>();
-    return accepted(dialog.dataSource());
+    return accepted(*choice);
 }
 
 DialogResult<QString> chooseTable(const QStringList &tables, const QString &current,
@@ -107,38 +174,51 @@ DialogResult<QString> chooseTable(const QStringList &tables, const QString &curr
 {
     if (!widgetsAvailable())
         return unavailable<QString>(QStringLiteral("Choosing a table"));
-    TableChooserDialog dialog(tables, current, dataSourceLabel, parent);
-    if (dialog.exec() != QDialog::Accepted || dialog.table().isEmpty())
+    const auto choice =
+        runModal(new TableChooserDialog(tables, current, dataSourceLabel, parentOrHost(parent)),
+                 [](const TableChooserDialog &d) { return d.table(); });
+    if (!choice || choice->isEmpty())
         return cancelled<QString>();
-    return accepted(dialog.table());
+    return accepted(*choice);
 }
 
 DialogResult<QString> promptFilter(const QString &initial, const QStringList &fieldNames,
-                                   QWidget *parent)
+                                   const ReportIdentity &report, QWidget *parent)
 {
     if (!widgetsAvailable())
         return unavailable<QString>(QStringLiteral("The query built at run time"));
-    FilterPromptDialog dialog(initial, fieldNames, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    const auto typed =
+        runModal(new FilterPromptDialog(initial, fieldNames, report, parentOrHost(parent)),
+                 [](const FilterPromptDialog &d) { return d.filter(); });
+    if (!typed)
         return cancelled<QString>();
-    return accepted(dialog.filter());
+    return accepted(*typed);
 }
 
-DialogResult<DestinationChoice> promptDestination(const QString &outputFile, QWidget *parent)
+DialogResult<DestinationChoice> promptDestination(const QString &outputFile,
+                                                  const ReportIdentity &report, QWidget *parent)
 {
     if (!widgetsAvailable())
         return unavailable<DestinationChoice>(QStringLiteral("The destination asked at run time"));
-    DestinationPromptDialog dialog(outputFile, parent);
-    if (dialog.exec() != QDialog::Accepted)
+    const auto choice =
+        runModal(new DestinationPromptDialog(outputFile, report, parentOrHost(parent)),
+                 [](const DestinationPromptDialog &d) {
+                     return DestinationChoice{d.destination(), d.outputFile()};
+                 });
+    if (!choice)
         return cancelled<DestinationChoice>();
-    return accepted(DestinationChoice{dialog.destination(), dialog.outputFile()});
+    return accepted(*choice);
 }
 
 void showError(const QString &title, const QString &message, QWidget *parent)
 {
     if (!widgetsAvailable())
         return;
-    QMessageBox::critical(parent, title, message, QMessageBox::Ok);
+    // On the heap for the reason runModal gives.
+    const QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Critical, title, message,
+                                                      QMessageBox::Ok, parentOrHost(parent));
+    box->exec();
+    delete box.data();
 }
 
 } // namespace orv::rtdialogs

@@ -6,8 +6,9 @@
 // the routine with code "C" and that message. Cancel is answered the same way (outcome
 // Cancelled, code "C" for the caller).
 //
-// Every function is modal and returns when the dialog closes; parent may be null. The
-// progress window of setDisplayStatus is not modal: see ProgressWindow (progresswindow.h).
+// Every function is modal and returns when the dialog closes. parent may be null: the
+// dialog then opens over hostWindow(), centred on it and kept above it. The progress window
+// of setDisplayStatus is not modal: see ProgressWindow (progresswindow.h).
 
 #include <QString>
 #include <QStringList>
@@ -35,7 +36,19 @@ template <typename T> struct DialogResult
 // The message of a dialog that could not open; what names the dialog ("The report chooser").
 QString unavailableMessage(const QString &what);
 
-// chooseReport with an empty report name: a library file and one of its reports.
+// The window the runtime's own windows open over when the caller names none: the
+// application's active window, else a visible top-level window (a plain window before a
+// dialog); nullptr without one or without a widget application. The runtime is called from
+// the program's code, which never hands it a window, so this is how its windows find the
+// program's.
+QWidget *hostWindow();
+
+// Widens a window, not yet shown, so that its title fits in the title bar (the window
+// manager cuts a title longer than the window); never wider than the screen's free space.
+void makeTitleFit(QWidget *window);
+
+// chooseReport with an empty report name: a library file and one of its reports;
+// startReport (when that library lists it) is selected at first, else its first report.
 struct ReportChoice
 {
     QString library; // the library file as chosen (absolute when picked with "...")
@@ -44,8 +57,8 @@ struct ReportChoice
 // Lists the report names of a library file; on a failure an empty list with *error set (the
 // dialog shows the text and keeps OK disabled).
 using ReportLister = std::function<QStringList(const QString &libraryFile, QString *error)>;
-DialogResult<ReportChoice> chooseReport(const QString &startLibrary, const ReportLister &lister,
-                                        QWidget *parent = nullptr);
+DialogResult<ReportChoice> chooseReport(const QString &startLibrary, const QString &startReport,
+                                        const ReportLister &lister, QWidget *parent = nullptr);
 
 // chooseDataSource: an ODBC data source name (from the driver manager's list) or a SQLite
 // file. A file inside baseDir (the library's folder) comes back relative to it, so that it
@@ -62,10 +75,17 @@ QStringList odbcDataSourceNames(QString *error = nullptr);
 DialogResult<QString> chooseTable(const QStringList &tables, const QString &current,
                                   const QString &dataSourceLabel, QWidget *parent = nullptr);
 
+// The report a run-time prompt asks about, named in its title and its text.
+struct ReportIdentity
+{
+    QString name;    // as its library spells it
+    QString library; // the library file
+};
+
 // Filter usage "?": the query typed when the report runs (may be empty: no query).
 // fieldNames, when given, are offered for insertion (double-click).
 DialogResult<QString> promptFilter(const QString &initial, const QStringList &fieldNames,
-                                   QWidget *parent = nullptr);
+                                   const ReportIdentity &report, QWidget *parent = nullptr);
 
 // Destination "?": one of the destination codes and, except for the printer, an output file.
 struct DestinationChoice
@@ -74,6 +94,7 @@ struct DestinationChoice
     QString outputFile;
 };
 DialogResult<DestinationChoice> promptDestination(const QString &outputFile,
+                                                  const ReportIdentity &report,
                                                   QWidget *parent = nullptr);
 
 // setDisplayErrors(-1): the runtime shows its own error message (a critical message box with

@@ -1,5 +1,7 @@
 #include "tablechooserdialog.h"
 
+#include "rtdialogs.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QListWidget>
@@ -38,6 +40,7 @@ TableChooserDialog::TableChooserDialog(const QStringList &tables, const QString 
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     update();
+    makeTitleFit(this);
 }
 
 QString TableChooserDialog::table() const

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -238,10 +239,15 @@ public:
         printer.setDocName(req.documentName.isEmpty() ? QStringLiteral("Orvanta report")
                                                       : req.documentName);
         if (ask && rtdialogs::widgetsAvailable()) {
-            QPrintDialog dialog(&printer);
+            // Over the program's window, on the heap: that window may take the dialog down
+            // with it.
+            const QPointer<QPrintDialog> dialog =
+                new QPrintDialog(&printer, rtdialogs::hostWindow());
             // The page range is the report's own (set on the item), not asked here.
-            dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
-            if (dialog.exec() != QDialog::Accepted) {
+            dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
+            const int answer = dialog->exec();
+            delete dialog.data();
+            if (answer != QDialog::Accepted) {
                 *status = PaintStatus::failure('C', QStringLiteral("Printing was cancelled."));
                 return nullptr;
             }
@@ -338,8 +344,11 @@ public:
         if (!rtdialogs::widgetsAvailable())
             return PaintStatus::failure(
                 'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
-        PreviewDialog dialog(m_geometry, m_columns, std::move(m_spool), m_title);
-        dialog.exec();
+        // Over the program's window, on the heap: that window may take the dialog down with it.
+        const QPointer<PreviewDialog> dialog = new PreviewDialog(
+            m_geometry, m_columns, std::move(m_spool), m_title, rtdialogs::hostWindow());
+        dialog->exec();
+        delete dialog.data();
         return {};
     }
 

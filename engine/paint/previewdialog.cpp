@@ -2,15 +2,19 @@
 
 #include "pagespool.h"
 
-#include <QHBoxLayout>
+#include <QAction>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -65,36 +69,47 @@ PreviewDialog::PreviewDialog(PageGeometry geometry, QList<engine::LayoutColumn> 
     setWindowTitle(title.isEmpty() ? tr("Preview") : tr("Preview - %1").arg(title));
     setModal(true);
 
-    auto button = [this](const char *name, const QString &text, auto slot) {
-        auto *b = new QPushButton(text, this);
-        b->setObjectName(QString::fromLatin1(name));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
-        return b;
+    // A tool bar rather than a row of buttons: on a narrow window it folds what does not fit
+    // behind its extension button, so the window never has to be wider than the screen.
+    auto *bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("toolBar"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // Tool bar buttons show no mnemonics and take no Alt+letter of their own: the action
+    // gets the shortcut its text marks.
+    auto action = [this, bar](const char *name, const QString &text, auto slot) {
+        auto *a = new QAction(text, this);
+        a->setIconText(QString(text).remove(u'&')); // the default drops "..." as well
+        a->setShortcut(QKeySequence::mnemonic(text));
+        connect(a, &QAction::triggered, this, slot);
+        bar->addAction(a);
+        bar->widgetForAction(a)->setObjectName(QString::fromLatin1(name));
+        return a;
     };
-    auto *first = button("cmdFirst", tr("|<"), [this] { showPage(0); });
-    auto *previous = button("cmdPrevious", tr("<"), [this] { showPage(m_current - 1); });
-    auto *next = button("cmdNext", tr(">"), [this] { showPage(m_current + 1); });
-    auto *last = button("cmdLast", tr(">|"), [this] { showPage(pageCount() - 1); });
-    m_backward = {first, previous};
-    m_forward = {next, last};
+    auto *first = action("cmdFirst", tr("|<"), [this] { showPage(0); });
+    auto *previous = action("cmdPrevious", tr("<"), [this] { showPage(m_current - 1); });
     m_pageLabel = new QLabel(this);
     m_pageLabel->setObjectName(QStringLiteral("lblPage"));
-    auto *zoomIn = button("cmdZoomIn", tr("Zoom &In"), [this] { setZoom(m_zoom * kZoomStep); });
-    auto *zoomOut = button("cmdZoomOut", tr("Zoom &Out"), [this] { setZoom(m_zoom / kZoomStep); });
-    auto *fit = button("cmdFit", tr("&Fit"), [this] { fitToWindow(); });
-    auto *print = button("cmdPrint", tr("&Print..."), [this] { this->print(); });
-    auto *close = button("cmdClose", tr("&Close"), [this] { accept(); });
-
-    auto *bar = new QHBoxLayout;
-    for (QWidget *w : {static_cast<QWidget *>(first), static_cast<QWidget *>(previous),
-                       static_cast<QWidget *>(m_pageLabel), static_cast<QWidget *>(next),
-                       static_cast<QWidget *>(last), static_cast<QWidget *>(zoomIn),
-                       static_cast<QWidget *>(zoomOut), static_cast<QWidget *>(fit)})
-        bar->addWidget(w);
-    bar->addStretch();
-    bar->addWidget(print);
-    bar->addWidget(close);
+    m_pageLabel->setContentsMargins(6, 0, 6, 0);
+    bar->addWidget(m_pageLabel);
+    auto *next = action("cmdNext", tr(">"), [this] { showPage(m_current + 1); });
+    auto *last = action("cmdLast", tr(">|"), [this] { showPage(pageCount() - 1); });
+    m_backward = {first, previous};
+    m_forward = {next, last};
+    bar->addSeparator();
+    action("cmdZoomIn", tr("Zoom &In"), [this] { setZoom(m_zoom * kZoomStep); });
+    action("cmdZoomOut", tr("Zoom &Out"), [this] { setZoom(m_zoom / kZoomStep); });
+    action("cmdFitWidth", tr("Fit &Width"), [this] { fitToWidth(); });
+    action("cmdFitPage", tr("&Fit Page"), [this] { fitToPage(); });
+    m_zoomLabel = new QLabel(this);
+    m_zoomLabel->setObjectName(QStringLiteral("lblZoom"));
+    m_zoomLabel->setContentsMargins(6, 0, 6, 0);
+    m_zoomLabel->setToolTip(tr("Zoom"));
+    bar->addWidget(m_zoomLabel);
+    auto *spring = new QWidget(this);
+    spring->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spring);
+    action("cmdPrint", tr("&Print..."), [this] { this->print(); });
+    action("cmdClose", tr("&Close"), [this] { accept(); });
 
     m_view = new PreviewPage(this);
     m_scroll = new QScrollArea(this);
@@ -102,13 +117,30 @@ PreviewDialog::PreviewDialog(PageGeometry geometry, QList<engine::LayoutColumn> 
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setWidget(m_view);
+    // The scroll area holds the focus and would take the page keys for scrolling; the filter
+    // also follows its size for a fit.
+    m_scroll->installEventFilter(this);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(bar);
+    layout->addWidget(bar);
     layout->addWidget(m_scroll, 1);
-    resize(900, 1000);
+    resize(startSize(parent));
     setZoom(1.0);
     updateControls();
+}
+
+QSize PreviewDialog::startSize(const QWidget *parent)
+{
+    // A letter or A4 page at its real size on a 96 dpi screen, with the window around it.
+    const QSize wanted(900, 1000);
+    // Never below this unless the screen itself is smaller.
+    const QSize least(480, 360);
+    const QScreen *screen = parent ? parent->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    // The tenth left over is for the window's frame and title bar.
+    const QSize room = screen->availableGeometry().size() * 9 / 10;
+    return wanted.boundedTo(room).expandedTo(least.boundedTo(room));
 }
 
 PreviewDialog::~PreviewDialog() = default;
@@ -141,17 +173,47 @@ void PreviewDialog::showPage(int index)
 
 void PreviewDialog::setZoom(double zoom)
 {
-    m_zoom = std::clamp(zoom, kZoomMin, kZoomMax);
-    m_view->updateSize(m_geometry.layout.fullRect(QPageLayout::Point).size() * kUnitsPerPoint);
+    m_fit = Fit::None;
+    applyZoom(zoom);
 }
 
-void PreviewDialog::fitToWindow()
+void PreviewDialog::fitToWidth()
 {
-    const QSizeF page = m_geometry.layout.fullRect(QPageLayout::Point).size() * kUnitsPerPoint;
-    const QSize room = m_scroll->viewport()->size() - QSize(8, 8);
-    const double unitsToPixels = m_view->logicalDpiX() / kUnitsPerInch;
-    setZoom(std::min(room.width() / (page.width() * unitsToPixels),
-                     room.height() / (page.height() * unitsToPixels)));
+    m_fit = Fit::Width;
+    applyFit();
+}
+
+void PreviewDialog::fitToPage()
+{
+    m_fit = Fit::Page;
+    applyFit();
+}
+
+void PreviewDialog::applyZoom(double zoom)
+{
+    m_zoom = std::clamp(zoom, kZoomMin, kZoomMax);
+    m_view->updateSize(m_geometry.layout.fullRect(QPageLayout::Point).size() * kUnitsPerPoint);
+    m_zoomLabel->setText(tr("%1%").arg(qRound(m_zoom * 100)));
+}
+
+void PreviewDialog::applyFit()
+{
+    // A strip of the dark background stays visible around the page.
+    constexpr int kMargin = 8;
+    const QSizeF page = m_geometry.layout.fullRect(QPageLayout::Point).size() * kUnitsPerPoint *
+                        (m_view->logicalDpiX() / kUnitsPerInch);
+    // The viewport as it is without scroll bars: the fitted page needs none, except the
+    // vertical one of a page that is taller than the window at its width.
+    const QSize room = m_scroll->maximumViewportSize() - QSize(kMargin, kMargin);
+    double zoom = room.width() / page.width();
+    if (m_fit == Fit::Page) {
+        zoom = std::min(zoom, room.height() / page.height());
+    } else if (page.height() * zoom > room.height()) {
+        const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                             m_scroll->verticalScrollBar());
+        zoom = (room.width() - bar) / page.width();
+    }
+    applyZoom(zoom);
 }
 
 void PreviewDialog::paintPage(QPainter &p, int index)
@@ -208,40 +270,62 @@ void PreviewDialog::print()
     printTo(printer);
 }
 
-void PreviewDialog::keyPressEvent(QKeyEvent *event)
+bool PreviewDialog::handleKey(int key)
 {
-    switch (event->key()) {
+    switch (key) {
     case Qt::Key_PageDown:
         showPage(m_current + 1);
-        break;
+        return true;
     case Qt::Key_PageUp:
         showPage(m_current - 1);
-        break;
+        return true;
     case Qt::Key_Home:
         showPage(0);
-        break;
+        return true;
     case Qt::Key_End:
         showPage(pageCount() - 1);
-        break;
+        return true;
     case Qt::Key_Plus:
         setZoom(m_zoom * kZoomStep);
-        break;
+        return true;
     case Qt::Key_Minus:
         setZoom(m_zoom / kZoomStep);
-        break;
+        return true;
     default:
-        QDialog::keyPressEvent(event);
+        return false;
     }
+}
+
+void PreviewDialog::keyPressEvent(QKeyEvent *event)
+{
+    if (!handleKey(event->key()))
+        QDialog::keyPressEvent(event);
+}
+
+bool PreviewDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll) {
+        constexpr Qt::KeyboardModifiers kCommand =
+            Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            if (!(key->modifiers() & kCommand) && handleKey(key->key()))
+                return true;
+        }
+        if (event->type() == QEvent::Resize && m_fit != Fit::None)
+            applyFit();
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void PreviewDialog::updateControls()
 {
     const int n = pageCount();
     m_pageLabel->setText(n ? tr("Page %1 of %2").arg(m_current + 1).arg(n) : tr("No pages"));
-    for (QWidget *w : std::as_const(m_backward))
-        w->setEnabled(m_current > 0);
-    for (QWidget *w : std::as_const(m_forward))
-        w->setEnabled(m_current + 1 < n);
+    for (QAction *a : std::as_const(m_backward))
+        a->setEnabled(m_current > 0);
+    for (QAction *a : std::as_const(m_forward))
+        a->setEnabled(m_current + 1 < n);
 }
 
 } // namespace orv::paint

@@ -87,6 +87,7 @@ private:
     orv::test::Ttrpt api;
     QTemporaryDir dir;
     QString library;
+    QWidget program; // the program's main window, which the runtime's windows open over
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
@@ -99,6 +100,11 @@ private Q_SLOTS:
         QVERIFY2(orv::test::makeScratch(dir, &error), qPrintable(error));
         library = path(QStringLiteral("reports.toml"));
         api.initRuntimeInstance();
+        program.setWindowTitle(QStringLiteral("Orvanta"));
+        program.resize(600, 400);
+        program.show();
+        program.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&program));
     }
     void cleanupTestCase() { api.endRuntimeInstance(); }
 
@@ -129,6 +135,35 @@ private Q_SLOTS:
         cancelNextModal();
         QCOMPARE(api.open(library, QString()), 0);
         QCOMPARE(api.error(0).code, QByteArray("C"));
+    }
+
+    // The program opens an item's report, then asks for another one with an empty name: the
+    // chooser starts at the report last opened from that library file, however it is spelled.
+    void chooserStartsAtTheReportLastOpenedFromTheLibrary()
+    {
+        auto chooserStart = [this](const QString &lib) {
+            QString current;
+            onNextModal([&](QDialog *d) {
+                const auto *item =
+                    d->findChild<QListWidget *>(QStringLiteral("lstReports"))->currentItem();
+                current = item ? item->text() : QStringLiteral("(none)");
+                d->reject();
+            });
+            api.open(lib, QString());
+            return current;
+        };
+        const QString sameFile = dir.path() + QStringLiteral("/./reports"); // ".toml" added
+        for (const QString &report : {QStringLiteral("Customers"), QStringLiteral("Stats")}) {
+            const int32_t h = api.open(library, report);
+            QVERIFY(h);
+            api.endReport(h);
+            QCOMPARE(chooserStart(library), report);
+            QCOMPARE(chooserStart(sameFile), report);
+        }
+        // A library nothing was opened from starts at its first report.
+        const QString other = path(QStringLiteral("other.toml"));
+        QVERIFY(QFile::copy(library, other));
+        QCOMPARE(chooserStart(other), QStringLiteral("Customers"));
     }
 
     void filterAskedAtRunTime()
@@ -169,11 +204,16 @@ private Q_SLOTS:
         QVERIFY(h);
         api.setFilterUsage(h, 'E');
         const QString chosen = path(QStringLiteral("chosen.csv"));
-        QString offered;
+        QString offered, title, reportShown, libraryShown;
+        QWidget *parent = nullptr;
         onNextModal([&](QDialog *d) {
             auto *box = d->findChild<QComboBox *>(QStringLiteral("cboDestination"));
             auto *file = d->findChild<QLineEdit *>(QStringLiteral("txtRI_OUTFILE"));
             offered = file->text();
+            title = d->windowTitle();
+            parent = d->parentWidget();
+            reportShown = d->findChild<QLabel *>(QStringLiteral("lblReport"))->text();
+            libraryShown = d->findChild<QLabel *>(QStringLiteral("lblLibrary"))->toolTip();
             box->setCurrentIndex(box->findText(QStringLiteral("Text Data File")));
             file->setText(chosen);
             d->accept();
@@ -181,6 +221,11 @@ private Q_SLOTS:
         const auto r = api.run(h, '?', path(QStringLiteral("item.out")));
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(offered, path(QStringLiteral("item.out"))); // the item's file to start from
+        // It says which report asks, over the program's window.
+        QCOMPARE(title, QStringLiteral("Report Destination - Customers"));
+        QCOMPARE(reportShown, QStringLiteral("Customers"));
+        QCOMPARE(libraryShown, library);
+        QCOMPARE(parent, &program);
         QCOMPARE(csvKeys(readAll(chosen)).size(), 5);
         QVERIFY(!QFile::exists(path(QStringLiteral("item.out"))));
         // The item keeps "?": the next run asks again.
@@ -262,12 +307,15 @@ private Q_SLOTS:
         api.setDisplayErrors(h, -1); // a cancel is the user's doing: no message box
         bool seen = false;
         QString rowsShown;
+        QWidget *parent = nullptr;
         QTimer poll;
         connect(&poll, &QTimer::timeout, this, [&] {
             for (QWidget *w : QApplication::topLevelWidgets()) {
                 auto *cancel = w->findChild<QPushButton *>(QStringLiteral("cmdCancel"));
-                if (w->isVisible() && cancel && w->windowTitle() == QStringLiteral("Running Report")) {
+                if (w->isVisible() && cancel &&
+                    w->windowTitle() == QStringLiteral("Running Report - Big")) {
                     seen = true;
+                    parent = w->parentWidget();
                     rowsShown = w->findChild<QLabel *>(QStringLiteral("lblRows"))->text();
                     cancel->click();
                     poll.stop();
@@ -279,13 +327,15 @@ private Q_SLOTS:
         const auto r = api.run(h, 'T', file);
         poll.stop();
         QVERIFY(seen);
+        QCOMPARE(parent, &program);
         QVERIFY(!rowsShown.isEmpty());
         QCOMPARE(r.ok, 0);
         QCOMPARE(r.code, QByteArray("C"));
         QVERIFY(!QFile::exists(file));
         // The window is gone once the run has returned.
         for (QWidget *w : QApplication::topLevelWidgets())
-            QVERIFY(!(w->isVisible() && w->windowTitle() == QStringLiteral("Running Report")));
+            QVERIFY(
+                !(w->isVisible() && w->windowTitle().startsWith(QStringLiteral("Running Report"))));
         api.endReport(h);
     }
 
@@ -320,12 +370,15 @@ private Q_SLOTS:
         QString title;
         QString pageLabel;
         bool progressStillUp = false;
+        QWidget *parent = nullptr;
         onNextModal([&](QDialog *d) {
             title = d->windowTitle();
+            parent = d->parentWidget();
             // The progress window closes before the preview opens.
             for (QWidget *w : QApplication::topLevelWidgets())
-                progressStillUp = progressStillUp
-                                  || (w->isVisible() && w->windowTitle() == QStringLiteral("Running Report"));
+                progressStillUp = progressStillUp ||
+                                  (w->isVisible() &&
+                                   w->windowTitle().startsWith(QStringLiteral("Running Report")));
             if (auto *label = d->findChild<QLabel *>(QStringLiteral("lblPage")))
                 pageLabel = label->text();
             d->accept();
@@ -335,6 +388,7 @@ private Q_SLOTS:
         QCOMPARE(r.pages, 2);
         QVERIFY2(title.contains(QStringLiteral("Orders over")), qPrintable(title));
         QVERIFY(!progressStillUp);
+        QCOMPARE(parent, &program);
         QVERIFY(!pageLabel.isEmpty());
         api.endReport(h);
     }

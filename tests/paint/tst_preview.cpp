@@ -10,9 +10,13 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace orv;
 using namespace orv::test;
@@ -119,7 +123,7 @@ private Q_SLOTS:
             click(d, "cmdZoomOut");
             QVERIFY(d->zoom() < 1.0);
             d->resize(400, 400);
-            click(d, "cmdFit");
+            click(d, "cmdFitPage");
             auto *scroll = d->findChild<QWidget *>(QStringLiteral("scrollArea"));
             QVERIFY(view->height() <= scroll->height());
 
@@ -142,6 +146,112 @@ private Q_SLOTS:
             QVERIFY(sawPrintDialog);
             QVERIFY(d->isVisible());
             click(d, "cmdClose");
+        });
+        QVERIFY2(status.ok, qPrintable(status.message));
+    }
+
+    // The screen here (800x600 offscreen) is smaller than the 900x1000 the window once asked
+    // for: it opens inside the screen's free space, over the active window and centred on it,
+    // with every tool bar button in view.
+    void opensInsideTheScreenOverTheActiveWindow()
+    {
+        QWidget host;
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.width() < 900 || screen.height() < 1000, "the screen is large here");
+        host.resize(screen.size() / 2);
+        host.move(screen.center() - host.rect().center());
+        host.show();
+        host.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&host));
+
+        const paint::PaintStatus status = preview(ReportShape(), [&](paint::PreviewDialog *d) {
+            QCOMPARE(d->parentWidget(), &host);
+            QVERIFY2(screen.contains(d->frameGeometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(d->frameGeometry().x())
+                                    .arg(d->frameGeometry().y())
+                                    .arg(d->frameGeometry().width())
+                                    .arg(d->frameGeometry().height())));
+            QVERIFY(d->width() <= screen.width() * 9 / 10);
+            QVERIFY(d->height() <= screen.height() * 9 / 10);
+            QVERIFY(d->width() >= 480 && d->height() >= 360);
+            const QPoint offCentre = d->frameGeometry().center() - host.frameGeometry().center();
+            QVERIFY(offCentre.manhattanLength() <= 2);
+            for (const char *name :
+                 {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast", "cmdZoomIn", "cmdZoomOut",
+                  "cmdFitWidth", "cmdFitPage", "cmdPrint", "cmdClose"}) {
+                auto *button = d->findChild<QToolButton *>(QString::fromLatin1(name));
+                QVERIFY2(button && button->isVisible(), name);
+            }
+            QVERIFY(d->findChild<QLabel *>(QStringLiteral("lblZoom"))->isVisible());
+            // The dots say that a dialog follows.
+            QCOMPARE(d->findChild<QToolButton *>(QStringLiteral("cmdPrint"))->text(),
+                     QStringLiteral("Print..."));
+        });
+        QVERIFY2(status.ok, qPrintable(status.message));
+    }
+
+    void fitsWidthOrPageAndShowsTheZoom()
+    {
+        const paint::PaintStatus status = preview(ReportShape(), [](paint::PreviewDialog *d) {
+            using Fit = paint::PreviewDialog::Fit;
+            auto *view = d->findChild<QWidget *>(QStringLiteral("pageView"));
+            auto *scroll = d->findChild<QScrollArea *>(QStringLiteral("scrollArea"));
+            auto *zoomLabel = d->findChild<QLabel *>(QStringLiteral("lblZoom"));
+            auto percent = [d] { return QStringLiteral("%1%").arg(qRound(d->zoom() * 100)); };
+            QCOMPARE(zoomLabel->text(), QStringLiteral("100%"));
+
+            // The keys reach the preview through the scroll area, which has the focus and
+            // would otherwise scroll with them.
+            QTest::keyClick(scroll, Qt::Key_Plus);
+            QCOMPARE(zoomLabel->text(), QStringLiteral("125%"));
+            QTest::keyClick(scroll, Qt::Key_Minus);
+            QTest::keyClick(scroll, Qt::Key_Minus);
+            QCOMPARE(zoomLabel->text(), QStringLiteral("80%"));
+            QTest::keyClick(scroll, Qt::Key_PageDown);
+            QCOMPARE(d->currentPage(), 1);
+            click(d, "cmdZoomIn");
+            QCOMPARE(zoomLabel->text(), QStringLiteral("100%"));
+
+            // Fit page: the whole page in view, as large as it goes, no scroll bars.
+            auto wholePageShown = [&] {
+                const QSize port = scroll->viewport()->size();
+                return view->width() <= port.width() && view->height() <= port.height() &&
+                       (port.width() - view->width() <= 10 ||
+                        port.height() - view->height() <= 10) &&
+                       !scroll->horizontalScrollBar()->isVisible() &&
+                       !scroll->verticalScrollBar()->isVisible();
+            };
+            click(d, "cmdFitPage");
+            QCOMPARE(d->fit(), Fit::Page);
+            QTRY_VERIFY(wholePageShown());
+            QCOMPARE(zoomLabel->text(), percent());
+            // It stays fitted as the window changes size.
+            const QString before = zoomLabel->text();
+            d->resize(d->width() * 2 / 3, d->height() * 2 / 3);
+            QTRY_VERIFY(wholePageShown());
+            QVERIFY(zoomLabel->text() != before);
+            QCOMPARE(zoomLabel->text(), percent());
+
+            // Fit width: the page's width in view, scrolled up and down only.
+            click(d, "cmdFitWidth");
+            QCOMPARE(d->fit(), Fit::Width);
+            // The scroll area shows its bars from a queued call.
+            QTRY_VERIFY(scroll->verticalScrollBar()->isVisible()); // a portrait page
+            const int room = scroll->viewport()->width();
+            QVERIFY2(view->width() <= room && room - view->width() <= 10,
+                     qPrintable(QStringLiteral("%1 in %2").arg(view->width()).arg(room)));
+            QVERIFY(!scroll->horizontalScrollBar()->isVisible());
+            QCOMPARE(zoomLabel->text(), percent());
+
+            // A zoom of the user's ends the fit; Alt and the marked letter fit again.
+            QTest::keyClick(scroll, Qt::Key_Minus);
+            QCOMPARE(d->fit(), Fit::None);
+            QCOMPARE(zoomLabel->text(), percent());
+            QTest::keyClick(d, Qt::Key_F, Qt::AltModifier);
+            QCOMPARE(d->fit(), Fit::Page);
+            QTest::keyClick(d, Qt::Key_W, Qt::AltModifier);
+            QCOMPARE(d->fit(), Fit::Width);
         });
         QVERIFY2(status.ok, qPrintable(status.message));
     }

@@ -14,10 +14,13 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace orv::rtdialogs;
 
@@ -27,9 +30,10 @@ void onNextModal(std::function<void(QWidget *)> act, int triesLeft = 500)
 {
     QTimer::singleShot(0, qApp, [act = std::move(act), triesLeft]() mutable {
         if (QWidget *modal = QApplication::activeModalWidget()) {
+            const QPointer<QWidget> alive(modal); // act may take the window down
             act(modal);
             // A failed check inside act returns early: close the window so the test ends.
-            if (auto *dialog = qobject_cast<QDialog *>(modal); dialog && dialog->isVisible())
+            if (auto *dialog = qobject_cast<QDialog *>(alive.data()); dialog && dialog->isVisible())
                 dialog->reject();
             return;
         }
@@ -64,6 +68,32 @@ void pick(QListWidget *list, const QString &text)
     const auto found = list->findItems(text, Qt::MatchExactly);
     QVERIFY2(!found.isEmpty(), qPrintable(text));
     list->setCurrentItem(found.first());
+}
+
+// A window to open the dialogs over, centred on the screen so that a dialog centred on it
+// is not pushed aside by the screen's edge.
+std::unique_ptr<QWidget> showHost()
+{
+    auto host = std::make_unique<QWidget>();
+    host->setWindowTitle(QStringLiteral("Host"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    host->setGeometry(QRect(QPoint(0, 0), screen.size() * 3 / 4));
+    host->move(screen.center() - host->rect().center());
+    host->show();
+    host->activateWindow();
+    return QTest::qWaitForWindowActive(host.get()) ? std::move(host) : nullptr;
+}
+
+// What a window shows of its texts, as a user reads them: a label's "&" marks a mnemonic
+// only when the label has a buddy, else it is printed.
+QStringList shownAmpersands(QWidget *w)
+{
+    QStringList shown;
+    for (const QLabel *label : w->findChildren<QLabel *>()) {
+        if (!label->buddy() && label->textFormat() != Qt::RichText && label->text().contains(u'&'))
+            shown << label->text();
+    }
+    return shown;
 }
 
 QStringList texts(const QListWidget *list)
@@ -122,11 +152,173 @@ private Q_SLOTS:
             pick(reports, QStringLiteral("Sales.Summary"));
             pressOk(w);
         });
-        const auto r = chooseReport(QStringLiteral("/data/sales.toml"), &lister);
+        const auto r = chooseReport(QStringLiteral("/data/sales.toml"), {}, &lister);
         QVERIFY(r.accepted());
         QCOMPARE(shown, (QStringList{QStringLiteral("Orders"), QStringLiteral("Sales.Summary")}));
         QCOMPARE(r.value.library, QStringLiteral("/data/sales.toml"));
         QCOMPARE(r.value.report, QStringLiteral("Sales.Summary"));
+    }
+
+    void chooseReportStartsAtTheGivenReport_data()
+    {
+        QTest::addColumn<QString>("startReport");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("the given one")
+            << QStringLiteral("Sales.Summary") << QStringLiteral("Sales.Summary");
+        QTest::newRow("letter case ignored")
+            << QStringLiteral("sales.SUMMARY") << QStringLiteral("Sales.Summary");
+        QTest::newRow("not in the library") << QStringLiteral("Gone") << QStringLiteral("Orders");
+        QTest::newRow("none") << QString() << QStringLiteral("Orders");
+    }
+    void chooseReportStartsAtTheGivenReport()
+    {
+        QFETCH(QString, startReport);
+        QFETCH(QString, selected);
+        QString atStart, inOtherLibrary, backAtStart;
+        onNextModal([&](QWidget *w) {
+            auto *reports = child<QListWidget>(w, "lstReports");
+            auto current = [reports] {
+                return reports->currentItem() ? reports->currentItem()->text() : QString();
+            };
+            atStart = current();
+            auto *library = child<QLineEdit>(w, "txtLibrary");
+            library->setText(QStringLiteral("/data/stock.toml"));
+            Q_EMIT library->editingFinished();
+            inOtherLibrary = current();
+            library->setText(QStringLiteral("/data/sales.toml"));
+            Q_EMIT library->editingFinished();
+            backAtStart = current();
+            pressOk(w);
+        });
+        const auto r = chooseReport(QStringLiteral("/data/sales.toml"), startReport, &lister);
+        QCOMPARE(atStart, selected);
+        QCOMPARE(inOtherLibrary, QStringLiteral("Stock"));
+        QCOMPARE(backAtStart, selected);
+        QCOMPARE(r.value.report, selected);
+    }
+
+    // Each of the runtime's windows over the program's active window: a child of it (so the
+    // window manager keeps it above), centred on it, titled in full, and no label showing a
+    // literal "&".
+    void windowsOpenCentredOnTheActiveWindow_data()
+    {
+        QTest::addColumn<int>("which");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("report chooser") << 0 << QStringLiteral("Select Report");
+        QTest::newRow("data source") << 1 << QStringLiteral("Select Data Source");
+        QTest::newRow("table") << 2 << QStringLiteral("Select Table");
+        QTest::newRow("filter") << 3
+                                << QStringLiteral("Query - Monthly Sales by Region and Quarter");
+        QTest::newRow("destination")
+            << 4 << QStringLiteral("Report Destination - Monthly Sales by Region and Quarter");
+        QTest::newRow("progress") << 5
+                                  << QStringLiteral(
+                                         "Running Report - Monthly Sales by Region and Quarter");
+        QTest::newRow("error") << 6 << QStringLiteral("OrvantaS32");
+    }
+    void windowsOpenCentredOnTheActiveWindow()
+    {
+        QFETCH(int, which);
+        QFETCH(QString, title);
+        const auto host = showHost();
+        QVERIFY(host);
+        QCOMPARE(hostWindow(), host.get());
+        const ReportIdentity report{QStringLiteral("Monthly Sales by Region and Quarter"),
+                                    QStringLiteral("/data/sales.toml")};
+
+        QWidget *parent = nullptr;
+        QString shownTitle;
+        QPoint offCentre(-1000, -1000);
+        int width = 0;
+        QStringList ampersands;
+        auto look = [&](QWidget *w) {
+            parent = w->parentWidget();
+            shownTitle = w->windowTitle();
+            offCentre = w->frameGeometry().center() - host->frameGeometry().center();
+            width = w->width();
+            ampersands = shownAmpersands(w);
+        };
+        if (which != 5) { // the progress window is not modal
+            onNextModal([&](QWidget *w) {
+                look(w);
+                w->close();
+            });
+        }
+        switch (which) {
+        case 0:
+            chooseReport(QStringLiteral("/data/sales.toml"), {}, &lister);
+            break;
+        case 1:
+            chooseDataSource({}, m_dir.path());
+            break;
+        case 2:
+            chooseTable({QStringLiteral("ORDERS")}, {}, QStringLiteral("sales.sqlite"));
+            break;
+        case 3:
+            promptFilter({}, {QStringLiteral("AMT")}, report);
+            break;
+        case 4:
+            promptDestination({}, report);
+            break;
+        case 5: {
+            const auto window = ProgressWindow::open(report.name, QStringLiteral("Monthly sales"));
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            look(window.get());
+            break;
+        }
+        default:
+            showError(QStringLiteral("OrvantaS32"), QStringLiteral("Field NAMEX does not exist"));
+            break;
+        }
+        QCOMPARE(parent, host.get());
+        QCOMPARE(shownTitle, title);
+        QVERIFY2(offCentre.manhattanLength() <= 2,
+                 qPrintable(QStringLiteral("%1,%2").arg(offCentre.x()).arg(offCentre.y())));
+        // Wide enough for the title in a bold title bar font.
+        QFont bold = host->font();
+        bold.setBold(true);
+        QVERIFY2(width > QFontMetrics(bold).horizontalAdvance(title),
+                 qPrintable(QString::number(width)));
+        QVERIFY2(ampersands.isEmpty(), qPrintable(ampersands.join(u'|')));
+    }
+
+    void runTimePromptsNameTheReport_data()
+    {
+        QTest::addColumn<bool>("destination");
+        QTest::newRow("destination") << true;
+        QTest::newRow("filter") << false;
+    }
+    void runTimePromptsNameTheReport()
+    {
+        QFETCH(bool, destination);
+        QString name, library, libraryTip;
+        onNextModal([&](QWidget *w) {
+            name = child<QLabel>(w, "lblReport")->text();
+            library = child<QLabel>(w, "lblLibrary")->text();
+            libraryTip = child<QLabel>(w, "lblLibrary")->toolTip();
+            pressCancel(w);
+        });
+        const ReportIdentity report{QStringLiteral("Monthly Sales"),
+                                    QStringLiteral("/data/finance/sales.toml")};
+        if (destination)
+            promptDestination({}, report);
+        else
+            promptFilter({}, {}, report);
+        QCOMPARE(name, QStringLiteral("Monthly Sales"));
+        QCOMPARE(library, QStringLiteral("sales.toml"));
+        QCOMPARE(libraryTip, QStringLiteral("/data/finance/sales.toml"));
+    }
+
+    // The window the dialog opened over goes away while it is open (the program closed it):
+    // the dialog goes with it and the answer is Cancel, without a second delete.
+    void hostDestroyedWhileOpenCancels()
+    {
+        auto host = showHost();
+        QVERIFY(host);
+        onNextModal([&](QWidget *) { host.reset(); });
+        const auto r = chooseReport(QStringLiteral("/data/sales.toml"), {}, &lister);
+        QVERIFY(!host);
+        QCOMPARE(r.outcome, Outcome::Cancelled);
     }
 
     void chooseReportFollowsAnotherLibraryAndShowsItsFailure()
@@ -143,7 +335,7 @@ private Q_SLOTS:
             Q_EMIT library->editingFinished();
             pressOk(w); // "Stock", the first report, is selected
         });
-        const auto r = chooseReport(QStringLiteral("/data/sales.toml"), &lister);
+        const auto r = chooseReport(QStringLiteral("/data/sales.toml"), {}, &lister);
         QVERIFY(failure.contains(QStringLiteral("line 3, column 1")));
         QVERIFY(!okWhileFailing);
         QVERIFY(r.accepted());
@@ -172,7 +364,7 @@ private Q_SLOTS:
         };
         switch (which) {
         case 0:
-            take(chooseReport(QStringLiteral("/data/sales.toml"), &lister));
+            take(chooseReport(QStringLiteral("/data/sales.toml"), {}, &lister));
             break;
         case 1:
             take(chooseDataSource(QStringLiteral("OrvAlpha"), m_dir.path()));
@@ -181,10 +373,10 @@ private Q_SLOTS:
             take(chooseTable({QStringLiteral("ORDERS")}, QStringLiteral("ORDERS"), {}));
             break;
         case 3:
-            take(promptFilter(QStringLiteral("AMT > 5"), {}));
+            take(promptFilter(QStringLiteral("AMT > 5"), {}, {}));
             break;
         default:
-            take(promptDestination(QStringLiteral("/tmp/out.txt")));
+            take(promptDestination(QStringLiteral("/tmp/out.txt"), {}));
             break;
         }
         QCOMPARE(outcome, Outcome::Cancelled);
@@ -263,7 +455,7 @@ private Q_SLOTS:
             pressOk(w);
         });
         const auto r = promptFilter(QStringLiteral("AMT > 5"),
-                                    {QStringLiteral("AMT"), QStringLiteral("REG.REGION")});
+                                    {QStringLiteral("AMT"), QStringLiteral("REG.REGION")}, {});
         QVERIFY(r.accepted());
         QCOMPARE(r.value, QStringLiteral("REG.REGION = 'West'"));
     }
@@ -299,7 +491,7 @@ private Q_SLOTS:
                 edit->setText(file);
             pressOk(w);
         });
-        const auto r = promptDestination(QStringLiteral("/tmp/old.txt"));
+        const auto r = promptDestination(QStringLiteral("/tmp/old.txt"), {});
         QVERIFY(r.accepted());
         QCOMPARE(r.value.destination, code);
         QCOMPARE(r.value.outputFile, expectedFile);
@@ -319,7 +511,7 @@ private Q_SLOTS:
             child<QLineEdit>(w, "txtRI_OUTFILE")->setText(QStringLiteral("/tmp/out.txt"));
             pressOk(w);
         });
-        const auto r = promptDestination({});
+        const auto r = promptDestination({}, {});
         QCOMPARE(
             message,
             QStringLiteral("Please enter an output file, or select 'Printer' as the destination."));
@@ -331,7 +523,7 @@ private Q_SLOTS:
 
     void progressWindowShowsCountsAndRaisesTheCancelFlag()
     {
-        auto window = ProgressWindow::open(QStringLiteral("Orders"));
+        auto window = ProgressWindow::open(QStringLiteral("Orders"), QStringLiteral("Orders"));
         QVERIFY(window);
         QVERIFY(window->isVisible());
         QVERIFY(!window->isModal());

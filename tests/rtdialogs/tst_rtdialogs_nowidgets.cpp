@@ -18,7 +18,7 @@ private Q_SLOTS:
         QVERIFY(!widgetsAvailable());
         bool listerCalled = false;
         const auto report =
-            chooseReport(QStringLiteral("/data/sales.toml"), [&](const QString &, QString *) {
+            chooseReport(QStringLiteral("/data/sales.toml"), {}, [&](const QString &, QString *) {
                 listerCalled = true;
                 return QStringList();
             });
@@ -26,15 +26,16 @@ private Q_SLOTS:
             {report.outcome, report.message},
             {chooseDataSource({}, {}).outcome, chooseDataSource({}, {}).message},
             {chooseTable({QStringLiteral("T")}, {}, {}).outcome, chooseTable({}, {}, {}).message},
-            {promptFilter({}, {}).outcome, promptFilter({}, {}).message},
-            {promptDestination({}).outcome, promptDestination({}).message},
+            {promptFilter({}, {}, {}).outcome, promptFilter({}, {}, {}).message},
+            {promptDestination({}, {}).outcome, promptDestination({}, {}).message},
         };
         QVERIFY(!listerCalled);
         for (const auto &[outcome, message] : results) {
             QCOMPARE(outcome, Outcome::Unavailable);
             QVERIFY2(message.contains(QStringLiteral("without one")), qPrintable(message));
         }
-        QVERIFY(!ProgressWindow::open(QStringLiteral("Orders")));
+        QVERIFY(!ProgressWindow::open(QStringLiteral("Orders"), QStringLiteral("Orders")));
+        QVERIFY(!hostWindow());
         showError(QStringLiteral("Orvanta"), QStringLiteral("shown nowhere")); // returns at once
     }
 };
