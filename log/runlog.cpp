@@ -1,6 +1,7 @@
 #include "runlog.h"
 
 #include "prompter.h"
+#include "tempfiles.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -299,12 +300,12 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
 
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? name.left(slash + 1) : QByteArray("./");
-    QByteArray pattern = folder + "ORVXXXXXX";
-    Fd out(::mkstemp(pattern.data()));
+    RemoveStaleTempFiles(QFile::decodeName(folder));
+    // 0600 until the copy is complete: a purge killed half-way leaves nothing readable to
+    // others.
+    Fd out(CreateTempFile(folder, tempName));
     if (out.fd < 0)
         return fail(systemError(errno));
-    tempName = pattern;
-    ::fchmod(out.fd, info.st_mode & 07777);
 
     // The kept part starts at byte number L - target counting from 1.
     const std::int64_t skip = std::max<std::int64_t>(0, now - target - 1);
@@ -313,6 +314,10 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
     const QString copyError = copyKeptLines(in.fd, out.fd);
     if (!copyError.isEmpty())
         return fail(copyError);
+    // The log keeps its mode, and its owner when root purges a user's log (anyone else
+    // cannot give a file away: the new log is theirs, as any file they write).
+    [[maybe_unused]] const int owned = ::fchown(out.fd, info.st_uid, info.st_gid);
+    ::fchmod(out.fd, info.st_mode & 07777);
     if (::fsync(out.fd) != 0 || ::close(out.release()) != 0)
         return fail(systemError(errno));
     if (::rename(tempName.constData(), name.constData()) != 0)

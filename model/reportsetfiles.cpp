@@ -7,6 +7,7 @@
 #include "reportset.h"
 #include "setformat.h"
 #include "setview.h"
+#include "tempfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,16 +49,22 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
-mode_t newFileMode(const QByteArray &target)
+// Gives the complete new set file the mode of the file it replaces, or the mode a new file
+// gets under the umask, and keeps the old file's owner when root saves a user's set (anyone
+// else cannot give a file away: the set becomes theirs, as any file they write).
+void takeTargetAttributes(int fd, const QByteArray &target)
 {
     struct stat st
     {
     };
-    if (::stat(target.constData(), &st) == 0)
-        return st.st_mode & 07777;
+    if (::stat(target.constData(), &st) == 0) {
+        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
+        ::fchmod(fd, st.st_mode & 07777);
+        return;
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    ::fchmod(fd, 0666 & ~mask);
 }
 
 } // namespace
@@ -84,6 +91,9 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
         m_lastOpen = OpenOutcome::NotFound;
         return true;
     }
+    // Saves write beside the file that a link names.
+    RemoveStaleTempFiles(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
+
     NewSet();
     m_lastOpen = OpenOutcome::OpenFailed;
     if (beforeOpen)
@@ -243,15 +253,19 @@ bool ReportSet::SaveSet(const QString &sFileName)
 
     // The new content goes to a temporary file beside the target so that the rename that
     // puts it in place stays on one file system and is atomic.
-    QByteArray temp = QFile::encodeName(QFileInfo(target).absolutePath()) + "/ORVXXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // It stays 0600 until it is complete: a save killed half-way leaves nothing readable
+    // to others (RemoveStaleTempFiles clears such leftovers on a later open).
+    const QString folder = QFileInfo(target).absolutePath();
+    QByteArray temp;
+    const int fd = CreateTempFile(QFile::encodeName(folder), temp);
     if (fd < 0) {
         m_prompter.inform(unableMessage, PromptIcon::Information);
         return false;
     }
-    ::fchmod(fd, newFileMode(nativeTarget));
     const bool written =
         writeSetText(*this, [fd](QByteArrayView chunk) { return writeAll(fd, chunk); });
+    if (written)
+        takeTargetAttributes(fd, nativeTarget);
     if (!written || ::fsync(fd) != 0) {
         const int code = errno;
         ::close(fd);

@@ -6,10 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace orv;
@@ -61,6 +66,50 @@ QMap<QString, int> wholeRecords(const QByteArray &log, bool *ok)
     return last;
 }
 
+struct Run
+{
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray err;
+};
+
+Run runAppender(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(LOGAPPENDER), arguments);
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.crashed = p.exitStatus() == QProcess::CrashExit;
+    r.exitCode = p.exitCode();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({u"ORV*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// Sets the last write of `path` `seconds` back.
+bool age(const QString &path, int seconds)
+{
+    const struct timespec then[2] = {{::time(nullptr) - seconds, 0},
+                                     {::time(nullptr) - seconds, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), then, AT_SYMLINK_NOFOLLOW) ==
+           0;
+}
+
 } // namespace
 
 class TestRunLog : public QObject
@@ -84,6 +133,7 @@ private Q_SLOTS:
     void openLogFile();
     void purgeOnOpen_data();
     void purgeOnOpen();
+    void killedPurgeLeavesOnlyAPrivateLeftover();
 
 private:
     QTemporaryDir m_dir;
@@ -417,6 +467,42 @@ void TestRunLog::purgeOnOpen()
     QCOMPARE(after != log, purged);
     if (purged)
         QVERIFY(after.size() <= 100 && log.endsWith(after));
+}
+
+// A purge killed while it copies leaves a temporary file that only its owner can read,
+// and the next purge of that log clears it away once it is an hour old.
+void TestRunLog::killedPurgeLeavesOnlyAPrivateLeftover()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"Killed.log"_s);
+    QByteArray content;
+    for (int i = 0; content.size() < 200 * 1024; ++i)
+        content += "run " + QByteArray::number(i) + " with a password-free line\r\n";
+    writeFile(log, content);
+    QVERIFY(QFile::setPermissions(log, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::ReadOther));
+
+    const Run killed = runAppender(
+        {u"--fsize"_s, u"65536"_s, u"--fsize-kills"_s, u"--purge"_s, log, u"1000"_s, u"150000"_s});
+    QVERIFY(killed.crashed);
+    QCOMPARE(readFile(log), content);
+    const QStringList left = leftovers(dir.path());
+    QCOMPARE(left.size(), 1);
+    const QString leftover = dir.filePath(left.at(0));
+    QCOMPARE(QFileInfo(leftover).size(), 65536);
+    QCOMPARE(modeOf(leftover), mode_t(0600));
+
+    // Not yet an hour old: it might be another purge's file, at work.
+    test::RecordingPrompter prompter;
+    QCOMPARE(PurgeTextFile(log, 1000, 150000, prompter, false), PurgeOutcome::Purged);
+    QCOMPARE(leftovers(dir.path()), left);
+    QCOMPARE(modeOf(log), mode_t(0644));
+
+    writeFile(log, content);
+    QVERIFY(age(leftover, 3700));
+    QCOMPARE(PurgeTextFile(log, 1000, 150000, prompter, false), PurgeOutcome::Purged);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    QVERIFY(prompter.prompts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRunLog)
