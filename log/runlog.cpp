@@ -6,13 +6,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -66,11 +65,14 @@ bool writeAll(int fd, const char *data, size_t size)
 
 // Opens `path` with `flags` and holds an exclusive flock on it. Retries when the path was
 // replaced (by a purge) between the open and the lock, so that the lock always covers the
-// file that the path names now. -1 with errno set on failure.
+// file that the path names now. A path that is a symbolic link is never followed (ELOOP):
+// a link planted in the log's place would make every run write to, and every purge
+// replace, whatever file it names. O_NONBLOCK keeps a pipe in its place from hanging the
+// open. -1 with errno set on failure.
 int openLocked(const QByteArray &path, int flags)
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        Fd fd(::open(path.constData(), flags | O_CLOEXEC, 0666));
+        Fd fd(::open(path.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
         if (fd.fd < 0)
             return -1;
         while (::flock(fd.fd, LOCK_EX) != 0) {
@@ -81,12 +83,33 @@ int openLocked(const QByteArray &path, int flags)
         struct stat named{};
         if (::fstat(fd.fd, &held) != 0)
             return -1;
-        if (::stat(path.constData(), &named) == 0 && named.st_dev == held.st_dev
-            && named.st_ino == held.st_ino)
+        if (::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
             return fd.release();
     }
     errno = EAGAIN;
     return -1;
+}
+
+bool isSymLink(const QByteArray &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Bytes that a write to `fd` may still take, or -1 when the file system does not say.
+qint64 freeSpace(int fd)
+{
+    struct statvfs fs
+    {
+    };
+    if (::fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0)
+        return -1;
+    // The blocks kept back for root are open to root.
+    const fsblkcnt_t blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    return qint64(blocks) * qint64(fs.f_frsize);
 }
 
 } // namespace
@@ -108,15 +131,57 @@ QString LogFileName(const QString &setFilePath)
 
 LogResult LogMsg(const QString &setFilePath, const QString &record)
 {
-    const QByteArray path = QFile::encodeName(LogFileName(setFilePath));
+    const QString logPath = LogFileName(setFilePath);
+    const QByteArray path = QFile::encodeName(logPath);
     const QByteArray bytes = (record + u"\r\n"_s).toUtf8();
+    auto failed = [&logPath](const QString &why) {
+        return LogResult{u"The record could not be written to the log "_s + logPath + u": "_s +
+                         why};
+    };
+
     Fd fd(openLocked(path, O_WRONLY | O_APPEND | O_CREAT));
-    if (fd.fd < 0)
-        return {systemError(errno)};
-    if (!writeAll(fd.fd, bytes.constData(), size_t(bytes.size())))
-        return {systemError(errno)};
+    if (fd.fd < 0) {
+        const int code = errno;
+        if (code == ELOOP && isSymLink(path))
+            return failed(u"it is a symbolic link, and the log is never written through one."_s);
+        if (code == ENXIO)
+            return failed(u"it is not a regular file."_s); // a pipe without a reader
+        return failed(systemError(code));
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.fd, &st) != 0)
+        return failed(systemError(errno));
+    if (!S_ISREG(st.st_mode))
+        return failed(u"it is not a regular file."_s);
+
+    // The record goes in whole or not at all: a torn one would have the next run's record
+    // glued onto it. The lock keeps other writers out, so the log ends at `before` until
+    // this write.
+    const off_t before = st.st_size;
+    const qint64 space = freeSpace(fd.fd);
+    if (space >= 0 && space < bytes.size())
+        return failed(systemError(ENOSPC));
+    ssize_t written;
+    do {
+        written = ::write(fd.fd, bytes.constData(), size_t(bytes.size()));
+    } while (written < 0 && errno == EINTR);
+    if (written != bytes.size()) {
+        // A short write is a full disk or the file size limit; no second write asks which,
+        // since past the limit that write would raise SIGXFSZ before the cut below.
+        int code = errno;
+        if (written >= 0) {
+            const qint64 left = freeSpace(fd.fd);
+            code = left >= 0 && left < bytes.size() - written ? ENOSPC : EFBIG;
+        }
+        if (::ftruncate(fd.fd, before) != 0)
+            return failed(systemError(code) + u" A part of it stays at the end of the log: "_s +
+                          systemError(errno));
+        return failed(systemError(code));
+    }
     if (::close(fd.release()) != 0)
-        return {systemError(errno)};
+        return failed(systemError(errno));
     return {};
 }
 
@@ -263,11 +328,26 @@ QString copyKeptLines(int in, int out)
 PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t target,
                            Prompter &prompter, bool confirm)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return PurgeOutcome::NotNeeded;
     const QByteArray name = QFile::encodeName(path);
     struct stat info{};
-    if (::stat(name.constData(), &info) != 0 || std::int64_t(info.st_size) < limit)
+    if (::lstat(name.constData(), &info) != 0)
+        return PurgeOutcome::NotNeeded;
+    if (S_ISLNK(info.st_mode)) {
+        // The purge would put a file of its own in the link's place. Said only when the
+        // file it names has reached the limit, when a purge was due.
+        struct stat named
+        {
+        };
+        if (::stat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) ||
+            std::int64_t(named.st_size) < limit)
+            return PurgeOutcome::NotNeeded;
+        prompter.inform(u"Error in Purge Text File."_s + u"\r\r"_s + path +
+                        u" is a symbolic link; a log is never replaced through one."_s);
+        return PurgeOutcome::Failed;
+    }
+    if (!S_ISREG(info.st_mode) || std::int64_t(info.st_size) < limit)
         return PurgeOutcome::NotNeeded;
     const std::int64_t length = info.st_size;
 

@@ -86,6 +86,16 @@ Run runAppender(const QStringList &arguments)
     return r;
 }
 
+// One record as the appender writes it.
+QByteArray appenderRecord(const QString &tag, int n)
+{
+    const QByteArray id = tag.toUtf8() + ' ' + QByteArray::number(n);
+    QByteArray record = "\r\nBEGIN " + id;
+    for (int line = 0; line < 3; ++line)
+        record += "\r\nbody " + id + ' ' + QByteArray(40, 'x');
+    return record + "\r\nEND " + id + "\r\n";
+}
+
 QStringList leftovers(const QString &folder)
 {
     return QDir(folder).entryList({u"ORV*"_s}, QDir::Files | QDir::Hidden | QDir::System);
@@ -133,6 +143,10 @@ private Q_SLOTS:
     void openLogFile();
     void purgeOnOpen_data();
     void purgeOnOpen();
+    void recordIsWrittenWholeOrNotAtAll_data();
+    void recordIsWrittenWholeOrNotAtAll();
+    void logThatIsNoPlainFileIsRefused_data();
+    void logThatIsNoPlainFileIsRefused();
     void killedPurgeLeavesOnlyAPrivateLeftover();
 
 private:
@@ -467,6 +481,96 @@ void TestRunLog::purgeOnOpen()
     QCOMPARE(after != log, purged);
     if (purged)
         QVERIFY(after.size() <= 100 && log.endsWith(after));
+}
+
+void TestRunLog::recordIsWrittenWholeOrNotAtAll_data()
+{
+    QTest::addColumn<int>("room"); // bytes the file may still grow by
+    QTest::addColumn<bool>("written");
+    const int record = int(appenderRecord(u"F"_s, 0).size());
+    QTest::newRow("no room at all") << 0 << false;
+    QTest::newRow("room for half the record") << record / 2 << false;
+    QTest::newRow("one byte short") << record - 1 << false;
+    QTest::newRow("room for exactly the record") << record << true;
+}
+
+// A full disk (here the file size limit, which acts the same on the write) leaves the log
+// as it was and says so; the next record starts on a line of its own.
+void TestRunLog::recordIsWrittenWholeOrNotAtAll()
+{
+    QFETCH(int, room);
+    QFETCH(bool, written);
+    const QString set = m_dir.filePath(u"Full.ovs"_s);
+    const QString log = LogFileName(set);
+    const QByteArray earlier = appenderRecord(u"E"_s, 0);
+    writeFile(log, earlier);
+
+    const Run full =
+        runAppender({u"--fsize"_s, QString::number(earlier.size() + room), set, u"F"_s, u"1"_s});
+    QVERIFY(!full.crashed);
+    QCOMPARE(full.exitCode, written ? 0 : 1);
+    if (!written) {
+        QCOMPARE(readFile(log), earlier);
+        QVERIFY2(full.err.startsWith(
+                     (u"The record could not be written to the log "_s + log + u": "_s).toUtf8()),
+                 full.err.constData());
+    }
+
+    const Run next = runAppender({set, u"N"_s, u"1"_s});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(readFile(log), earlier + (written ? appenderRecord(u"F"_s, 0) : QByteArray()) +
+                                appenderRecord(u"N"_s, 0));
+}
+
+void TestRunLog::logThatIsNoPlainFileIsRefused_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("symbolic link")
+        << false << u"it is a symbolic link, and the log is never written through one."_s;
+    QTest::newRow("named pipe") << true << u"it is not a regular file."_s;
+}
+
+// Neither the record nor the purge goes through a link planted in the log's place, and a
+// pipe there does not hang the run.
+void TestRunLog::logThatIsNoPlainFileIsRefused()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString set = dir.filePath(u"Planted.ovs"_s);
+    const QString log = LogFileName(set);
+    const QString victim = dir.filePath(u"victim.txt"_s);
+    QByteArray content;
+    for (int i = 0; i < 40; ++i)
+        content += "precious line " + QByteArray::number(i) + "\r\n";
+    writeFile(victim, content);
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(u"victim.txt"_s, log));
+
+    const LogResult result = LogMsg(set, u"\r\nSet="_s + set);
+    QCOMPARE(result.error, u"The record could not be written to the log "_s + log + u": "_s + why);
+    QCOMPARE(readFile(victim), content);
+
+    test::RecordingPrompter prompter;
+    const PurgeOutcome purge = PurgeTextFile(log, 100, 50, prompter, false);
+    QCOMPARE(readFile(victim), content);
+    if (pipe) {
+        QCOMPARE(purge, PurgeOutcome::NotNeeded);
+        QVERIFY(prompter.prompts.isEmpty());
+        return;
+    }
+    QCOMPARE(purge, PurgeOutcome::Failed);
+    QCOMPARE(prompter.texts(), QStringList{u"Error in Purge Text File.\r\r"_s + log +
+                                           u" is a symbolic link; a log is never replaced "
+                                           "through one."_s});
+    QCOMPARE(QFileInfo(log).symLinkTarget(), victim);
+    // A purge that is not due says nothing.
+    prompter.prompts.clear();
+    QCOMPARE(PurgeTextFile(log, content.size() + 1, 50, prompter, false), PurgeOutcome::NotNeeded);
+    QVERIFY(prompter.prompts.isEmpty());
 }
 
 // A purge killed while it copies leaves a temporary file that only its owner can read,
