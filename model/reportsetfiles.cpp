@@ -67,6 +67,18 @@ void takeTargetAttributes(int fd, const QByteArray &target)
     ::fchmod(fd, 0666 & ~mask);
 }
 
+// What a path that is not a regular file names, for the message that refuses it.
+QString fileKind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
+}
+
 } // namespace
 
 bool ReportSet::OpenAndLockFile(const QString &sFilePath)
@@ -90,6 +102,18 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
         m_prompter.inform(path + u"\r\n" + u"File not found.", PromptIcon::Information);
         m_lastOpen = OpenOutcome::NotFound;
         return true;
+    }
+    // A pipe or a device would answer the write test as a lock would and then give no
+    // content: say what it is, and leave the current set alone as for a missing file.
+    struct stat st
+    {
+    };
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_prompter.inform(path + u" is " + fileKind(st.st_mode) + u", not a report set file.",
+                          PromptIcon::Information);
+        m_lastOpen = OpenOutcome::OpenFailed;
+        return false;
     }
     // Saves write beside the file that a link names.
     RemoveStaleTempFiles(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
@@ -259,7 +283,14 @@ bool ReportSet::SaveSet(const QString &sFileName)
     QByteArray temp;
     const int fd = CreateTempFile(QFile::encodeName(folder), temp);
     if (fd < 0) {
-        m_prompter.inform(unableMessage, PromptIcon::Information);
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            m_prompter.inform(u"The folder " + folder + u" does not exist.",
+                              PromptIcon::Information);
+        else if (code == EACCES || code == EPERM || code == EROFS)
+            m_prompter.inform(unableMessage, PromptIcon::Information);
+        else
+            m_prompter.inform(systemError(code));
         return false;
     }
     const bool written =

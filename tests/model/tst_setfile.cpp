@@ -503,9 +503,14 @@ void TestSetFile::fifoDoesNotHang()
     const QString path = m_dir.filePath(u"pipe.ovs"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     ReportSet set(m_settings, m_prompter);
+    QVERIFY(set.NewItem());
     QVERIFY(!set.OpenReportSet(path, u"pipe.ovs"_s));
-    QCOMPARE(m_prompter.texts().last(), u"Error opening file."_s);
+    // Said at once, and the set in hand stays as for a missing file.
+    QCOMPARE(m_prompter.texts(), QStringList{path + u" is a named pipe, not a report set file."_s});
+    QCOMPARE(m_prompter.prompts.at(0).icon, PromptIcon::Information);
+    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::OpenFailed);
     QCOMPARE(set.FilePath, u"Untitled.ovs"_s);
+    QCOMPARE(set.ItemCount, 1);
 }
 
 void TestSetFile::scrambleTextIsReversibleAndSafe_data()
@@ -671,8 +676,8 @@ void TestSetFile::saveIntoMissingFolderFails()
     QVERIFY(set.NewItem());
     QVERIFY(!set.SaveSet(m_dir.filePath(QStringLiteral("no/such/folder/x.ovs"))));
     QCOMPARE(m_prompter.texts(),
-             QStringList{QStringLiteral(
-                 "Unable to open file. It may be read-only or in use by someone else.")});
+             QStringList{u"The folder "_s + m_dir.filePath(u"no/such/folder"_s) +
+                         u" does not exist."_s});
     QCOMPARE(m_prompter.prompts.at(0).icon, PromptIcon::Information);
     QCOMPARE(set.FilePath, QStringLiteral("Untitled.ovs"));
     QVERIFY(set.Changed);
