@@ -40,6 +40,12 @@ struct Fd
     }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
+    void reset()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
     int release()
     {
         const int value = fd;
@@ -381,8 +387,6 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? name.left(slash + 1) : QByteArray("./");
     RemoveStaleTempFiles(QFile::decodeName(folder));
-    // 0600 until the copy is complete: a purge killed half-way leaves nothing readable to
-    // others.
     Fd out(CreateTempFile(folder, tempName));
     if (out.fd < 0)
         return fail(systemError(errno));
@@ -394,15 +398,17 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
     const QString copyError = copyKeptLines(in.fd, out.fd);
     if (!copyError.isEmpty())
         return fail(copyError);
-    // The log keeps its mode, and its owner when root purges a user's log (anyone else
-    // cannot give a file away: the new log is theirs, as any file they write).
-    [[maybe_unused]] const int owned = ::fchown(out.fd, info.st_uid, info.st_gid);
-    ::fchmod(out.fd, info.st_mode & 07777);
-    if (::fsync(out.fd) != 0 || ::close(out.release()) != 0)
+    if (::fsync(out.fd) != 0)
         return fail(systemError(errno));
     if (::rename(tempName.constData(), name.constData()) != 0)
         return fail(systemError(errno));
     tempName.clear();
+    // The log's mode only now, under its own name, so that a purge killed at any moment
+    // leaves no temporary file that others can read; and its owner when root purges a
+    // user's log (anyone else cannot give a file away: the log becomes theirs).
+    [[maybe_unused]] const int owned = ::fchown(out.fd, info.st_uid, info.st_gid);
+    ::fchmod(out.fd, info.st_mode & 07777);
+    out.reset(); // fsync has put the content on disk: a late close error changes nothing
     Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0)
         ::fsync(dir.fd); // the rename itself reaches the disk

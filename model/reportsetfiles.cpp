@@ -49,22 +49,40 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
-// Gives the complete new set file the mode of the file it replaces, or the mode a new file
-// gets under the umask, and keeps the old file's owner when root saves a user's set (anyone
-// else cannot give a file away: the set becomes theirs, as any file they write).
-void takeTargetAttributes(int fd, const QByteArray &target)
+// What the saved set file gets once it is in place: the mode (and owner) of the file it
+// replaces, or the mode that a new file gets under the umask.
+struct TargetAttributes
 {
+    mode_t mode = 0;
+    bool existed = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+TargetAttributes targetAttributes(const QByteArray &target)
+{
+    TargetAttributes a;
     struct stat st
     {
     };
     if (::stat(target.constData(), &st) == 0) {
-        [[maybe_unused]] const int owned = ::fchown(fd, st.st_uid, st.st_gid);
-        ::fchmod(fd, st.st_mode & 07777);
-        return;
+        a = {mode_t(st.st_mode & 07777), true, st.st_uid, st.st_gid};
+        return a;
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    a.mode = 0666 & ~mask;
+    return a;
+}
+
+void applyAttributes(int fd, const TargetAttributes &a)
+{
+    // When root saves a user's set, it stays the user's; anyone else cannot give a file
+    // away, and the set becomes theirs, as any file they write.
+    if (a.existed) {
+        [[maybe_unused]] const int owned = ::fchown(fd, a.owner, a.group);
+    }
+    ::fchmod(fd, a.mode);
 }
 
 // What a path that is not a regular file names, for the message that refuses it.
@@ -277,8 +295,8 @@ bool ReportSet::SaveSet(const QString &sFileName)
 
     // The new content goes to a temporary file beside the target so that the rename that
     // puts it in place stays on one file system and is atomic.
-    // It stays 0600 until it is complete: a save killed half-way leaves nothing readable
-    // to others (RemoveStaleTempFiles clears such leftovers on a later open).
+    // It stays 0600 until it is in place: a save killed at any moment leaves nothing
+    // readable to others (RemoveStaleTempFiles clears such leftovers on a later open).
     const QString folder = QFileInfo(target).absolutePath();
     QByteArray temp;
     const int fd = CreateTempFile(QFile::encodeName(folder), temp);
@@ -293,10 +311,9 @@ bool ReportSet::SaveSet(const QString &sFileName)
             m_prompter.inform(systemError(code));
         return false;
     }
+    const TargetAttributes attributes = targetAttributes(nativeTarget);
     const bool written =
         writeSetText(*this, [fd](QByteArrayView chunk) { return writeAll(fd, chunk); });
-    if (written)
-        takeTargetAttributes(fd, nativeTarget);
     if (!written || ::fsync(fd) != 0) {
         const int code = errno;
         ::close(fd);
@@ -304,14 +321,14 @@ bool ReportSet::SaveSet(const QString &sFileName)
         m_prompter.inform(systemError(code));
         return false;
     }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
-        m_prompter.inform(systemError(code));
-        return false;
-    }
 
-    switch (ReplaceFile(QFile::decodeName(temp), target)) {
+    const int replaced = ReplaceFile(QFile::decodeName(temp), target);
+    // The mode only now, under the set's own name: until then the file stays 0600, so a
+    // save killed at any moment leaves no temporary file that others can read.
+    if (replaced == 0)
+        applyAttributes(fd, attributes);
+    ::close(fd); // fsync has put the content on disk: a late close error changes nothing
+    switch (replaced) {
     case 0:
         break;
     case 1:

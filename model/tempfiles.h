@@ -7,8 +7,9 @@
 namespace orv {
 
 // The temporary files that saves and purges write beside their target before renaming
-// them over it: "ORV" and six letters or digits (mkstemp's pattern), mode 0600 until they
-// are complete, so that a leftover of a killed process gives nothing away.
+// them over it: "ORV" and six letters or digits (mkstemp's pattern), mode 0600 for as long
+// as they bear that name (the target's mode is given after the rename), so that a leftover
+// of a killed process gives nothing away and is always recognised as one.
 
 // Creates an empty temporary file in `folder` (a native path; empty means the current
 // folder) with mode 0600, open for writing. Returns the descriptor and sets `path`, or -1
