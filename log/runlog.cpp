@@ -1,17 +1,17 @@
 #include "runlog.h"
 
 #include "prompter.h"
+#include "tempfiles.h"
 
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -40,6 +40,12 @@ struct Fd
     }
     Fd(const Fd &) = delete;
     Fd &operator=(const Fd &) = delete;
+    void reset()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
     int release()
     {
         const int value = fd;
@@ -65,11 +71,14 @@ bool writeAll(int fd, const char *data, size_t size)
 
 // Opens `path` with `flags` and holds an exclusive flock on it. Retries when the path was
 // replaced (by a purge) between the open and the lock, so that the lock always covers the
-// file that the path names now. -1 with errno set on failure.
+// file that the path names now. A path that is a symbolic link is never followed (ELOOP):
+// a link planted in the log's place would make every run write to, and every purge
+// replace, whatever file it names. O_NONBLOCK keeps a pipe in its place from hanging the
+// open. -1 with errno set on failure.
 int openLocked(const QByteArray &path, int flags)
 {
     for (int attempt = 0; attempt < 50; ++attempt) {
-        Fd fd(::open(path.constData(), flags | O_CLOEXEC, 0666));
+        Fd fd(::open(path.constData(), flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666));
         if (fd.fd < 0)
             return -1;
         while (::flock(fd.fd, LOCK_EX) != 0) {
@@ -80,12 +89,33 @@ int openLocked(const QByteArray &path, int flags)
         struct stat named{};
         if (::fstat(fd.fd, &held) != 0)
             return -1;
-        if (::stat(path.constData(), &named) == 0 && named.st_dev == held.st_dev
-            && named.st_ino == held.st_ino)
+        if (::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
+            named.st_ino == held.st_ino)
             return fd.release();
     }
     errno = EAGAIN;
     return -1;
+}
+
+bool isSymLink(const QByteArray &path)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Bytes that a write to `fd` may still take, or -1 when the file system does not say.
+qint64 freeSpace(int fd)
+{
+    struct statvfs fs
+    {
+    };
+    if (::fstatvfs(fd, &fs) != 0 || fs.f_blocks == 0)
+        return -1;
+    // The blocks kept back for root are open to root.
+    const fsblkcnt_t blocks = ::geteuid() == 0 ? fs.f_bfree : fs.f_bavail;
+    return qint64(blocks) * qint64(fs.f_frsize);
 }
 
 } // namespace
@@ -107,15 +137,57 @@ QString LogFileName(const QString &setFilePath)
 
 LogResult LogMsg(const QString &setFilePath, const QString &record)
 {
-    const QByteArray path = QFile::encodeName(LogFileName(setFilePath));
+    const QString logPath = LogFileName(setFilePath);
+    const QByteArray path = QFile::encodeName(logPath);
     const QByteArray bytes = (record + u"\r\n"_s).toUtf8();
+    auto failed = [&logPath](const QString &why) {
+        return LogResult{u"The record could not be written to the log "_s + logPath + u": "_s +
+                         why};
+    };
+
     Fd fd(openLocked(path, O_WRONLY | O_APPEND | O_CREAT));
-    if (fd.fd < 0)
-        return {systemError(errno)};
-    if (!writeAll(fd.fd, bytes.constData(), size_t(bytes.size())))
-        return {systemError(errno)};
+    if (fd.fd < 0) {
+        const int code = errno;
+        if (code == ELOOP && isSymLink(path))
+            return failed(u"it is a symbolic link, and the log is never written through one."_s);
+        if (code == ENXIO)
+            return failed(u"it is not a regular file."_s); // a pipe without a reader
+        return failed(systemError(code));
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd.fd, &st) != 0)
+        return failed(systemError(errno));
+    if (!S_ISREG(st.st_mode))
+        return failed(u"it is not a regular file."_s);
+
+    // The record goes in whole or not at all: a torn one would have the next run's record
+    // glued onto it. The lock keeps other writers out, so the log ends at `before` until
+    // this write.
+    const off_t before = st.st_size;
+    const qint64 space = freeSpace(fd.fd);
+    if (space >= 0 && space < bytes.size())
+        return failed(systemError(ENOSPC));
+    ssize_t written;
+    do {
+        written = ::write(fd.fd, bytes.constData(), size_t(bytes.size()));
+    } while (written < 0 && errno == EINTR);
+    if (written != bytes.size()) {
+        // A short write is a full disk or the file size limit; no second write asks which,
+        // since past the limit that write would raise SIGXFSZ before the cut below.
+        int code = errno;
+        if (written >= 0) {
+            const qint64 left = freeSpace(fd.fd);
+            code = left >= 0 && left < bytes.size() - written ? ENOSPC : EFBIG;
+        }
+        if (::ftruncate(fd.fd, before) != 0)
+            return failed(systemError(code) + u" A part of it stays at the end of the log: "_s +
+                          systemError(errno));
+        return failed(systemError(code));
+    }
     if (::close(fd.release()) != 0)
-        return {systemError(errno)};
+        return failed(systemError(errno));
     return {};
 }
 
@@ -283,11 +355,26 @@ QString copyKeptLines(int in, int out)
 PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t target,
                            Prompter &prompter, bool confirm)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return PurgeOutcome::NotNeeded;
     const QByteArray name = QFile::encodeName(path);
     struct stat info{};
-    if (::stat(name.constData(), &info) != 0 || std::int64_t(info.st_size) < limit)
+    if (::lstat(name.constData(), &info) != 0)
+        return PurgeOutcome::NotNeeded;
+    if (S_ISLNK(info.st_mode)) {
+        // The purge would put a file of its own in the link's place. Said only when the
+        // file it names has reached the limit, when a purge was due.
+        struct stat named
+        {
+        };
+        if (::stat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) ||
+            std::int64_t(named.st_size) < limit)
+            return PurgeOutcome::NotNeeded;
+        prompter.inform(u"Error in Purge Text File."_s + u"\r\r"_s + path +
+                        u" is a symbolic link; a log is never replaced through one."_s);
+        return PurgeOutcome::Failed;
+    }
+    if (!S_ISREG(info.st_mode) || std::int64_t(info.st_size) < limit)
         return PurgeOutcome::NotNeeded;
     const std::int64_t length = info.st_size;
 
@@ -320,12 +407,10 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
 
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? name.left(slash + 1) : QByteArray("./");
-    QByteArray pattern = folder + "ORVXXXXXX";
-    Fd out(::mkstemp(pattern.data()));
+    RemoveStaleTempFiles(QFile::decodeName(folder));
+    Fd out(CreateTempFile(folder, tempName));
     if (out.fd < 0)
         return fail(systemError(errno));
-    tempName = pattern;
-    ::fchmod(out.fd, info.st_mode & 07777);
 
     // The kept part starts at byte number L - target counting from 1.
     const std::int64_t skip = std::max<std::int64_t>(0, now - target - 1);
@@ -334,11 +419,17 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
     const QString copyError = copyKeptLines(in.fd, out.fd);
     if (!copyError.isEmpty())
         return fail(copyError);
-    if (::fsync(out.fd) != 0 || ::close(out.release()) != 0)
+    if (::fsync(out.fd) != 0)
         return fail(systemError(errno));
     if (::rename(tempName.constData(), name.constData()) != 0)
         return fail(systemError(errno));
     tempName.clear();
+    // The log's mode only now, under its own name, so that a purge killed at any moment
+    // leaves no temporary file that others can read; and its owner when root purges a
+    // user's log (anyone else cannot give a file away: the log becomes theirs).
+    [[maybe_unused]] const int owned = ::fchown(out.fd, info.st_uid, info.st_gid);
+    ::fchmod(out.fd, info.st_mode & 07777);
+    out.reset(); // fsync has put the content on disk: a late close error changes nothing
     Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.fd >= 0)
         ::fsync(dir.fd); // the rename itself reaches the disk

@@ -7,6 +7,7 @@
 #include "reportset.h"
 #include "setformat.h"
 #include "setview.h"
+#include "tempfiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -48,16 +49,52 @@ bool writeAll(int fd, QByteArrayView data)
     return true;
 }
 
-mode_t newFileMode(const QByteArray &target)
+// What the saved set file gets once it is in place: the mode (and owner) of the file it
+// replaces, or the mode that a new file gets under the umask.
+struct TargetAttributes
 {
+    mode_t mode = 0;
+    bool existed = false;
+    uid_t owner = 0;
+    gid_t group = 0;
+};
+
+TargetAttributes targetAttributes(const QByteArray &target)
+{
+    TargetAttributes a;
     struct stat st
     {
     };
-    if (::stat(target.constData(), &st) == 0)
-        return st.st_mode & 07777;
+    if (::stat(target.constData(), &st) == 0) {
+        a = {mode_t(st.st_mode & 07777), true, st.st_uid, st.st_gid};
+        return a;
+    }
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    a.mode = 0666 & ~mask;
+    return a;
+}
+
+void applyAttributes(int fd, const TargetAttributes &a)
+{
+    // When root saves a user's set, it stays the user's; anyone else cannot give a file
+    // away, and the set becomes theirs, as any file they write.
+    if (a.existed) {
+        [[maybe_unused]] const int owned = ::fchown(fd, a.owner, a.group);
+    }
+    ::fchmod(fd, a.mode);
+}
+
+// What a path that is not a regular file names, for the message that refuses it.
+QString fileKind(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("not a regular file");
 }
 
 } // namespace
@@ -84,6 +121,21 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
         m_lastOpen = OpenOutcome::NotFound;
         return true;
     }
+    // A pipe or a device would answer the write test as a lock would and then give no
+    // content: say what it is, and leave the current set alone as for a missing file.
+    struct stat st
+    {
+    };
+    const QByteArray native = QFile::encodeName(path);
+    if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_prompter.inform(path + u" is " + fileKind(st.st_mode) + u", not a report set file.",
+                          PromptIcon::Information);
+        m_lastOpen = OpenOutcome::OpenFailed;
+        return false;
+    }
+    // Saves write beside the file that a link names.
+    RemoveStaleTempFiles(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
+
     NewSet();
     m_lastOpen = OpenOutcome::OpenFailed;
     if (beforeOpen)
@@ -245,13 +297,23 @@ bool ReportSet::SaveSet(const QString &sFileName)
 
     // The new content goes to a temporary file beside the target so that the rename that
     // puts it in place stays on one file system and is atomic.
-    QByteArray temp = QFile::encodeName(QFileInfo(target).absolutePath()) + "/ORVXXXXXX";
-    const int fd = ::mkstemp(temp.data());
+    // It stays 0600 until it is in place: a save killed at any moment leaves nothing
+    // readable to others (RemoveStaleTempFiles clears such leftovers on a later open).
+    const QString folder = QFileInfo(target).absolutePath();
+    QByteArray temp;
+    const int fd = CreateTempFile(QFile::encodeName(folder), temp);
     if (fd < 0) {
-        m_prompter.inform(unableMessage, PromptIcon::Information);
+        const int code = errno;
+        if (code == ENOENT || code == ENOTDIR)
+            m_prompter.inform(u"The folder " + folder + u" does not exist.",
+                              PromptIcon::Information);
+        else if (code == EACCES || code == EPERM || code == EROFS)
+            m_prompter.inform(unableMessage, PromptIcon::Information);
+        else
+            m_prompter.inform(systemError(code));
         return false;
     }
-    ::fchmod(fd, newFileMode(nativeTarget));
+    const TargetAttributes attributes = targetAttributes(nativeTarget);
     const bool written =
         writeSetText(*this, [fd](QByteArrayView chunk) { return writeAll(fd, chunk); });
     if (!written || ::fsync(fd) != 0) {
@@ -261,14 +323,14 @@ bool ReportSet::SaveSet(const QString &sFileName)
         m_prompter.inform(systemError(code));
         return false;
     }
-    if (::close(fd) != 0) {
-        const int code = errno;
-        ::unlink(temp.constData());
-        m_prompter.inform(systemError(code));
-        return false;
-    }
 
-    switch (ReplaceFile(QFile::decodeName(temp), target)) {
+    const int replaced = ReplaceFile(QFile::decodeName(temp), target);
+    // The mode only now, under the set's own name: until then the file stays 0600, so a
+    // save killed at any moment leaves no temporary file that others can read.
+    if (replaced == 0)
+        applyAttributes(fd, attributes);
+    ::close(fd); // fsync has put the content on disk: a late close error changes nothing
+    switch (replaced) {
     case 0:
         break;
     case 1:

@@ -59,15 +59,30 @@ int scrambleIndex(char16_t c)
     return c < u':' ? c - u'!' : c - u'!' - 1;
 }
 
-// The key of each position: a fixed linear congruential sequence, the same on every
-// machine and every day, never 0 modulo the range.
-int scrambleKey(quint32 &state)
+// The keys of the positions come from a fixed linear congruential sequence, the same on
+// every machine and every day.
+constexpr quint32 kScrambleSeed = 0x4f52564eu;
+
+quint32 nextScrambleState(quint32 &state)
 {
     state = state * 1103515245u + 12345u;
-    return 1 + int((state >> 16) % (kScrambleCount - 1));
+    return state >> 16;
 }
 
-void appendLine(QString &out, QLatin1StringView key, QStringView value)
+// The key of a character of ScrambleText: never 0 modulo the range.
+int scrambleKey(quint32 &state)
+{
+    return 1 + int(nextScrambleState(state) % (kScrambleCount - 1));
+}
+
+// The key of a byte of a stored password: 1 to 255, so no byte keeps its value.
+quint8 passwordByteKey(quint32 &state)
+{
+    return quint8(1 + nextScrambleState(state) % 255);
+}
+
+// `key` is a QLatin1StringView or a QStringView.
+template <typename KeyText> void appendLine(QString &out, KeyText key, QStringView value)
 {
     out += key;
     out += kMarker;
@@ -148,6 +163,7 @@ enum class Key {
     RI_REPORT,
     Text,
     Password,
+    StoredPassword,
     RI_PRINTER,
     RI_QUERY,
     Page,
@@ -180,6 +196,7 @@ KeyInfo lookupKey(QStringView key)
         {u"DataSource", {Key::Text, &ReportItem::DataSource}},
         {u"UserName", {Key::Text, &ReportItem::UserName}},
         {u"Password", {Key::Password}},
+        {kPasswordKey, {Key::StoredPassword}},
         {u"DataBaseName", {Key::Text, &ReportItem::DataBaseName}},
         {u"Description", {Key::Text, &ReportItem::Description}},
         {u"RI_MASTER", {Key::Text, &ReportItem::RI_MASTER}},
@@ -242,7 +259,7 @@ QString GetFieldName(QString &NextLine, QStringView FieldMarker)
 QString ScrambleText(const QString &text, ScrambleDirection direction)
 {
     QString out = text;
-    quint32 state = 0x4f52564eu;
+    quint32 state = kScrambleSeed;
     for (qsizetype i = 0; i < out.size(); ++i) {
         const int key = scrambleKey(state);
         const int index = scrambleIndex(out.at(i).unicode());
@@ -252,6 +269,34 @@ QString ScrambleText(const QString &text, ScrambleDirection direction)
         out[i] = QChar(kScrambleChars[(index + shift) % kScrambleCount]);
     }
     return out;
+}
+
+QString ScramblePassword(const QString &password)
+{
+    QByteArray bytes = password.toUtf8();
+    quint32 state = kScrambleSeed;
+    for (char &b : bytes)
+        b = char(quint8(quint8(b) + passwordByteKey(state)));
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+std::optional<QString> UnscramblePassword(QStringView stored)
+{
+    // Characters beyond Latin-1 become "?", which the Base64 decoding refuses as well.
+    QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
+        stored.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return std::nullopt;
+    QByteArray &bytes = decoded.decoded;
+    quint32 state = kScrambleSeed;
+    for (char &b : bytes)
+        b = char(quint8(quint8(b) - passwordByteKey(state)));
+    // A leading U+FEFF is part of the password, not a byte order mark to drop.
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString password = utf8.decode(bytes);
+    if (utf8.hasError())
+        return std::nullopt;
+    return password;
 }
 
 QString decodeFileText(QByteArrayView bytes)
@@ -346,8 +391,7 @@ bool writeSetText(const ReportSet &set, const std::function<bool(QByteArrayView)
         appendIfSet(out, QLatin1StringView("DataSource"), it.DataSource);
         appendIfSet(out, QLatin1StringView("UserName"), it.UserName);
         if (!it.Password.isEmpty())
-            appendLine(out, QLatin1StringView("Password"),
-                       ScrambleText(it.Password, ScrambleDirection::Scramble));
+            appendLine(out, QStringView(kPasswordKey), ScramblePassword(it.Password));
         appendIfSet(out, QLatin1StringView("DataBaseName"), it.DataBaseName);
         appendIfSet(out, QLatin1StringView("Description"), it.Description);
         appendIfSet(out, QLatin1StringView("RI_MASTER"), it.RI_MASTER);
@@ -500,6 +544,13 @@ SetText readSetText(QStringView text, int maxItems)
         case Key::Password:
             current->Password = ScrambleText(value.toString(), ScrambleDirection::Unscramble);
             break;
+        case Key::StoredPassword: {
+            std::optional<QString> password = UnscramblePassword(value);
+            if (!password)
+                return fail(ReadFailure::Error);
+            current->Password = std::move(*password);
+            break;
+        }
         case Key::RI_PRINTER:
             // The "Print to File" code is a blank, which the trimming took away.
             if (value.isEmpty())

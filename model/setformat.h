@@ -41,8 +41,22 @@ QString GetFieldName(QString &NextLine, QStringView FieldMarker);
 enum class ScrambleDirection { Scramble, Unscramble };
 // A position-keyed shift within the printable range "!" to "~" for characters in that
 // range; other characters stay as they are. See the .cpp for why the result can hold
-// neither "::" nor leading or trailing blanks.
+// neither "::" nor leading or trailing blanks. Only the "Password" key of older files is
+// read this way: it leaves blanks, colons and non-ASCII letters readable and cannot keep a
+// password with outer blanks or "::".
 QString ScrambleText(const QString &text, ScrambleDirection direction);
+
+// The key under which this program writes the password, in the form of ScramblePassword.
+// Readers that do not know it pass the line over, as they pass over any unknown key.
+inline constexpr char16_t kPasswordKey[] = u"Password2";
+
+// The stored form of a password: its UTF-8 bytes, each shifted by a key of its position
+// that is never 0, written in Base64. Every character is scrambled, and the value holds no
+// blank, colon or line end, whatever the password holds. This hides the password from a
+// glance at the file; it is not encryption (the key is built in).
+QString ScramblePassword(const QString &password);
+// The password back from its stored form; nothing when `stored` is not one.
+std::optional<QString> UnscramblePassword(QStringView stored);
 
 // Leading and trailing blanks (spaces only; tabs and other white space stay) removed.
 QStringView trimBlanks(QStringView text);

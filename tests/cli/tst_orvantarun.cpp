@@ -186,8 +186,10 @@ void TestOrvantaRun::convertFailures()
         runTool({u"--convert"_s, QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"),
                  m_dir.filePath(u"no/folder/x.ovs"_s)});
     QCOMPARE(unwritable.exitCode, 2);
-    QVERIFY(unwritable.err.contains(
-        "Unable to open file. It may be read-only or in use by someone else."));
+    QVERIFY2(
+        unwritable.err.contains(
+            (u"The folder "_s + m_dir.filePath(u"no/folder"_s) + u" does not exist."_s).toUtf8()),
+        unwritable.err.constData());
 
     QCOMPARE(runTool({u"--convert"_s, u"only-one"_s}).exitCode, 2);
 }

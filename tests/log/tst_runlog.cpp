@@ -6,10 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace orv;
@@ -61,6 +66,60 @@ QMap<QString, int> wholeRecords(const QByteArray &log, bool *ok)
     return last;
 }
 
+struct Run
+{
+    int exitCode = -1;
+    bool crashed = false;
+    QByteArray err;
+};
+
+Run runAppender(const QStringList &arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral(LOGAPPENDER), arguments);
+    Run r;
+    if (!p.waitForFinished(60000))
+        return r;
+    r.crashed = p.exitStatus() == QProcess::CrashExit;
+    r.exitCode = p.exitCode();
+    r.err = p.readAllStandardError();
+    return r;
+}
+
+// One record as the appender writes it.
+QByteArray appenderRecord(const QString &tag, int n)
+{
+    const QByteArray id = tag.toUtf8() + ' ' + QByteArray::number(n);
+    QByteArray record = "\r\nBEGIN " + id;
+    for (int line = 0; line < 3; ++line)
+        record += "\r\nbody " + id + ' ' + QByteArray(40, 'x');
+    return record + "\r\nEND " + id + "\r\n";
+}
+
+QStringList leftovers(const QString &folder)
+{
+    return QDir(folder).entryList({u"ORV*"_s}, QDir::Files | QDir::Hidden | QDir::System);
+}
+
+mode_t modeOf(const QString &path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+// Sets the last write of `path` `seconds` back.
+bool age(const QString &path, int seconds)
+{
+    const struct timespec then[2] = {{::time(nullptr) - seconds, 0},
+                                     {::time(nullptr) - seconds, 0}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), then, AT_SYMLINK_NOFOLLOW) ==
+           0;
+}
+
 } // namespace
 
 class TestRunLog : public QObject
@@ -85,6 +144,11 @@ private Q_SLOTS:
     void endKeyWaitsForTheViewersWindow();
     void purgeOnOpen_data();
     void purgeOnOpen();
+    void recordIsWrittenWholeOrNotAtAll_data();
+    void recordIsWrittenWholeOrNotAtAll();
+    void logThatIsNoPlainFileIsRefused_data();
+    void logThatIsNoPlainFileIsRefused();
+    void killedPurgeLeavesOnlyAPrivateLeftover();
 
 private:
     QTemporaryDir m_dir;
@@ -460,6 +524,132 @@ void TestRunLog::purgeOnOpen()
     QCOMPARE(after != log, purged);
     if (purged)
         QVERIFY(after.size() <= 100 && log.endsWith(after));
+}
+
+void TestRunLog::recordIsWrittenWholeOrNotAtAll_data()
+{
+    QTest::addColumn<int>("room"); // bytes the file may still grow by
+    QTest::addColumn<bool>("written");
+    const int record = int(appenderRecord(u"F"_s, 0).size());
+    QTest::newRow("no room at all") << 0 << false;
+    QTest::newRow("room for half the record") << record / 2 << false;
+    QTest::newRow("one byte short") << record - 1 << false;
+    QTest::newRow("room for exactly the record") << record << true;
+}
+
+// A full disk (here the file size limit, which acts the same on the write) leaves the log
+// as it was and says so; the next record starts on a line of its own.
+void TestRunLog::recordIsWrittenWholeOrNotAtAll()
+{
+    QFETCH(int, room);
+    QFETCH(bool, written);
+    const QString set = m_dir.filePath(u"Full.ovs"_s);
+    const QString log = LogFileName(set);
+    const QByteArray earlier = appenderRecord(u"E"_s, 0);
+    writeFile(log, earlier);
+
+    const Run full =
+        runAppender({u"--fsize"_s, QString::number(earlier.size() + room), set, u"F"_s, u"1"_s});
+    QVERIFY(!full.crashed);
+    QCOMPARE(full.exitCode, written ? 0 : 1);
+    if (!written) {
+        QCOMPARE(readFile(log), earlier);
+        QVERIFY2(full.err.startsWith(
+                     (u"The record could not be written to the log "_s + log + u": "_s).toUtf8()),
+                 full.err.constData());
+    }
+
+    const Run next = runAppender({set, u"N"_s, u"1"_s});
+    QCOMPARE(next.exitCode, 0);
+    QCOMPARE(readFile(log), earlier + (written ? appenderRecord(u"F"_s, 0) : QByteArray()) +
+                                appenderRecord(u"N"_s, 0));
+}
+
+void TestRunLog::logThatIsNoPlainFileIsRefused_data()
+{
+    QTest::addColumn<bool>("pipe");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("symbolic link")
+        << false << u"it is a symbolic link, and the log is never written through one."_s;
+    QTest::newRow("named pipe") << true << u"it is not a regular file."_s;
+}
+
+// Neither the record nor the purge goes through a link planted in the log's place, and a
+// pipe there does not hang the run.
+void TestRunLog::logThatIsNoPlainFileIsRefused()
+{
+    QFETCH(bool, pipe);
+    QFETCH(QString, why);
+    QTemporaryDir dir;
+    const QString set = dir.filePath(u"Planted.ovs"_s);
+    const QString log = LogFileName(set);
+    const QString victim = dir.filePath(u"victim.txt"_s);
+    QByteArray content;
+    for (int i = 0; i < 40; ++i)
+        content += "precious line " + QByteArray::number(i) + "\r\n";
+    writeFile(victim, content);
+    if (pipe)
+        QCOMPARE(::mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    else
+        QVERIFY(QFile::link(u"victim.txt"_s, log));
+
+    const LogResult result = LogMsg(set, u"\r\nSet="_s + set);
+    QCOMPARE(result.error, u"The record could not be written to the log "_s + log + u": "_s + why);
+    QCOMPARE(readFile(victim), content);
+
+    test::RecordingPrompter prompter;
+    const PurgeOutcome purge = PurgeTextFile(log, 100, 50, prompter, false);
+    QCOMPARE(readFile(victim), content);
+    if (pipe) {
+        QCOMPARE(purge, PurgeOutcome::NotNeeded);
+        QVERIFY(prompter.prompts.isEmpty());
+        return;
+    }
+    QCOMPARE(purge, PurgeOutcome::Failed);
+    QCOMPARE(prompter.texts(), QStringList{u"Error in Purge Text File.\r\r"_s + log +
+                                           u" is a symbolic link; a log is never replaced "
+                                           "through one."_s});
+    QCOMPARE(QFileInfo(log).symLinkTarget(), victim);
+    // A purge that is not due says nothing.
+    prompter.prompts.clear();
+    QCOMPARE(PurgeTextFile(log, content.size() + 1, 50, prompter, false), PurgeOutcome::NotNeeded);
+    QVERIFY(prompter.prompts.isEmpty());
+}
+
+// A purge killed while it copies leaves a temporary file that only its owner can read,
+// and the next purge of that log clears it away once it is an hour old.
+void TestRunLog::killedPurgeLeavesOnlyAPrivateLeftover()
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath(u"Killed.log"_s);
+    QByteArray content;
+    for (int i = 0; content.size() < 200 * 1024; ++i)
+        content += "run " + QByteArray::number(i) + " with a password-free line\r\n";
+    writeFile(log, content);
+    QVERIFY(QFile::setPermissions(log, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::ReadOther));
+
+    const Run killed = runAppender(
+        {u"--fsize"_s, u"65536"_s, u"--fsize-kills"_s, u"--purge"_s, log, u"1000"_s, u"150000"_s});
+    QVERIFY(killed.crashed);
+    QCOMPARE(readFile(log), content);
+    const QStringList left = leftovers(dir.path());
+    QCOMPARE(left.size(), 1);
+    const QString leftover = dir.filePath(left.at(0));
+    QCOMPARE(QFileInfo(leftover).size(), 65536);
+    QCOMPARE(modeOf(leftover), mode_t(0600));
+
+    // Not yet an hour old: it might be another purge's file, at work.
+    test::RecordingPrompter prompter;
+    QCOMPARE(PurgeTextFile(log, 1000, 150000, prompter, false), PurgeOutcome::Purged);
+    QCOMPARE(leftovers(dir.path()), left);
+    QCOMPARE(modeOf(log), mode_t(0644));
+
+    writeFile(log, content);
+    QVERIFY(age(leftover, 3700));
+    QCOMPARE(PurgeTextFile(log, 1000, 150000, prompter, false), PurgeOutcome::Purged);
+    QCOMPARE(leftovers(dir.path()), QStringList());
+    QVERIFY(prompter.prompts.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestRunLog)

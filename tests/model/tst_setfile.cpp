@@ -95,6 +95,8 @@ private Q_SLOTS:
     void fifoDoesNotHang();
     void scrambleTextIsReversibleAndSafe_data();
     void scrambleTextIsReversibleAndSafe();
+    void passwordSurvivesSaveAndOpen_data();
+    void passwordSurvivesSaveAndOpen();
     void pathHelpers_data();
     void pathHelpers();
     void shortenPath_data();
@@ -219,6 +221,10 @@ void TestSetFile::writerLines_data()
                                    << QByteArray() << QByteArray("RI_STATUS");
     QTest::newRow("begin page absent") << ItemChange([](ReportItem &it) { it.RI_BEGPAGE = -1; })
                                        << QByteArray() << QByteArray("RI_BEGPAGE");
+    // The key sequence is fixed: sets saved on one machine open on every other.
+    QTest::newRow("password under its own key, scrambled")
+        << ItemChange([](ReportItem &it) { it.Password = QStringLiteral("Tr0ub4dor&3"); })
+        << QByteArray("Password2::bvk7dP4fZQGaXDI=") << QByteArray("Password::");
     QTest::newRow("join gap skipped") << ItemChange([](ReportItem &it) {
         it.Join[3] = {QStringLiteral("C"), QStringLiteral("CUST")};
     }) << QByteArray("Join::C::CUST") << QByteArray();
@@ -310,6 +316,12 @@ void TestSetFile::readerValues_data()
                       "\nRI_NOESC::True\nFoo::bar\n\n- - - -\n")
         << flags;
 
+    ReportItem older;
+    older.RI_REPORT = QStringLiteral("R");
+    older.Password = QStringLiteral("Tr0ub4dor&3");
+    QTest::newRow("password under the older key")
+        << QByteArray("RI_REPORT::R\r\nPassword::F93-GKNMMS`\r\n") << older;
+
     ReportItem ended;
     ended.RI_REPORT = QStringLiteral("R");
     QTest::newRow("nothing after SetEnd is read")
@@ -360,6 +372,11 @@ void TestSetFile::readerFailures_data()
         << 0;
     QTest::newRow("yes/no neither") << kHead + QByteArray("RI_REPORT::R\r\nRI_STATUS::maybe\r\n")
                                     << O::ReadFailed << error << 0;
+    QTest::newRow("stored password not Base64")
+        << kHead + QByteArray("RI_REPORT::R\r\nPassword2::abc def\r\n") << O::ReadFailed << error
+        << 0;
+    QTest::newRow("stored password not UTF-8") // the bytes FF FF once unscrambled
+        << kHead + QByteArray("RI_REPORT::R\r\nPassword2::GYY=\r\n") << O::ReadFailed << error << 0;
     QTest::newRow("code past 16 bits")
         << kHead + QByteArray("RI_REPORT::R\r\nRI_QUERY::\xef\xbd\x98\r\n") << O::ReadFailed
         << error << 0;
@@ -486,9 +503,14 @@ void TestSetFile::fifoDoesNotHang()
     const QString path = m_dir.filePath(u"pipe.ovs"_s);
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     ReportSet set(m_settings, m_prompter);
+    QVERIFY(set.NewItem());
     QVERIFY(!set.OpenReportSet(path, u"pipe.ovs"_s));
-    QCOMPARE(m_prompter.texts().last(), u"Error opening file."_s);
+    // Said at once, and the set in hand stays as for a missing file.
+    QCOMPARE(m_prompter.texts(), QStringList{path + u" is a named pipe, not a report set file."_s});
+    QCOMPARE(m_prompter.prompts.at(0).icon, PromptIcon::Information);
+    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::OpenFailed);
     QCOMPARE(set.FilePath, u"Untitled.ovs"_s);
+    QCOMPARE(set.ItemCount, 1);
 }
 
 void TestSetFile::scrambleTextIsReversibleAndSafe_data()
@@ -515,6 +537,63 @@ void TestSetFile::scrambleTextIsReversibleAndSafe()
     QCOMPARE(trimBlanks(scrambled), QStringView(scrambled));
     QVERIFY(!scrambled.contains(u'\r') && !scrambled.contains(u'\n'));
     QCOMPARE(ScrambleText(scrambled, ScrambleDirection::Unscramble), password);
+}
+
+void TestSetFile::passwordSurvivesSaveAndOpen_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::newRow("empty") << QString();
+    QTest::newRow("leading blank") << u" secret"_s;
+    QTest::newRow("trailing blank") << u"secret "_s;
+    QTest::newRow("only blanks") << u"   "_s;
+    QTest::newRow("marker inside") << u"ab::cd"_s;
+    QTest::newRow("marker alone") << u"::"_s;
+    QTest::newRow("colon alone") << u":"_s;
+    QTest::newRow("colon inside") << u"a:b"_s;
+    QTest::newRow("beyond ASCII") << u"pässwörd-ü"_s;
+    QTest::newRow("beyond the BMP") << u"key 🔑 €"_s;
+    QTest::newRow("byte order mark first") << u"﻿bom"_s;
+    QTest::newRow("tab") << u"\t"_s;
+    QTest::newRow("line ends inside") << u"one\r\ntwo\nthree"_s;
+    QTest::newRow("50 characters") << u"Correct-Horse battery:staple::0123456789 !\"#$%&'()"_s;
+    QTest::newRow("one letter repeated") << QString(40, u'a');
+}
+
+// Whatever the password holds, the file keeps it exactly and shows none of it: the value
+// holds only printable ASCII without blank or colon (the reader would cut or trim there,
+// and the older form left those and every letter beyond ASCII as they were) and no run of
+// the password's characters.
+void TestSetFile::passwordSurvivesSaveAndOpen()
+{
+    QFETCH(QString, password);
+    ReportSet set(m_settings, m_prompter);
+    QVERIFY(set.NewItem());
+    set.item(0).RI_REPORT = u"R"_s;
+    set.item(0).Password = password;
+    const QString path = m_dir.filePath(u"password.ovs"_s);
+    QVERIFY(set.SaveSet(path));
+    set.SetFile.close();
+
+    ReportSet back(m_settings, m_prompter);
+    QVERIFY(back.OpenReportSet(path, u"password.ovs"_s));
+    QCOMPARE(m_prompter.texts(), QStringList());
+    QCOMPARE(back.item(0).Password, password);
+
+    const QString text = QString::fromUtf8(readBytes(path));
+    QVERIFY2(!text.contains(u"\r\nPassword::"_s), qPrintable(text));
+    const qsizetype at = text.indexOf(u"\r\nPassword2::"_s);
+    QCOMPARE(at >= 0, !password.isEmpty());
+    if (at >= 0) {
+        const qsizetype start = at + qstrlen("\r\nPassword2::");
+        const QString stored = text.mid(start, text.indexOf(u"\r\n"_s, start) - start);
+        QVERIFY(!stored.isEmpty());
+        for (const QChar c : stored)
+            QVERIFY2(c.unicode() > u' ' && c.unicode() < 0x7f && c != u':', qPrintable(stored));
+        // Two characters can meet by chance in the stored alphabet; three in a row do not.
+        for (qsizetype i = 0; i + 3 <= password.size(); ++i)
+            QVERIFY2(!stored.contains(password.mid(i, 3)),
+                     qPrintable(password.mid(i, 3) + u" in "_s + stored));
+    }
 }
 
 void TestSetFile::pathHelpers_data()
@@ -597,8 +676,8 @@ void TestSetFile::saveIntoMissingFolderFails()
     QVERIFY(set.NewItem());
     QVERIFY(!set.SaveSet(m_dir.filePath(QStringLiteral("no/such/folder/x.ovs"))));
     QCOMPARE(m_prompter.texts(),
-             QStringList{QStringLiteral(
-                 "Unable to open file. It may be read-only or in use by someone else.")});
+             QStringList{u"The folder "_s + m_dir.filePath(u"no/such/folder"_s) +
+                         u" does not exist."_s});
     QCOMPARE(m_prompter.prompts.at(0).icon, PromptIcon::Information);
     QCOMPARE(set.FilePath, QStringLiteral("Untitled.ovs"));
     QVERIFY(set.Changed);
