@@ -178,7 +178,7 @@ QString ProtectedOutputConflict(const QString &outputFile, const QList<Protected
             continue;
         // A log that does not exist yet is protected too: the run appends its record there.
         if ((input.resolved.isEmpty() ? ResolvedPath(input.path) : input.resolved) == output)
-            return u"The output file %1 is %2 %3; it is not overwritten."_s.arg(
+            return u"Output file %1 would overwrite %2 %3"_s.arg(
                 TrimBlanks(outputFile), input.what, input.path);
     }
     return QString();

@@ -44,7 +44,7 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
                    bool preview, RunOutcome &outcome,
                    const QList<ProtectedFile> &protectedFiles = {});
 
-// The message that refuses `outputFile`, or an empty text when it names none of `inputs`.
+// The message that refuses `outputFile` ("Output file X would overwrite the set file Y"), or an empty text when it names none of `inputs`.
 QString ProtectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs);
 
 // The times at the head of an item's log line: "m/d/yy hh:nn am/pm-hh:nn am/pm (h:nn:ss) "

@@ -468,8 +468,8 @@ void TestRunEngine::outputOverTheRunsOwnFiles()
     QCOMPARE(f.runtime.count("execRuntime"), 0);
     QCOMPARE(f.runtime.count("endReport"), 1);
     const QString path = refusedAs == u"the set file"_s ? f.set.FilePath : LogFileName(f.set.FilePath);
-    const QString expected = u"!! Report could not complete: The output file "_s + target + u" is "_s
-                             + refusedAs + u' ' + path + u"; it is not overwritten."_s;
+    const QString expected = u"!! Report could not complete: Output file "_s + target
+                             + u" would overwrite "_s + refusedAs + u' ' + path + u"\r\n"_s;
     QVERIFY2(log.contains(expected), qPrintable(log));
     QVERIFY(log.startsWith(u"\r\nSet=earlier\r\n"_s));
 }
