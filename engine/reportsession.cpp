@@ -217,12 +217,12 @@ bool ReportSession::setJoinTable(const QString &table, const QString &alias)
             continue;
         const QString t = table.trimmed();
         if (t.isEmpty())
-            return fail('J', QStringLiteral("No table given for join %1").arg(a));
+            return failSetup(QStringLiteral("No table given for join %1").arg(a));
         m_joinTables[j] = t;
         m_schema.reset();
         return true;
     }
-    return fail('J', QStringLiteral("The report has no join alias %1").arg(a));
+    return failSetup(QStringLiteral("The report has no join alias %1").arg(a));
 }
 
 bool ReportSession::setParameter(const QString &name, const QString &value)
@@ -234,7 +234,7 @@ bool ReportSession::setParameter(const QString &name, const QString &value)
             return true;
         }
     }
-    return fail('J', QStringLiteral("The report declares no parameter %1").arg(n));
+    return failSetup(QStringLiteral("The report declares no parameter %1").arg(n));
 }
 
 QString ReportSession::dataSource() const
@@ -395,10 +395,21 @@ bool ReportSession::askFilter(QStringList *filters)
     return true;
 }
 
+bool ReportSession::failSetup(const QString &message)
+{
+    if (!m_setupError.pending())
+        m_setupError = {'J', message};
+    return fail('J', message);
+}
+
 bool ReportSession::execute(int *pageCount)
 {
     if (pageCount)
         *pageCount = 0;
+    // A parameter or join the report does not have: the caller meant another report or
+    // misspelt a name, and running without it would give a report that looks right.
+    if (m_setupError.pending())
+        return fail(m_setupError.code, m_setupError.message);
     m_cancelRequested = false;
     QStringList filters;
     switch (m_usage) {

@@ -53,6 +53,8 @@ public:
     EngineError &error() { return m_error; }
     void clearError() { m_error = {}; }
     bool fail(char code, const QString &message);
+    // fail() with code "J" for a parameter or join the report lacks; the run fails with it.
+    bool failSetup(const QString &message);
 
     const ReportDefinition &report() const { return m_report; }
 
@@ -137,6 +139,8 @@ private:
     QString m_printer;
     QString m_outputFile;
     EngineError m_error;
+    // The first parameter or join that could not be set; the run fails with it.
+    EngineError m_setupError;
 
     std::unique_ptr<Connection> m_connection;
     std::optional<ReportSchema> m_schema;

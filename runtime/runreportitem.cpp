@@ -234,8 +234,11 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
             break;
         case 'C': {
             const QString own = TrimBlanks(item.RI_FILTER);
-            // The saved query goes in unchanged and without parentheses: "(X) AND A OR B".
-            QString combined = savedFilter.isEmpty() ? own : u'(' + own + u") AND "_s + savedFilter;
+            // Both queries must hold, so both are enclosed: a saved query "A OR B" gives
+            // "(X) AND (A OR B)", never "(X) AND A OR B", which lets rows through that fail X.
+            QString combined = savedFilter.isEmpty()
+                                   ? own
+                                   : u'(' + own + u") AND ("_s + savedFilter + u')';
             combined = TrimBlanks(cutTo2000(combined));
             api.setFilter(handle, combined.toUtf8().constData());
             api.setFilterUsage(handle, 'O');

@@ -160,6 +160,12 @@ private Q_SLOTS:
         QCOMPARE(api.error(h).code, QByteArray("J"));
         QCOMPARE(api.setUserParam(h, "minamt", "1"), 0);
         QVERIFY(!api.error(h).pending); // the next call replaces the pending error
+        // The run does not go ahead without the join the caller meant to replace.
+        const auto r = api.run(h, 'C', path(QStringLiteral("not-run.csv")));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, QByteArray("J"));
+        QCOMPARE(r.message, QStringLiteral("The report has no join alias NOPE"));
+        QVERIFY(!QFile::exists(path(QStringLiteral("not-run.csv"))));
         api.endReport(h);
         api.endReport(h); // ending twice has no effect
         QCOMPARE(api.getMasterTableName(h, buffer, 50), 1);

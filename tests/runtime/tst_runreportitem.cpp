@@ -157,21 +157,21 @@ void TestRunReportItem::filterUsage_data()
     QTest::addColumn<QString>("q");
 
     const QString longFilter(1990, u'a');
-    const QString cut = QString(u"(" + longFilter + u") AND B = 2"_s).left(2000).trimmed();
+    const QString cut = QString(u"(" + longFilter + u") AND (B = 2)"_s).left(2000).trimmed();
 
     QTest::newRow("S uses the saved query")
         << 'S' << u"A = 1"_s << QByteArray("X = 2") << QStringList{u"setFilterUsage:83"_s}
         << u"X = 2"_s;
     QTest::newRow("C with a saved query")
         << 'C' << u" Region = 'East' "_s << QByteArray("Year = 2000")
-        << QStringList{u"setFilterUsage:67"_s, u"setFilter:(Region = 'East') AND Year = 2000"_s,
-                       u"setFilterUsage:79"_s}
-        << u"(Region = 'East') AND Year = 2000"_s;
-    QTest::newRow("C leaves the saved query unbracketed")
+        << QStringList{u"setFilterUsage:67"_s,
+                       u"setFilter:(Region = 'East') AND (Year = 2000)"_s, u"setFilterUsage:79"_s}
+        << u"(Region = 'East') AND (Year = 2000)"_s;
+    QTest::newRow("C encloses a saved query holding OR")
         << 'C' << u"X"_s << QByteArray("A OR B")
-        << QStringList{u"setFilterUsage:67"_s, u"setFilter:(X) AND A OR B"_s,
+        << QStringList{u"setFilterUsage:67"_s, u"setFilter:(X) AND (A OR B)"_s,
                        u"setFilterUsage:79"_s}
-        << u"(X) AND A OR B"_s;
+        << u"(X) AND (A OR B)"_s;
     QTest::newRow("C without a saved query")
         << 'C' << u"X = 1"_s << QByteArray()
         << QStringList{u"setFilterUsage:67"_s, u"setFilter:X = 1"_s, u"setFilterUsage:79"_s}
