@@ -1,5 +1,7 @@
 #include "reportsession.h"
 
+#include "outputname.h"
+
 #include "outputguard.h"
 #include "progresswindow.h"
 #include "reportlibrary.h"
@@ -26,14 +28,20 @@ bool widgetApplication()
     return app && app->inherits("QApplication");
 }
 
-// The run date on the pages; SOURCE_DATE_EPOCH fixes it for reproducible output.
-QDate runDate()
+// The moment of the run, for the date on the pages and the dated output names;
+// SOURCE_DATE_EPOCH fixes it for reproducible output.
+QDateTime runMoment()
 {
     bool ok = false;
     const qint64 epoch = qEnvironmentVariable("SOURCE_DATE_EPOCH").toLongLong(&ok);
     if (ok)
-        return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc()).date();
-    return QDate::currentDate();
+        return QDateTime::fromSecsSinceEpoch(epoch, QTimeZone::utc());
+    return QDateTime::currentDateTime();
+}
+
+QDate runDate()
+{
+    return runMoment().date();
 }
 
 // The library file a path names: relative against the current folder, ".toml" added when
@@ -438,6 +446,18 @@ bool ReportSession::execute(int *pageCount)
             return fail('C', choice.message);
         destination = choice.value.destination;
         outputFile = choice.value.outputFile.trimmed();
+    }
+    if (!outputFile.isEmpty() && writesFile(destination)) {
+        const OutputNameResult named = ExpandOutputName(
+            outputFile, {runMoment(), m_report.name, [this](const QString &name) {
+                             for (const ParameterDefinition &p : m_parameters)
+                                 if (p.name.compare(name, Qt::CaseInsensitive) == 0)
+                                     return std::optional<QString>(p.defaultValue);
+                             return std::optional<QString>();
+                         }});
+        if (!named.ok())
+            return fail('R', named.error);
+        outputFile = named.name;
     }
     if (!outputFile.isEmpty())
         outputFile = QDir::current().absoluteFilePath(outputFile);

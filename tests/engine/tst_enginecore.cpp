@@ -2,11 +2,13 @@
 // event loop cancels.
 #include "datasource.h"
 #include "messagefit.h"
+#include "outputname.h"
 #include "reportlibrary.h"
 #include "reportsession.h"
 #include "textlayout.h"
 
 #include <QDir>
+#include <QTimeZone>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -234,6 +236,67 @@ private Q_SLOTS:
         const QString text = fitPaths(QStringLiteral("Output %1 over %2!"), paths, 100);
         QCOMPARE(text, fitted);
         QVERIFY(text.toUtf8().size() <= 100);
+    }
+
+    void outputNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expanded"); // empty: refused
+        QTest::addColumn<QString>("errorNames");
+        const QString d = QStringLiteral("/out/");
+        auto row = [&](const char *tag, const QString &name, const QString &expanded,
+                       const QString &error = QString()) {
+            QTest::newRow(tag) << d + name << (expanded.isEmpty() ? QString() : d + expanded)
+                               << error;
+        };
+        row("no braces", QStringLiteral("sales.csv"), QStringLiteral("sales.csv"));
+        row("date", QStringLiteral("sales-{date}.csv"), QStringLiteral("sales-2026-03-05.csv"));
+        row("date pattern", QStringLiteral("{date:dd.MM.yy}.csv"), QStringLiteral("05.03.26.csv"));
+        row("quoted literal", QStringLiteral("{date:'week of' d}.csv"),
+            QStringLiteral("week of 5.csv"));
+        row("time pattern", QStringLiteral("{time:HHmm}.csv"), QStringLiteral("0704.csv"));
+        row("report", QStringLiteral("{report}.pdf"), QStringLiteral("Sales _ Region.pdf"));
+        row("parameter, any case", QStringLiteral("{param:region}.txt"), QStringLiteral("West.txt"));
+        row("parameter climbing out", QStringLiteral("{param:Path}.txt"), QStringLiteral("_.txt"));
+        row("parameter with a folder", QStringLiteral("x-{param:Sub}.txt"),
+            QStringLiteral("x-.._etc_passwd.txt"));
+        row("date pattern with a slash", QStringLiteral("{date:dd/MM}.csv"),
+            QStringLiteral("05_03.csv"));
+        row("not a pattern", QStringLiteral("{date:nonsense}.csv"), QString(),
+            QStringLiteral("nonsense"));
+        row("time letters in a date", QStringLiteral("{date:HH}.csv"), QString(),
+            QStringLiteral("HH"));
+        row("unknown parameter", QStringLiteral("{param:Nope}.csv"), QString(),
+            QStringLiteral("Nope"));
+        row("unknown placeholder", QStringLiteral("{user}.csv"), QString(),
+            QStringLiteral("{user}"));
+        row("unclosed", QStringLiteral("{date.csv"), QString(), QStringLiteral("{date.csv"));
+    }
+
+    // Placeholders of the output file name: filled from the run's moment, the report and its
+    // parameters; what they insert never adds a folder.
+    void outputNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, expanded);
+        QFETCH(QString, errorNames);
+        orv::OutputNameContext context;
+        context.moment = QDateTime(QDate(2026, 3, 5), QTime(7, 4, 9), QTimeZone::utc());
+        context.report = QStringLiteral("Sales / Region");
+        context.parameter = [](const QString &n) -> std::optional<QString> {
+            if (n.compare(QStringLiteral("Region"), Qt::CaseInsensitive) == 0)
+                return QStringLiteral("West");
+            if (n == QStringLiteral("Path"))
+                return QStringLiteral("..");
+            if (n == QStringLiteral("Sub"))
+                return QStringLiteral("../etc/passwd");
+            return std::nullopt;
+        };
+        const orv::OutputNameResult result = orv::ExpandOutputName(name, context);
+        QCOMPARE(result.name, expanded);
+        QCOMPARE(result.ok(), errorNames.isEmpty());
+        if (!errorNames.isEmpty())
+            QVERIFY2(result.error.contains(errorNames), qPrintable(result.error));
     }
 
     void pagination_data()

@@ -4,6 +4,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -305,6 +306,32 @@ private Q_SLOTS:
         QVERIFY(text.contains(QStringLiteral("  120 ")));
         QVERIFY(!text.contains(QStringLiteral("  119 ")));
         QVERIFY(text.contains(QStringLiteral("      6 ")) || text.contains(QStringLiteral("    6 ")));
+        api.endReport(h);
+    }
+
+    // A set run every night keeps each night's file: two runs on two dates leave two files;
+    // a pattern that is no date pattern fails the run and names it.
+    void datedOutputNames()
+    {
+        const QByteArray epoch = qgetenv("SOURCE_DATE_EPOCH");
+        const auto restore = qScopeGuard([&] { qputenv("SOURCE_DATE_EPOCH", epoch); });
+        const QString name = path(QStringLiteral("orders-{date}-{param:MinAmt}.csv"));
+        for (const char *day : {"1772668800", "1772755200"}) { // 2026-03-05, 2026-03-06
+            qputenv("SOURCE_DATE_EPOCH", day);
+            const int32_t h = open(QStringLiteral("Orders"));
+            QCOMPARE(api.setUserParam(h, "MinAmt", "200"), 0);
+            const auto r = api.run(h, 'C', name);
+            QVERIFY2(r.ok, qPrintable(r.message));
+            api.endReport(h);
+        }
+        QVERIFY(QFile::exists(path(QStringLiteral("orders-2026-03-05-200.csv"))));
+        QVERIFY(QFile::exists(path(QStringLiteral("orders-2026-03-06-200.csv"))));
+
+        const int32_t h = open(QStringLiteral("Orders"));
+        const auto r = api.run(h, 'C', path(QStringLiteral("orders-{date:weekday}.csv")));
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, QByteArray("R"));
+        QVERIFY2(r.message.contains(QStringLiteral("weekday")), qPrintable(r.message));
         api.endReport(h);
     }
 
