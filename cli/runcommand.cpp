@@ -5,14 +5,20 @@
 #include "appsettings.h"
 #include "loadedruntime.h"
 #include "logpurgehook.h"
+#include "reportitem.h"
 #include "reportset.h"
 #include "runengine.h"
 #include "runtimeaccess.h"
 #include "runview.h"
 #include "streamprompter.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
+
+#include <memory>
 
 #include <csignal>
 #include <cstdio>
@@ -32,12 +38,76 @@ void print(std::FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+// One JSON object per line for monitoring and wrapper scripts: one per item as it ends,
+// then a summary. Written and flushed line by line, so a reader sees each item at once.
+class JsonResults final
+{
+public:
+    bool open(const QString &target, QString *error)
+    {
+        if (target == u"-"_s) {
+            m_file.reset(new QFile);
+            if (m_file->open(stdout, QIODevice::WriteOnly))
+                return true;
+        } else {
+            m_file.reset(new QFile(target));
+            if (m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+                return true;
+        }
+        *error = m_file->errorString();
+        return false;
+    }
+
+    void item(int index, const ReportItem &item, const RunOutcome &outcome)
+    {
+        QJsonObject o;
+        o[u"index"_s] = index + 1;
+        o[u"description"_s] = item.Description.trimmed();
+        o[u"library"_s] = item.RI_LIBRARY;
+        o[u"report"_s] = item.RI_REPORT;
+        o[u"destination"_s] = QString(QChar(char16_t(item.RI_PRINTER)));
+        o[u"outputFile"_s] = item.RI_OUTFILE.trimmed();
+        o[u"started"_s] = outcome.started.toString(Qt::ISODate);
+        o[u"ended"_s] = outcome.ended.toString(Qt::ISODate);
+        o[u"seconds"_s] = double(outcome.started.secsTo(outcome.ended));
+        const bool failed = outcome.errorCode != 0 || !outcome.errorText.isEmpty();
+        o[u"ok"_s] = !failed;
+        o[u"errorCode"_s] =
+            outcome.errorCode > 0 ? QString(QChar(char16_t(outcome.errorCode))) : QString();
+        o[u"errorText"_s] = outcome.errorText;
+        write(o);
+    }
+
+    void summary(const QString &setPath, const RunEngine::SetRunSummary &summary, int exitCode)
+    {
+        QJsonObject o;
+        o[u"set"_s] = setPath;
+        o[u"items"_s] = summary.count;
+        o[u"run"_s] = summary.started;
+        o[u"failed"_s] = summary.failed;
+        o[u"canceled"_s] = summary.canceled;
+        o[u"logWritten"_s] = !summary.logFailed;
+        o[u"exitStatus"_s] = exitCode;
+        write(QJsonObject{{u"summary"_s, o}});
+    }
+
+private:
+    void write(const QJsonObject &object)
+    {
+        m_file->write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+        m_file->flush();
+    }
+    std::unique_ptr<QFile> m_file;
+};
+
 // Item lines to stdout (what the log receives), progress to stderr when it is a terminal.
 class ConsoleRunView final : public RunView
 {
 public:
-    ConsoleRunView()
+    ConsoleRunView(JsonResults *json, bool itemLines)
         : m_progress(::isatty(STDERR_FILENO) == 1)
+        , m_json(json)
+        , m_itemLines(itemLines)
     {
     }
 
@@ -49,8 +119,12 @@ public:
             print(stderr, u"[%1/%2] "_s.arg(m_index + 1).arg(m_count) + text + u'\n');
     }
 
-    void itemFinished(int, const RunOutcome &outcome) override
+    void itemFinished(int index, const ReportItem &item, const RunOutcome &outcome) override
     {
+        if (m_json)
+            m_json->item(index, item, outcome);
+        if (!m_itemLines)
+            return;
         QString lines = outcome.logLine + u'\n';
         if (!outcome.errorText.isEmpty())
             lines += u"!! "_s + outcome.errorText + u'\n';
@@ -59,6 +133,8 @@ public:
 
 private:
     bool m_progress;
+    JsonResults *m_json;
+    bool m_itemLines;
     int m_index = 0;
     int m_count = 0;
 };
@@ -77,9 +153,30 @@ extern "C" void cancelOnInterrupt(int)
 
 int runSetCommand(const QStringList &arguments)
 {
-    if (arguments.size() != 1 || arguments.at(0).startsWith(u'-')) {
+    QString setArgument;
+    QString jsonTarget;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments.at(i);
+        if (a == u"--json"_s && i + 1 < arguments.size()) {
+            jsonTarget = arguments.at(++i);
+        } else if (setArgument.isEmpty() && !a.startsWith(u'-')) {
+            setArgument = a;
+        } else {
+            setArgument.clear();
+            break;
+        }
+    }
+    if (setArgument.isEmpty()) {
         print(stderr, u"orvanta-run: give exactly one set file to run (see --help).\n"_s);
         return kExitCannotOpen;
+    }
+    JsonResults json;
+    if (!jsonTarget.isEmpty()) {
+        QString error;
+        if (!json.open(jsonTarget, &error)) {
+            print(stderr, u"orvanta-run: cannot write %1: %2\n"_s.arg(jsonTarget, error));
+            return kExitCannotOpen;
+        }
     }
     StreamPrompter prompter(stderr);
 
@@ -100,11 +197,12 @@ int runSetCommand(const QStringList &arguments)
     ReportSet set(settings, prompter);
     // The user turned the purge on; nobody is there to confirm it.
     AttachLogPurge(set, false);
-    const QString path = QFileInfo(arguments.at(0)).absoluteFilePath();
+    const QString path = QFileInfo(setArgument).absoluteFilePath();
     set.OpenReportSet(path, QFileInfo(path).fileName());
     int exitCode = kExitCannotOpen;
     if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened) {
-        ConsoleRunView view;
+        // With the results on stdout, the item lines stay out of their way (the log has them).
+        ConsoleRunView view(jsonTarget.isEmpty() ? nullptr : &json, jsonTarget != u"-"_s);
         RunEngine engine(access, prompter, view, settings);
         engine.setOfferLogViewer(false);
         g_engine = &engine;
@@ -122,6 +220,8 @@ int runSetCommand(const QStringList &arguments)
             print(stdout, u"!! Set canceled.\n"_s);
         exitCode = summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed
                                                                           : kExitOk;
+        if (!jsonTarget.isEmpty())
+            json.summary(path, summary, exitCode);
     }
     set.SetFile.close();
     if (access.CurrentReportHandle != 0)
@@ -145,7 +245,14 @@ QString runSetHelp()
            "                                   cancelled or the log could not be written; 2 the\n"
            "                                   set could not be opened or the runtime could\n"
            "                                   not be loaded. Progress on stderr when it is a\n"
-           "                                   terminal.\n"_s;
+           "                                   terminal.\n"
+           "  orvanta-run SET.ovs --json FILE  also write the results as JSON lines to FILE\n"
+           "                                   (\"-\": stdout, instead of the item lines): one\n"
+           "                                   object per item as it ends (index, description,\n"
+           "                                   library, report, destination, outputFile,\n"
+           "                                   started, ended, seconds, ok, errorCode,\n"
+           "                                   errorText), then {\"summary\": {set, items, run,\n"
+           "                                   failed, canceled, logWritten, exitStatus}}.\n"_s;
 }
 
 } // namespace orv::cli

@@ -185,7 +185,7 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
             record += kCrLf + outcome.logLine;
             if (!outcome.errorText.isEmpty())
                 record += kCrLf + u"!! "_s + outcome.errorText;
-            m_view.itemFinished(summary.started - 1, outcome);
+            m_view.itemFinished(summary.started - 1, running, outcome);
         }
         recount();
         // Items deleted before their turn no longer count.

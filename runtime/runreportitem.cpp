@@ -352,6 +352,9 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
 
     const QString times = executed ? RunTimesText(access.RunStarted, access.RunEnded)
                                    : RunTimesText(givenUp, givenUp);
+    outcome.started = executed ? access.RunStarted : givenUp;
+    outcome.ended = executed ? access.RunEnded : givenUp;
+    outcome.errorCode = 0;
     outcome.logLine = times + TrimBlanks(item.Description) + u" // "_s + TrimAtNull(dataSource)
                       + u" // Q="_s + TrimBlanks(qText) + u" // Parameters: "_s + parameters;
 
@@ -359,6 +362,8 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
         outcome.failed = true;
         outcome.errorText = RunErrorText(access.LastErrorCode, TrimAtNull(execMessage));
     }
+    if ((executed && execResult == 0) || !executed)
+        outcome.errorCode = !refused.isEmpty() ? 'R' : access.LastErrorCode;
 }
 
 } // namespace orv

@@ -17,6 +17,12 @@ struct RunOutcome
     QString logLine;   // always written
     bool failed = false; // set when an item fails, never cleared: one flag for a whole set
     QString errorText; // written only when the item failed; the caller empties it first
+    // Of the latest item only: the runtime's error code when it failed (0 when it ran
+    // well), and when it started and ended (both the moment it was given up when it did
+    // not run).
+    int errorCode = 0;
+    QDateTime started;
+    QDateTime ended;
 };
 
 // A file that an item's output must never replace, and how messages name it ("the set

@@ -4,6 +4,7 @@
 
 namespace orv {
 
+struct ReportItem;
 struct RunOutcome;
 
 // The window's side of a run: the main window implements it, the command-line runner
@@ -25,8 +26,12 @@ public:
 
     // A set run is about to start item `index` of `count` (0-based).
     virtual void itemStarting(int /*index*/, int /*count*/) {}
-    // A set run finished item `index`: its log line and, after a failure, its error text.
-    virtual void itemFinished(int /*index*/, const RunOutcome & /*outcome*/) {}
+    // A set run finished item `index` (the copy that ran, with the names the runtime gave
+    // back): its log line, times and, after a failure, its error code and text.
+    virtual void itemFinished(int /*index*/, const ReportItem & /*item*/,
+                              const RunOutcome & /*outcome*/)
+    {
+    }
 };
 
 } // namespace orv

@@ -1,6 +1,9 @@
 // orvanta-run SET.ovs end to end: the built runner, the scripted runtime library of
 // tests/fakeruntime, a set file and the log beside it.
+#include <QDateTime>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void run_data();
     void run();
     void purgesWithoutAsking();
+    void jsonResults();
 
 private:
     struct Result
@@ -49,11 +53,12 @@ private:
         QStringList out;
         QString err;
     };
-    Result runner(const QTemporaryDir &dir, const QString &runtime, const QString &set);
+    Result runner(const QTemporaryDir &dir, const QString &runtime, const QString &set,
+                  const QStringList &options = {});
 };
 
 TestRunSet::Result TestRunSet::runner(const QTemporaryDir &dir, const QString &runtime,
-                                              const QString &set)
+                                              const QString &set, const QStringList &options)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -62,7 +67,7 @@ TestRunSet::Result TestRunSet::runner(const QTemporaryDir &dir, const QString &r
     env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
     env.insert(u"HOME"_s, dir.path());
     process.setProcessEnvironment(env);
-    process.start(kRunner, {set});
+    process.start(kRunner, QStringList{set} + options);
     Result result;
     if (!process.waitForFinished(60000))
         return result;
@@ -148,6 +153,68 @@ void TestRunSet::run()
     QVERIFY(logFile.open(QIODevice::ReadOnly));
     const QString expected = u"\r\nSet="_s + set + u"\r\n"_s + result.out.join(u"\r\n"_s) + u"\r\n"_s;
     QCOMPARE(QString::fromUtf8(logFile.readAll()), expected);
+}
+
+// --json: one object per item as it ends and a summary, for monitoring; to a file beside
+// the item lines, or to stdout instead of them.
+void TestRunSet::jsonResults()
+{
+    QTemporaryDir dir;
+    const QString set = dir.filePath(u"Night.ovs"_s);
+    {
+        QFile file(set);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(setFile(2));
+        QFile script(dir.filePath(u"script.txt"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("R2|fail|R|Division by zero\n");
+    }
+    auto objects = [](const QByteArray &text) {
+        QList<QJsonObject> list;
+        for (const QByteArray &line : text.split('\n'))
+            if (!line.isEmpty())
+                list.append(QJsonDocument::fromJson(line).object());
+        return list;
+    };
+
+    const QString jsonFile = dir.filePath(u"results.json"_s);
+    Result result = runner(dir, kFake, set, {u"--json"_s, jsonFile});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out.size(), 3); // the item lines as without --json
+    QFile file(jsonFile);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QJsonObject> lines = objects(file.readAll());
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0).value(u"index"_s).toInt(), 1);
+    QCOMPARE(lines.at(0).value(u"description"_s).toString(), u"Item 1"_s);
+    QCOMPARE(lines.at(0).value(u"report"_s).toString(), u"R1"_s);
+    QCOMPARE(lines.at(0).value(u"destination"_s).toString(), u"C"_s);
+    QVERIFY(lines.at(0).value(u"ok"_s).toBool());
+    QCOMPARE(lines.at(0).value(u"errorCode"_s).toString(), QString());
+    QVERIFY(QDateTime::fromString(lines.at(0).value(u"started"_s).toString(), Qt::ISODate).isValid());
+    QVERIFY(!lines.at(1).value(u"ok"_s).toBool());
+    QCOMPARE(lines.at(1).value(u"errorCode"_s).toString(), u"R"_s);
+    QCOMPARE(lines.at(1).value(u"errorText"_s).toString(),
+             u"Report could not complete: Division by zero"_s);
+    const QJsonObject summary = lines.at(2).value(u"summary"_s).toObject();
+    QCOMPARE(summary.value(u"items"_s).toInt(), 2);
+    QCOMPARE(summary.value(u"run"_s).toInt(), 2);
+    QVERIFY(summary.value(u"failed"_s).toBool());
+    QVERIFY(summary.value(u"logWritten"_s).toBool());
+    QCOMPARE(summary.value(u"exitStatus"_s).toInt(), 1);
+    QCOMPARE(summary.value(u"set"_s).toString(), set);
+
+    // "-": the objects alone on stdout.
+    result = runner(dir, kFake, set, {u"--json"_s, u"-"_s});
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(objects(result.out.join(u'\n').toUtf8()).size(), 3);
+    for (const QString &line : result.out)
+        QVERIFY2(line.startsWith(u'{'), qPrintable(line));
+
+    // A results file that cannot be written: nothing runs.
+    result = runner(dir, kFake, set, {u"--json"_s, dir.filePath(u"no/such/folder/r.json"_s)});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.err.contains(u"cannot write"_s));
 }
 
 void TestRunSet::purgesWithoutAsking()
