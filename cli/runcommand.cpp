@@ -11,11 +11,16 @@
 #include "runtimeaccess.h"
 #include "runview.h"
 #include "streamprompter.h"
+#ifdef ORVANTA_HAVE_MAIL
+#include "mailer.h"
+#endif
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSettings>
 
 #include <memory>
@@ -123,6 +128,8 @@ public:
     {
         if (m_json)
             m_json->item(index, item, outcome);
+        if (!outcome.failed || outcome.errorText.isEmpty())
+            collectOutput(item, outcome);
         if (!m_itemLines)
             return;
         QString lines = outcome.logLine + u'\n';
@@ -131,7 +138,41 @@ public:
         print(stdout, lines);
     }
 
+    // The files that items which ran well wrote, for the mail.
+    QStringList outputs;
+
 private:
+    void collectOutput(const ReportItem &item, const RunOutcome &outcome)
+    {
+        if (outcome.errorCode != 0 || !QStringView(u" TCXMRW").contains(QChar(item.RI_PRINTER)))
+            return;
+        const QString name = item.RI_OUTFILE.trimmed();
+        if (name.isEmpty())
+            return;
+        if (!name.contains(u'{')) {
+            if (QFileInfo(name).isFile())
+                outputs.append(QFileInfo(name).absoluteFilePath());
+            return;
+        }
+        // A dated name is filled in by the runtime: the file is the newest one that matches
+        // the name's pattern and was written during the item's run.
+        const QFileInfo pattern(name);
+        QString glob = pattern.fileName();
+        static const QRegularExpression placeholder(u"\\{[^}]*\\}"_s);
+        glob.replace(placeholder, u"*"_s);
+        QFileInfo newest;
+        const QFileInfoList candidates =
+            pattern.absoluteDir().entryInfoList({glob}, QDir::Files, QDir::Time);
+        for (const QFileInfo &candidate : candidates) {
+            if (candidate.lastModified() >= outcome.started.addSecs(-1)) {
+                newest = candidate;
+                break;
+            }
+        }
+        if (newest.exists())
+            outputs.append(newest.absoluteFilePath());
+    }
+
     bool m_progress;
     JsonResults *m_json;
     bool m_itemLines;
@@ -155,10 +196,16 @@ int runSetCommand(const QStringList &arguments)
 {
     QString setArgument;
     QString jsonTarget;
+    QString mailTo;
+    QString mailOn = u"always"_s;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
         if (a == u"--json"_s && i + 1 < arguments.size()) {
             jsonTarget = arguments.at(++i);
+        } else if (a == u"--mail-to"_s && i + 1 < arguments.size()) {
+            mailTo = arguments.at(++i);
+        } else if (a == u"--mail-on"_s && i + 1 < arguments.size()) {
+            mailOn = arguments.at(++i);
         } else if (setArgument.isEmpty() && !a.startsWith(u'-')) {
             setArgument = a;
         } else {
@@ -170,6 +217,33 @@ int runSetCommand(const QStringList &arguments)
         print(stderr, u"orvanta-run: give exactly one set file to run (see --help).\n"_s);
         return kExitCannotOpen;
     }
+    if (mailOn != u"always"_s && mailOn != u"failure"_s) {
+        print(stderr, u"orvanta-run: --mail-on takes always or failure.\n"_s);
+        return kExitCannotOpen;
+    }
+#ifdef ORVANTA_HAVE_MAIL
+    MailSettings mail;
+    QStringList recipients;
+    if (!mailTo.isEmpty()) {
+        // Checked before anything runs: a run whose results cannot be sent is better not
+        // started unnoticed.
+        QString error;
+        recipients = parseRecipients(mailTo, &error);
+        if (error.isEmpty()) {
+            const std::unique_ptr<QSettings> store = AppSettings::openStore();
+            mail = readMailSettings(*store, &error);
+        }
+        if (!error.isEmpty()) {
+            print(stderr, u"orvanta-run: "_s + error + u'\n');
+            return kExitCannotOpen;
+        }
+    }
+#else
+    if (!mailTo.isEmpty()) {
+        print(stderr, u"orvanta-run: this build cannot send mail (built without libcurl).\n"_s);
+        return kExitCannotOpen;
+    }
+#endif
     JsonResults json;
     if (!jsonTarget.isEmpty()) {
         QString error;
@@ -222,6 +296,41 @@ int runSetCommand(const QStringList &arguments)
                                                                           : kExitOk;
         if (!jsonTarget.isEmpty())
             json.summary(path, summary, exitCode);
+#ifdef ORVANTA_HAVE_MAIL
+        if (!recipients.isEmpty() && (mailOn == u"always"_s || exitCode != kExitOk)) {
+            MailMessage message;
+            message.to = recipients;
+            const bool ok = exitCode == kExitOk;
+            message.subject = u"Orvanta: %1 %2 (%3 of %4 reports)"_s.arg(
+                QFileInfo(path).fileName(), ok ? u"ran"_s : u"had errors"_s,
+                QString::number(summary.started), QString::number(summary.count));
+            QString body = summary.record;
+            while (body.startsWith(u"\r\n"_s))
+                body.remove(0, 2);
+            body += u"\r\n"_s;
+            // Attached while they fit the limit; the others are named.
+            qint64 attached = 0;
+            QStringList listed;
+            for (const QString &file : std::as_const(view.outputs)) {
+                const qint64 size = QFileInfo(file).size();
+                if (attached + size <= mail.attachLimit) {
+                    message.attachments.append(file);
+                    attached += size;
+                } else {
+                    listed.append(u"  "_s + file + u" ("_s + QString::number(size) + u" bytes)"_s);
+                }
+            }
+            if (!listed.isEmpty())
+                body += u"\r\nNot attached (over the size limit of the mail):\r\n"_s
+                        + listed.join(u"\r\n"_s) + u"\r\n"_s;
+            message.body = body;
+            const QString error = sendMail(mail, message);
+            if (!error.isEmpty()) {
+                print(stderr, u"orvanta-run: "_s + error + u'\n');
+                exitCode = kExitItemFailed;
+            }
+        }
+#endif
     }
     set.SetFile.close();
     if (access.CurrentReportHandle != 0)
@@ -252,7 +361,15 @@ QString runSetHelp()
            "                                   library, report, destination, outputFile,\n"
            "                                   started, ended, seconds, ok, errorCode,\n"
            "                                   errorText), then {\"summary\": {set, items, run,\n"
-           "                                   failed, canceled, logWritten, exitStatus}}.\n"_s;
+           "                                   failed, canceled, logWritten, exitStatus}}.\n"
+           "  orvanta-run SET.ovs --mail-to ADDR[,ADDR...] [--mail-on always|failure]\n"
+           "                                   after the run, mail the record with the files of\n"
+           "                                   the items that ran well attached (up to the\n"
+           "                                   size limit; larger ones are named). The server\n"
+           "                                   comes from the Mail section of the settings:\n"
+           "                                   Server, Port, Sender, TLS (none, starttls, ssl),\n"
+           "                                   User, Password2, AttachLimitMB. A mail that\n"
+           "                                   cannot be sent gives exit status 1.\n"_s;
 }
 
 } // namespace orv::cli

@@ -3,7 +3,10 @@
 #include <QDateTime>
 #include <QFile>
 #include <QJsonDocument>
+#include <QJsonArray>
 #include <QJsonObject>
+#include <QDir>
+#include <QScopeGuard>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
@@ -45,6 +48,7 @@ private Q_SLOTS:
     void run();
     void purgesWithoutAsking();
     void jsonResults();
+    void mailAfterTheRun();
 
 private:
     struct Result
@@ -54,11 +58,12 @@ private:
         QString err;
     };
     Result runner(const QTemporaryDir &dir, const QString &runtime, const QString &set,
-                  const QStringList &options = {});
+                  const QStringList &options = {}, int timeout = 60000);
 };
 
 TestRunSet::Result TestRunSet::runner(const QTemporaryDir &dir, const QString &runtime,
-                                              const QString &set, const QStringList &options)
+                                              const QString &set, const QStringList &options,
+                                              int timeout)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -69,7 +74,7 @@ TestRunSet::Result TestRunSet::runner(const QTemporaryDir &dir, const QString &r
     process.setProcessEnvironment(env);
     process.start(kRunner, QStringList{set} + options);
     Result result;
-    if (!process.waitForFinished(60000))
+    if (!process.waitForFinished(timeout))
         return result;
     result.exitCode = process.exitCode();
     result.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
@@ -215,6 +220,112 @@ void TestRunSet::jsonResults()
     result = runner(dir, kFake, set, {u"--json"_s, dir.filePath(u"no/such/folder/r.json"_s)});
     QCOMPARE(result.exitCode, 2);
     QVERIFY(result.err.contains(u"cannot write"_s));
+}
+
+// --mail-to: after the run one message with the record as its text and the outputs of the
+// items that ran well attached, through a real SMTP server on 127.0.0.1.
+void TestRunSet::mailAfterTheRun()
+{
+    QProcess sink;
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(u"mail"_s));
+    sink.start(u"/usr/bin/python3"_s, {QStringLiteral(SMTPSINK), dir.filePath(u"mail"_s)});
+    if (!sink.waitForReadyRead(10000)) {
+        const QString why = QString::fromUtf8(sink.readAllStandardError());
+        if (why.contains(u"aiosmtpd"_s) && !qEnvironmentVariableIsSet("ORVANTA_REQUIRE_SMTP"))
+            QSKIP("python3-aiosmtpd is not installed: the mail test needs a local SMTP server");
+        QFAIL(qPrintable(u"the SMTP server did not start: "_s + why));
+    }
+    const int port = sink.readLine().trimmed().toInt();
+    QVERIFY(port > 0);
+    const auto stopSink = qScopeGuard([&] {
+        sink.closeWriteChannel();
+        sink.waitForFinished(5000);
+    });
+
+    // Two items that write files (the scripted runtime writes nothing: the files are there
+    // already), the second fails and is not attached.
+    const QString set = dir.filePath(u"Night.ovs"_s);
+    const QByteArray binary("CSV,\x00\xff\r\nbytes", 18);
+    {
+        QFile first(dir.filePath(u"first.csv"_s));
+        QVERIFY(first.open(QIODevice::WriteOnly));
+        first.write(binary);
+        QFile second(dir.filePath(u"second.csv"_s));
+        QVERIFY(second.open(QIODevice::WriteOnly));
+        second.write("not to be sent");
+        QByteArray text = setFile(2);
+        for (const char *n : {"1", "2"}) {
+            const QByteArray description = QByteArray("Description::Item ") + n + "\r\n";
+            const QByteArray file =
+                dir.filePath(QString::fromLatin1(n) == u"1"_s ? u"first.csv"_s : u"second.csv"_s)
+                    .toUtf8();
+            text.replace(description, QByteArray(description + "RI_OUTFILE::" + file + "\r\n"));
+        }
+        QFile file(set);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        QFile script(dir.filePath(u"script.txt"_s));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("R2|fail|R|Division by zero\n");
+    }
+    auto writeMailSettings = [&](int toPort) {
+        QSettings store(dir.filePath(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
+        store.beginGroup(u"Mail"_s);
+        store.setValue(u"Server"_s, u"127.0.0.1"_s);
+        store.setValue(u"Port"_s, toPort);
+        store.setValue(u"Sender"_s, u"reports@example.org"_s);
+        store.setValue(u"TLS"_s, u"none"_s);
+        store.endGroup();
+    };
+    writeMailSettings(port);
+
+    Result result = runner(dir, kFake, set,
+                           {u"--mail-to"_s, u"boss@example.org, team@example.org"_s});
+    QCOMPARE(result.exitCode, 1); // item 2 failed; the mail went out
+    QVERIFY2(!result.err.contains(u"could not be sent"_s), qPrintable(result.err));
+    QFile received(dir.filePath(u"mail/msg-1.json"_s));
+    QTRY_VERIFY(received.exists());
+    QTRY_VERIFY(received.size() > 0);
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    const QJsonObject mail = QJsonDocument::fromJson(received.readAll()).object();
+    QCOMPARE(mail.value(u"from"_s).toString(), u"reports@example.org"_s);
+    QCOMPARE(mail.value(u"to"_s).toArray().size(), 2);
+    QCOMPARE(mail.value(u"to"_s).toArray().at(1).toString(), u"team@example.org"_s);
+    QCOMPARE(mail.value(u"subject"_s).toString(), u"Orvanta: Night.ovs had errors (2 of 2 reports)"_s);
+    const QString body = mail.value(u"body"_s).toString();
+    QVERIFY2(body.startsWith(u"Set="_s + set), qPrintable(body));
+    QVERIFY(body.contains(u"!! Report could not complete: Division by zero"_s));
+    const QJsonObject attachments = mail.value(u"attachments"_s).toObject();
+    QCOMPARE(attachments.keys(), QStringList{u"first.csv"_s});
+    QCOMPARE(QByteArray::fromBase64(attachments.value(u"first.csv"_s).toString().toLatin1()),
+             binary);
+
+    // Only on failure: a run without failures sends nothing.
+    QFile::remove(dir.filePath(u"script.txt"_s));
+    result = runner(dir, kFake, set, {u"--mail-to"_s, u"boss@example.org"_s, u"--mail-on"_s,
+                                      u"failure"_s});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY(!QFile::exists(dir.filePath(u"mail/msg-2.json"_s)));
+
+    // A recipient that would add a header: refused before anything runs.
+    const QString logBefore = QString::fromUtf8([&] {
+        QFile log(dir.filePath(u"Night.log"_s));
+        return log.open(QIODevice::ReadOnly) ? log.readAll() : QByteArray();
+    }());
+    result = runner(dir, kFake, set, {u"--mail-to"_s, u"a@example.org\r\nBcc: x@evil.org"_s});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(result.err.contains(u"Not a mail address"_s));
+
+    // No server: the run and its log stand, the runner says why and ends with 1.
+    writeMailSettings(1);
+    result = runner(dir, kFake, set, {u"--mail-to"_s, u"boss@example.org"_s});
+    QCOMPARE(result.exitCode, 1);
+    QVERIFY2(result.err.contains(u"could not be sent through 127.0.0.1:1"_s), qPrintable(result.err));
+    QFile log(dir.filePath(u"Night.log"_s));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(log.readAll()).count(u"Set="_s), logBefore.count(u"Set="_s) + 1);
+    QVERIFY(QFile::exists(dir.filePath(u"first.csv"_s)));
 }
 
 void TestRunSet::purgesWithoutAsking()
