@@ -1,13 +1,18 @@
 #include "appsettings.h"
+#include "frmorvanta.h"
 #include "frmquery.h"
 #include "loadedruntime.h"
+#include "modalhelper.h"
 #include "querydialoglogic.h"
+#include "querydialogs.h"
 #include "recordingprompter.h"
 #include "reportset.h"
 #include "runreportitem.h"
 #include "runtimeaccess.h"
 #include "runview.h"
+#include "windowlogic.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -66,6 +71,7 @@ private Q_SLOTS:
     void builtQueryRunsLikeSqlite();
     void hostileValue_data();
     void hostileValue();
+    void openedFromTheMainWindow();
 
 private:
     // Runs the current item to a CSV file; the CUSTNO column of the rows it wrote.
@@ -536,6 +542,78 @@ void TestFrmQuery::hostileValue()
     else
         QVERIFY(got.isEmpty());
     QCOMPARE(sqlite(QStringLiteral("SELECT count(*) FROM CUSTOMERS;")), countBefore);
+}
+
+// "Queries..." opens the dialog for the current item; OK there ticks the indicator, and
+// Copy -> Queries copies the item's query to every item.
+void TestFrmQuery::openedFromTheMainWindow()
+{
+    const QString setPath = m_dir.filePath(QStringLiteral("three.ovs"));
+    {
+        QFile file(setPath);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QString text =
+            QStringLiteral("FileVersion::Version 1.1 SQL\r\nTimerDate::\r\n"
+                           "TimerTime::\r\nInstructions::\r\nDisplayInstructions::N\r\n");
+        for (int i = 1; i <= 3; ++i)
+            text += QStringLiteral("- - - - %1 - - - -\r\nRI_REPORT::Customer List\r\n"
+                                   "RI_LIBRARY::%2\r\nDescription::Item %1\r\nRI_QUERY::S\r\n"
+                                   "AdvancedFilter::%3\r\n")
+                        .arg(i)
+                        .arg(m_library)
+                        .arg(i == 3 ? 1 : 0);
+        file.write((text + QStringLiteral("SetEnd")).toUtf8());
+    }
+    ReportSet set(m_settings, m_prompter);
+    FrmOrvanta window(set, m_settings, m_prompter, *m_access);
+    set.setView(&window.logic());
+    RegisterQueryDialogs(window, *m_access);
+    set.NewSet();
+    QVERIFY(set.OpenReportSet(setPath, QStringLiteral("three.ovs")));
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *indicator = window.findChild<QCheckBox *>(QStringLiteral("chkQueries"));
+    QVERIFY(indicator && indicator->isEnabled());
+    QVERIFY(!indicator->isChecked());
+
+    QString title;
+    QString saved;
+    onNextModal([&](QWidget *modal) {
+        auto *dialog = qobject_cast<FrmQuery *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        title = dialog->windowTitle();
+        saved =
+            dialog->findChild<QPlainTextEdit *>(QStringLiteral("txtSavedFilter"))->toPlainText();
+        chooseUsage(*dialog, 'O');
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdAddQuery"))->click();
+        setRow(*dialog, 1, QStringLiteral("CUSTNO"), false, QStringLiteral("<"),
+               QStringLiteral("1010"));
+        dialog->findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    });
+    QTest::mousePress(indicator, Qt::LeftButton);
+    QTest::mouseRelease(indicator, Qt::LeftButton);
+    QCOMPARE(title, QStringLiteral("Query Settings"));
+    QCOMPARE(saved, QStringLiteral("REGION = @Region"));
+    QCOMPARE(set.item(0).RI_FILTER, QStringLiteral("CUSTNO < 1010"));
+    QVERIFY(indicator->isChecked());
+    QVERIFY(set.Changed);
+
+    set.Changed = false;
+    window.findChild<QAction *>(QStringLiteral("mnuCopyQueries"))->trigger();
+    QCOMPARE(m_prompter.prompts.size(), 1);
+    QCOMPARE(m_prompter.prompts.at(0).text,
+             QStringLiteral("Query settings copied to all report items."));
+    QCOMPARE(m_prompter.prompts.at(0).icon, PromptIcon::Information);
+    QVERIFY(set.Changed);
+    for (int i = 0; i < 3; ++i) {
+        QCOMPARE(set.item(i).RI_QUERY, std::int16_t('O'));
+        QCOMPARE(set.item(i).RI_FILTER, QStringLiteral("CUSTNO < 1010"));
+        QCOMPARE(set.item(i).AdvancedFilter, std::int16_t(i == 2 ? 1 : 0));
+    }
+    set.setView(nullptr);
 }
 
 QTEST_MAIN(TestFrmQuery)
