@@ -121,9 +121,7 @@ void FrmQuery::buildControls()
 
     m_rowHeight = rowHeight;
     m_rows.append(makeRow(0)); // the template row
-    for (QWidget *w :
-         {static_cast<QWidget *>(m_rows[0].field), static_cast<QWidget *>(m_rows[0].notBox),
-          static_cast<QWidget *>(m_rows[0].op), static_cast<QWidget *>(m_rows[0].value)})
+    for (QWidget *w : m_rows[0].widgets())
         w->hide();
 
     m_txtAdvancedFilter = new QPlainTextEdit(this);
@@ -183,6 +181,11 @@ void FrmQuery::buildControls()
     connect(m_cmdCancel, &QPushButton::clicked, this, [this] { guarded([this] { reject(); }); });
 }
 
+std::array<QWidget *, 4> FrmQuery::RowControls::widgets() const
+{
+    return {field, notBox, op, value};
+}
+
 FrmQuery::RowControls FrmQuery::makeRow(int top)
 {
     RowControls row;
@@ -204,8 +207,7 @@ FrmQuery::RowControls FrmQuery::makeRow(int top)
     row.value->setObjectName(QStringLiteral("txtQueryValue"));
     // The value box reaches the scroll bar.
     row.value->setGeometry(x, top, scrollLeft - kGap - x, m_rowHeight);
-    for (QWidget *w : {static_cast<QWidget *>(row.field), static_cast<QWidget *>(row.notBox),
-                       static_cast<QWidget *>(row.op), static_cast<QWidget *>(row.value)})
+    for (QWidget *w : row.widgets())
         w->installEventFilter(this);
     row.notBox->addItems({QString(), QStringLiteral("Not")}); // FillNotList
     row.notBox->setCurrentIndex(-1);
@@ -330,8 +332,7 @@ void FrmQuery::AddQueryLine(bool fromAddButton)
     setTabOrder(row.op, row.value);
     FillFieldList(n);
     row.field->setCurrentIndex(-1);
-    for (QWidget *w : {static_cast<QWidget *>(row.field), static_cast<QWidget *>(row.notBox),
-                       static_cast<QWidget *>(row.op), static_cast<QWidget *>(row.value)})
+    for (QWidget *w : row.widgets())
         w->show();
     DisplayValueField(n);
 
@@ -362,8 +363,7 @@ void FrmQuery::RemoveQueryLine()
         row.value->setText(below.value->text());
     }
     const RowControls last = m_rows.takeLast();
-    for (QWidget *w : {static_cast<QWidget *>(last.field), static_cast<QWidget *>(last.notBox),
-                       static_cast<QWidget *>(last.op), static_cast<QWidget *>(last.value)}) {
+    for (QWidget *w : last.widgets()) {
         w->removeEventFilter(this);
         w->hide();
         w->deleteLater();
@@ -377,8 +377,7 @@ void FrmQuery::PositionQueryLines()
     for (int n = 1; n < m_rows.size(); ++n) {
         const int top = querydialog::RowTop(n, value, m_rowHeight);
         const RowControls &row = m_rows[n];
-        for (QWidget *w : {static_cast<QWidget *>(row.field), static_cast<QWidget *>(row.notBox),
-                           static_cast<QWidget *>(row.op), static_cast<QWidget *>(row.value)})
+        for (QWidget *w : row.widgets())
             w->move(w->x(), top);
     }
     DisplaySelectedRow();

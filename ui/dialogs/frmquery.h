@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <array>
 #include <functional>
 
 class QCheckBox;
@@ -64,6 +65,7 @@ private:
         QComboBox *notBox = nullptr;
         QComboBox *op = nullptr;
         QLineEdit *value = nullptr;
+        std::array<QWidget *, 4> widgets() const;
     };
 
     void buildControls();
