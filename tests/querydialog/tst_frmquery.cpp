@@ -180,15 +180,25 @@ void TestFrmQuery::unreadableReport_data()
     QTest::newRow("library missing")
         << QStringLiteral("nowhere/none.toml") << QStringLiteral("Customer List");
     QTest::newRow("report not in the library") << QString() << QStringLiteral("No Such Report");
+    QTest::newRow("data source missing")
+        << QStringLiteral("nosource.toml") << QStringLiteral("Customer List");
 }
 
-// The report cannot be opened: the message at the load and for each added row, empty field
-// lists, and a row query that can only be empty.
 void TestFrmQuery::unreadableReport()
 {
     QFETCH(QString, library);
     QFETCH(QString, report);
     ReportItem &item = m_set->item(0);
+    if (library == QStringLiteral("nosource.toml")) {
+        // The demo library pointing at a database that is not there.
+        QFile demo(m_library);
+        QVERIFY(demo.open(QIODevice::ReadOnly));
+        QByteArray text = demo.readAll();
+        text.replace("datasource = \"demo.sqlite\"", "datasource = \"gone/missing.sqlite\"");
+        QFile broken(m_dir.filePath(library));
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write(text);
+    }
     if (!library.isEmpty())
         item.RI_LIBRARY = m_dir.filePath(library);
     item.RI_REPORT = report;
@@ -197,6 +207,7 @@ void TestFrmQuery::unreadableReport()
     const ReportItem before = item;
 
     FrmQuery dialog(item, *m_set, *m_access, m_prompter, QString(), [] {});
+    qDebug() << m_prompter.texts();
     QCOMPARE(m_prompter.prompts.size(), 2);
     const Prompt &opening = m_prompter.prompts.at(0);
     QVERIFY2(opening.text.endsWith(QStringLiteral("\rFillBoxes/GetFields")),

@@ -136,10 +136,12 @@ FieldNames ReadFieldNames(RuntimeAccess &access, const ReportItem &item)
             return result;
         }
         handle = selection.handle;
+        const auto failed = [&access] {
+            return Prompt{access.lastErrorMessage() + QStringLiteral("\rFillBoxes/GetFields"),
+                          QStringLiteral("Orvanta"), PromptIcon::None};
+        };
         if (handle == 0 && access.GetCurrentReportError(0) != 0)
-            result.message =
-                Prompt{access.lastErrorMessage() + QStringLiteral("\rFillBoxes/GetFields"),
-                       QStringLiteral("Orvanta"), PromptIcon::None};
+            result.message = failed();
         QByteArray buffer(kFieldNameWidth, '\0');
         RuntimeApi &api = access.api();
         std::int32_t more = api.getFirstFieldName(handle, buffer.data(), kFieldNameWidth);
@@ -148,6 +150,10 @@ FieldNames ReadFieldNames(RuntimeAccess &access, const ReportItem &item)
             buffer.fill('\0');
             more = api.getNextFieldName(handle, buffer.data(), kFieldNameWidth);
         }
+        // Our runtime opens the data source only when the fields are asked for: a source
+        // that cannot be opened leaves the list empty with the error pending on the report.
+        if (handle != 0 && result.names.isEmpty() && access.GetCurrentReportError(handle) != 0)
+            result.message = failed();
     } catch (...) {
         const Failure failure = describeFailure(std::current_exception());
         result.message =
