@@ -171,6 +171,16 @@ void TestFrmQuery::fieldNamesFromTheRuntime()
     QCOMPARE(names.names.value(0), QStringLiteral("ORDERNO"));
     QVERIFY(names.names.contains(QStringLiteral("CUST.STATE")));
     QCOMPARE(m_access->CurrentReportHandle, 0); // the report was ended
+
+    // A library path longer than the runtime's buffer never reaches the runtime.
+    ReportItem tooLong = m_set->item(0);
+    tooLong.RI_LIBRARY = QStringLiteral("/tmp/") + QString(400, u'x') + QStringLiteral(".toml");
+    const querydialog::FieldNames none = querydialog::ReadFieldNames(*m_access, tooLong);
+    QVERIFY(none.names.isEmpty());
+    QVERIFY(none.message.has_value());
+    QCOMPARE(none.message->title, QStringLiteral("Program Error"));
+    QCOMPARE(none.message->icon, PromptIcon::Exclamation);
+    QVERIFY(!none.message->text.isEmpty());
 }
 
 void TestFrmQuery::unreadableReport_data()
