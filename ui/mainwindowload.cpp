@@ -4,6 +4,7 @@
 #include "frmorvanta.h"
 #include "pathhelpers.h"
 #include "prompter.h"
+#include "querydialogs.h"
 #include "reportset.h"
 #include "windowlogic.h"
 
@@ -16,6 +17,7 @@ std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings
     auto window = std::make_unique<FrmOrvanta>(set, settings, prompter, access);
     WindowLogic &logic = window->logic();
     set.setView(&logic);
+    RegisterQueryDialogs(*window, access);
     logic.UpdateFileListMenu();
     set.NewSet();
     FrmOrvanta::CenterForm(window.get());
