@@ -18,6 +18,8 @@ int convertSetCommand(const QString &in, const QString &out);
 // orvanta-run SET.ovs [options]: runs the whole set. `arguments` are the command-line
 // arguments after the program name. Lives in runcommand.cpp.
 int runSetCommand(const QStringList &arguments);
+// orvanta-run --set-mail-password: the mail password from stdin into the settings store.
+int setMailPasswordCommand();
 // The lines of --help that describe the run mode (runcommand.cpp).
 QString runSetHelp();
 

@@ -56,6 +56,8 @@ int main(int argc, char *argv[])
         }
         return orv::cli::showSetCommand(args.at(1));
     }
+    if (command == u"--set-mail-password" && args.size() == 1)
+        return orv::cli::setMailPasswordCommand();
     if (command == u"--convert") {
         if (args.size() != 3) {
             print(stderr, usage());

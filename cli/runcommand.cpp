@@ -7,6 +7,7 @@
 #include "logpurgehook.h"
 #include "reportitem.h"
 #include "reportset.h"
+#include "setformat.h"
 #include "runengine.h"
 #include "runtimeaccess.h"
 #include "runview.h"
@@ -22,6 +23,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTextStream>
 
 #include <memory>
 
@@ -339,6 +341,35 @@ int runSetCommand(const QStringList &arguments)
     return exitCode;
 }
 
+int setMailPasswordCommand()
+{
+#ifdef ORVANTA_HAVE_MAIL
+    // Read from stdin so that the password is never on a command line (ps, shell history).
+    QTextStream in(stdin);
+    QString password = in.readLine();
+    if (password.endsWith(u'\r'))
+        password.chop(1);
+    const std::unique_ptr<QSettings> store = AppSettings::openStore();
+    store->beginGroup(u"Mail"_s);
+    if (password.isEmpty())
+        store->remove(u"Password2"_s);
+    else
+        store->setValue(u"Password2"_s, ScramblePassword(password));
+    store->endGroup();
+    store->sync();
+    if (store->status() != QSettings::NoError) {
+        print(stderr, u"orvanta-run: the settings could not be written: "_s + store->fileName()
+                          + u'\n');
+        return kExitCannotOpen;
+    }
+    print(stderr, u"The mail password is stored in "_s + store->fileName() + u".\n"_s);
+    return kExitOk;
+#else
+    print(stderr, u"orvanta-run: this build cannot send mail (built without libcurl).\n"_s);
+    return kExitCannotOpen;
+#endif
+}
+
 QString runSetHelp()
 {
     return u"  orvanta-run SET.ovs              run every item of the set, as Run Set does:\n"
@@ -369,7 +400,9 @@ QString runSetHelp()
            "                                   comes from the Mail section of the settings:\n"
            "                                   Server, Port, Sender, TLS (none, starttls, ssl),\n"
            "                                   User, Password2, AttachLimitMB. A mail that\n"
-           "                                   cannot be sent gives exit status 1.\n"_s;
+           "                                   cannot be sent gives exit status 1.\n"
+           "  orvanta-run --set-mail-password  read the mail password from stdin and store it,\n"
+           "                                   scrambled, in the Mail section (empty: remove)\n"_s;
 }
 
 } // namespace orv::cli

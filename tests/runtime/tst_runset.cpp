@@ -326,6 +326,22 @@ void TestRunSet::mailAfterTheRun()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()).count(u"Set="_s), logBefore.count(u"Set="_s) + 1);
     QVERIFY(QFile::exists(dir.filePath(u"first.csv"_s)));
+
+    // The password goes in through stdin and is stored scrambled, never as typed.
+    QProcess store;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    store.setProcessEnvironment(env);
+    store.start(kRunner, {u"--set-mail-password"_s});
+    store.write("p\xc3\xa4ss word::1\n");
+    store.closeWriteChannel();
+    QVERIFY(store.waitForFinished(30000));
+    QCOMPARE(store.exitCode(), 0);
+    QFile ini(dir.filePath(u"config/OrvantaS32.ini"_s));
+    QVERIFY(ini.open(QIODevice::ReadOnly));
+    const QByteArray settings = ini.readAll();
+    QVERIFY(settings.contains("Password2="));
+    QVERIFY(!settings.contains("ss word"));
 }
 
 void TestRunSet::purgesWithoutAsking()
