@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "frmorvanta.h"
+#include "itemdialogs.h"
 #include "pathhelpers.h"
 #include "prompter.h"
 #include "reportset.h"
@@ -15,6 +16,7 @@ std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings
 {
     auto window = std::make_unique<FrmOrvanta>(set, settings, prompter, access);
     WindowLogic &logic = window->logic();
+    RegisterItemDialogs(*window, access);
     set.setView(&logic);
     logic.UpdateFileListMenu();
     set.NewSet();
