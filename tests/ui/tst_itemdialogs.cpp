@@ -1,6 +1,7 @@
 // The item-settings dialogs as widgets (offscreen): each real dialog driven through its
 // controls, and the main window's indicator boxes and Copy -> Printer that open them.
 #include "datasourcelogic.h"
+#include "filedialogs.h"
 #include "frmdatasource.h"
 #include "frmdestination.h"
 #include "frmjoinedit.h"
@@ -334,8 +335,9 @@ void TestItemDialogs::joins()
         click(modal, "cmdClearMaster");
         click(modal, "cmdOK");
     });
-    aliases->setCurrentRow(1);
-    QTest::mouseDClick(aliases->viewport(), Qt::LeftButton, {}, aliases->visualItemRect(aliases->item(1)).center());
+    const QPoint prodLine = files->visualItemRect(files->item(1)).center();
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, prodLine);
+    QTest::mouseDClick(files->viewport(), Qt::LeftButton, {}, prodLine);
     QCOMPARE(files->item(1)->text(), QString());
     QCOMPARE(item.Join[0].alias, u"PROD"_s); // nothing stored before OK
     click(&dialog, "cmdOK");
