@@ -125,24 +125,22 @@ void TestItemDialogLogic::outputFileDialog_data()
     QTest::addColumn<QString>("extension");
     const QString text = u"Text (*.TXT)|*.TXT|All files (*.*)|*.*"_s;
     const QString all = u"All files (*.*)|*.*|All files (*.*)|*.*"_s;
-    QTest::newRow("text data, a file") << QChar(u'C') << u"  /out/SALES.TXT "_s << u"/out"_s
-                                       << u"SALES.TXT"_s << text << u"txt"_s;
-    QTest::newRow("empty box: export path") << QChar(u'T') << u"   "_s << u"/exports"_s << QString()
-                                            << text << u"txt"_s;
-    QTest::newRow("bare name: export path") << QChar(u'X') << u"sales.dbf"_s << u"/exports"_s
-                                            << u"sales.dbf"_s
-                                            << u"Xbase (*.DBF)|*.DBF|All files (*.*)|*.*"_s
-                                            << u"dbf"_s;
+    QTest::newRow("text data, a file")
+        << QChar(u'C') << u"  /out/SALES.TXT "_s << u"/out"_s << u"SALES.TXT"_s << text << u"txt"_s;
+    QTest::newRow("empty box: export path")
+        << QChar(u'T') << u"   "_s << u"/exports"_s << QString() << text << u"txt"_s;
+    QTest::newRow("bare name: export path")
+        << QChar(u'X') << u"sales.dbf"_s << u"/exports"_s << u"sales.dbf"_s
+        << u"Xbase (*.DBF)|*.DBF|All files (*.*)|*.*"_s << u"dbf"_s;
     QTest::newRow("root") << QChar(u'W') << u"/a.wks"_s << u"/"_s << u"a.wks"_s
                           << u"Worksheet (*.WKS)|*.WKS|All files (*.*)|*.*"_s << u"wks"_s;
-    QTest::newRow("name without dot kept") << QChar(u'M') << u"/o/merge"_s << u"/o"_s
-                                           << u"merge"_s
-                                           << u"MS Word Documents (*.DOC)|*.DOC|All files (*.*)|*.*"_s
-                                           << u"doc"_s;
+    QTest::newRow("name without dot kept")
+        << QChar(u'M') << u"/o/merge"_s << u"/o"_s << u"merge"_s
+        << u"MS Word Documents (*.DOC)|*.DOC|All files (*.*)|*.*"_s << u"doc"_s;
     QTest::newRow("rtf") << QChar(u'R') << QString() << u"/exports"_s << QString()
                          << u"Rich Text Files (*.RTF)|*.RTF|All files (*.*)|*.*"_s << u"rtf"_s;
-    QTest::newRow("print to file") << QChar(u' ') << QString() << u"/exports"_s << QString()
-                                   << all << QString();
+    QTest::newRow("print to file")
+        << QChar(u' ') << QString() << u"/exports"_s << QString() << all << QString();
     QTest::newRow("prompt") << QChar(u'?') << QString() << u"/exports"_s << QString() << all
                             << QString();
 }
@@ -155,7 +153,8 @@ void TestItemDialogLogic::outputFileDialog()
     QFETCH(QString, fileName);
     QFETCH(QString, filter);
     QFETCH(QString, extension);
-    const FileDialogSpec spec = DestinationLogic::outputFileDialog(code.unicode(), box, u"/exports"_s);
+    const FileDialogSpec spec =
+        DestinationLogic::outputFileDialog(code.unicode(), box, u"/exports"_s);
     QCOMPARE(spec.title, u"Select Output File"_s);
     QCOMPARE(spec.folder, folder);
     QCOMPARE(spec.fileName, fileName);
@@ -189,7 +188,8 @@ void TestItemDialogLogic::destinationCheck_data()
     QTest::addColumn<QString>("box");
     QTest::addColumn<bool>("folderExists");
     QTest::addColumn<QString>("message");
-    const QString missing = u"Please enter an output file, or select 'Printer' as the destination."_s;
+    const QString missing =
+        u"Please enter an output file, or select 'Printer' as the destination."_s;
     QTest::newRow("printer, no file") << QChar(u'P') << QString() << false << QString();
     QTest::newRow("print to file, no file") << QChar(u' ') << u"  "_s << true << missing;
     QTest::newRow("text, no file") << QChar(u'T') << QString() << true << missing;
@@ -198,10 +198,10 @@ void TestItemDialogLogic::destinationCheck_data()
     QTest::newRow("csv with file") << QChar(u'C') << u"/out/a.csv"_s << true << QString();
     QTest::newRow("folder missing") << QChar(u'C') << u"/nowhere/a.csv"_s << false
                                     << u"The folder of the output file does not exist:\n/nowhere"_s;
-    QTest::newRow("printer keeps a stale file") << QChar(u'P') << u"/nowhere/a.csv"_s << false
-                                                << QString();
-    QTest::newRow("relative name left to the runtime") << QChar(u'C') << u"a.csv"_s << false
-                                                       << QString();
+    QTest::newRow("printer keeps a stale file")
+        << QChar(u'P') << u"/nowhere/a.csv"_s << false << QString();
+    QTest::newRow("relative name left to the runtime")
+        << QChar(u'C') << u"a.csv"_s << false << QString();
     QTest::newRow("too long") << QChar(u'T') << u"/"_s + QString(255, u'x') << true
                               << u"The output file name is too long: at most 255 bytes."_s;
     QTest::newRow("too long in bytes") << QChar(u'T') << u"/"_s + QString(128, u'\u00e9') << true
@@ -335,20 +335,19 @@ void TestItemDialogLogic::dataSourceCheck_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
     QTest::newRow("all empty") << QString() << QString() << QString() << QString();
-    QTest::newRow("long path fits") << u"/"_s + QString(254, u'd') << u"u"_s << u"p"_s
-                                    << QString();
+    QTest::newRow("long path fits") << u"/"_s + QString(254, u'd') << u"u"_s << u"p"_s << QString();
     QTest::newRow("path too long") << u"/"_s + QString(255, u'd') << QString() << QString()
                                    << u"The data source is too long: at most 255 bytes."_s;
-    QTest::newRow("outer blanks do not count") << u"  "_s + QString(255, u'd') + u" "_s
-                                               << QString() << QString() << QString();
+    QTest::newRow("outer blanks do not count")
+        << u"  "_s + QString(255, u'd') + u" "_s << QString() << QString() << QString();
     QTest::newRow("user too long") << QString() << QString(51, u'u') << QString()
                                    << u"The user name is too long: at most 50 bytes."_s;
     QTest::newRow("password too long") << QString() << QString() << QString(26, u'\u00e9')
                                        << u"The password is too long: at most 50 bytes."_s;
-    QTest::newRow("separator in source") << u"a::b"_s << QString() << QString()
-                                         << u"The data source cannot contain \"::\"."_s;
-    QTest::newRow("separator in password") << QString() << QString() << u"pa::ss"_s
-                                           << u"The password cannot contain \"::\"."_s;
+    QTest::newRow("separator in source")
+        << u"a::b"_s << QString() << QString() << u"The data source cannot contain \"::\"."_s;
+    QTest::newRow("separator in password")
+        << QString() << QString() << u"pa::ss"_s << u"The password cannot contain \"::\"."_s;
 }
 
 void TestItemDialogLogic::dataSourceCheck()
@@ -366,12 +365,14 @@ void TestItemDialogLogic::chooseDataSource()
     f.item().DataSource = u"old.sqlite"_s;
     f.runtime.chosenDataSource = "/data/other.sqlite";
     DataSourceLogic logic(f.set, f.access, f.selection, f.prompter);
-    QCOMPARE(logic.chooseDataSource(u" typed.sqlite "_s), std::optional<QString>(u"/data/other.sqlite"_s));
+    QCOMPARE(logic.chooseDataSource(u" typed.sqlite "_s),
+             std::optional<QString>(u"/data/other.sqlite"_s));
     // Into the item at once, before any OK.
     QCOMPARE(f.item().DataSource, u"/data/other.sqlite"_s);
     QVERIFY(f.set.Changed);
     QCOMPARE(f.runtime.args("chooseDataSource"),
-             QList<QByteArray>({"1", "typed.sqlite", QByteArray::number(RuntimeAccess::kDataSourceWidth)}));
+             QList<QByteArray>(
+                 {"1", "typed.sqlite", QByteArray::number(RuntimeAccess::kDataSourceWidth)}));
     QCOMPARE(f.runtime.names().last(), QByteArray("endReport"));
     QVERIFY(f.prompter.prompts.isEmpty());
 }
@@ -434,16 +435,16 @@ void TestItemDialogLogic::chooseTable_data()
     QTest::addColumn<QByteArray>("chosenSource");
     QTest::addColumn<QByteArray>("chosenTable");
     QTest::addColumn<QByteArray>("tableSource"); // the data source chooseTable was given
-    QTest::addColumn<QString>("result");          // "-" for none
+    QTest::addColumn<QString>("result");         // "-" for none
     QTest::newRow("item source") << u" sales.sqlite "_s << QByteArray() << QByteArray("ORDERS2")
                                  << QByteArray("sales.sqlite") << u"ORDERS2"_s;
-    QTest::newRow("asks a source first") << QString() << QByteArray("/d/other.sqlite")
-                                         << QByteArray("CUST2") << QByteArray("/d/other.sqlite")
-                                         << u"CUST2"_s;
-    QTest::newRow("source chooser cancelled") << u"  "_s << QByteArray() << QByteArray("X")
-                                              << QByteArray() << u"-"_s;
-    QTest::newRow("table chooser cancelled") << u"s.sqlite"_s << QByteArray() << QByteArray()
-                                             << QByteArray("s.sqlite") << u"-"_s;
+    QTest::newRow("asks a source first")
+        << QString() << QByteArray("/d/other.sqlite") << QByteArray("CUST2")
+        << QByteArray("/d/other.sqlite") << u"CUST2"_s;
+    QTest::newRow("source chooser cancelled")
+        << u"  "_s << QByteArray() << QByteArray("X") << QByteArray() << u"-"_s;
+    QTest::newRow("table chooser cancelled")
+        << u"s.sqlite"_s << QByteArray() << QByteArray() << QByteArray("s.sqlite") << u"-"_s;
 }
 
 void TestItemDialogLogic::chooseTable()
@@ -531,9 +532,11 @@ void TestItemDialogLogic::joinsLoad()
     JoinsLogic logic(saved, item, prompter);
     QCOMPARE(logic.lines().size(), 3);
     // B is gone from the report, and "d" is not "D".
-    QCOMPARE(prompter.texts(),
-             QStringList({u"Join alias no longer found in report: B\r\n\r\nRemoving this Join setting."_s,
-                          u"Join alias no longer found in report: d\r\n\r\nRemoving this Join setting."_s}));
+    QCOMPARE(
+        prompter.texts(),
+        QStringList(
+            {u"Join alias no longer found in report: B\r\n\r\nRemoving this Join setting."_s,
+             u"Join alias no longer found in report: d\r\n\r\nRemoving this Join setting."_s}));
     QCOMPARE(prompter.prompts.first().icon, PromptIcon::Exclamation);
     QCOMPARE(describe(logic.work()), QStringList({u"A=TA"_s, u" C =TC"_s}));
     QCOMPARE(logic.tableOf(0), u"TA"_s);
@@ -558,12 +561,12 @@ void TestItemDialogLogic::joinsEdits_data()
     QTest::newRow("none") << QStringList() << QStringList({u"B=TB"_s, u"A=TA"_s, u"C=TC"_s});
     QTest::newRow("new alias appends, whatever its line")
         << QStringList({u"3=TD"_s}) << QStringList({u"B=TB"_s, u"A=TA"_s, u"C=TC"_s, u"D=TD"_s});
-    QTest::newRow("change in place") << QStringList({u"0=NEW"_s})
-                                     << QStringList({u"B=TB"_s, u"A=NEW"_s, u"C=TC"_s});
+    QTest::newRow("change in place")
+        << QStringList({u"0=NEW"_s}) << QStringList({u"B=TB"_s, u"A=NEW"_s, u"C=TC"_s});
     QTest::newRow("clear second, third moves up, then a new third")
         << QStringList({u"0="_s, u"3=TD"_s}) << QStringList({u"B=TB"_s, u"C=TC"_s, u"D=TD"_s});
-    QTest::newRow("cleared line stays linked right") << QStringList({u"1="_s, u"2=TC2"_s})
-                                                     << QStringList({u"A=TA"_s, u"C=TC2"_s});
+    QTest::newRow("cleared line stays linked right")
+        << QStringList({u"1="_s, u"2=TC2"_s}) << QStringList({u"A=TA"_s, u"C=TC2"_s});
     QTest::newRow("empty on unlinked changes nothing")
         << QStringList({u"3="_s}) << QStringList({u"B=TB"_s, u"A=TA"_s, u"C=TC"_s});
     QTest::newRow("clear all") << QStringList({u"0="_s, u"1="_s, u"2="_s}) << QStringList();

@@ -1,5 +1,6 @@
 // The item-settings dialogs as widgets (offscreen): each real dialog driven through its
 // controls, and the main window's indicator boxes and Copy -> Printer that open them.
+#include "../paint/cupsqueue.h"
 #include "datasourcelogic.h"
 #include "filedialogs.h"
 #include "frmdatasource.h"
@@ -14,8 +15,6 @@
 #include "modalhelper.h"
 #include "tablechoice.h"
 #include "uitestfixture.h"
-
-#include "../paint/cupsqueue.h"
 
 #include <QAction>
 #include <QApplication>
@@ -161,8 +160,9 @@ void TestItemDialogs::destinationRefusesMissingFile()
     combo->setCurrentIndex(1); // "Print to File"
     Q_EMIT combo->activated(1);
     click(&dialog, "cmdOK");
-    QCOMPARE(f.prompter.texts(),
-             QStringList{u"Please enter an output file, or select 'Printer' as the destination."_s});
+    QCOMPARE(
+        f.prompter.texts(),
+        QStringList{u"Please enter an output file, or select 'Printer' as the destination."_s});
     QCOMPARE(f.prompter.prompts.first().icon, PromptIcon::Exclamation);
     QVERIFY(dialog.isVisible());
     QCOMPARE(item, before);
@@ -309,7 +309,8 @@ void TestItemDialogs::joins()
     QVERIFY(!child<QPushButton>(&dialog, "cmdEdit")->isEnabled());
 
     // A line of the table list selects the alias line as a click on it does.
-    QTest::mouseClick(files->viewport(), Qt::LeftButton, {}, files->visualItemRect(files->item(0)).center());
+    QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
+                      files->visualItemRect(files->item(0)).center());
     QCOMPARE(aliases->currentRow(), 0);
     QVERIFY(child<QPushButton>(&dialog, "cmdEdit")->isEnabled());
     QCOMPARE(child<QLineEdit>(&dialog, "txtSelectedJoin")->text(), u"Saved Join: ORDERS"_s);
@@ -381,7 +382,11 @@ void TestItemDialogs::indicatorsOpenTheDialogs()
     ReportSet set(settings, prompter);
     FrmOrvanta window(set, settings, prompter, access);
     ScriptedDialogs dialogs;
-    RegisterItemDialogs(window, access, {[] { return QStringList{u"Ink"_s, u"Laser"_s}; }, &dialogs});
+    RegisterItemDialogs(window, access,
+                        {[] {
+                             return QStringList{u"Ink"_s, u"Laser"_s};
+                         },
+                         &dialogs});
     set.setView(&window.logic());
     set.NewSet();
     window.show();
@@ -461,7 +466,8 @@ void TestItemDialogs::cupsPrintersListed()
     CupsQueue queue;
     if (!QPrinterInfo::availablePrinterNames().contains(queue.printer())) {
         if (CupsQueue::required())
-            QFAIL(qPrintable(u"ORVANTA_REQUIRE_CUPS=1 but the queue %1 is not listed"_s.arg(queue.printer())));
+            QFAIL(qPrintable(
+                u"ORVANTA_REQUIRE_CUPS=1 but the queue %1 is not listed"_s.arg(queue.printer())));
         QSKIP("no CUPS queue here");
     }
     QVERIFY(InstalledPrinters().contains(queue.printer()));

@@ -2,6 +2,7 @@
 // pointed, through the dialogs and the runtime's own choosers, at a second SQLite file,
 // its master and join tables replaced by copies holding other rows, its destination and
 // page range set; the runs must read and write what the dialogs chose.
+#include "../paint/cupsqueue.h"
 #include "appsettings.h"
 #include "frmorvanta.h"
 #include "itemdialogs.h"
@@ -13,13 +14,12 @@
 #include "runtimeaccess.h"
 #include "windowlogic.h"
 
-#include "../paint/cupsqueue.h"
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
@@ -33,6 +33,8 @@ using namespace orv::test;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+const char *const kOdbcDriver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
 
 // Acts on the next modal dialog that holds a child of that name (a dialog opened from
 // another modal one, such as the runtime's choosers).
@@ -98,6 +100,7 @@ private Q_SLOTS:
     void initTestCase();
     void dialogsReachTheRun();
     void printerChosenInTheDialog();
+    void odbcDataSourceChosenInTheDialog();
     void cleanupTestCase();
 
 private:
@@ -131,6 +134,20 @@ void TestItemDialogsRun::initTestCase()
                     "CREATE TABLE CUSTOMERS2 AS SELECT CUSTNO, 'Other ' || NAME AS NAME, CITY, "
                     "STATE, REGION FROM CUSTOMERS;"_s);
     QCOMPARE(sqlite(m_other, u"SELECT count(*) FROM CUSTOMERS2"_s), u"300"_s);
+
+    // A DSN over the second database, defined before the library first touches the
+    // driver manager.
+    QFile odbcinst(m_dir.filePath(u"odbcinst.ini"_s));
+    QVERIFY(odbcinst.open(QIODevice::WriteOnly));
+    odbcinst.write(QByteArray("[SQLite3]\nDriver=") + kOdbcDriver + "\n");
+    odbcinst.close();
+    QFile odbc(m_dir.filePath(u"odbc.ini"_s));
+    QVERIFY(odbc.open(QIODevice::WriteOnly));
+    odbc.write("[OrvDialogs]\nDriver=SQLite3\nDatabase=" + m_other.toUtf8() + "\n");
+    odbc.close();
+    qputenv("ODBCSYSINI", m_dir.path().toUtf8());
+    qputenv("ODBCINSTINI", "odbcinst.ini");
+    qputenv("ODBCINI", m_dir.filePath(u"odbc.ini"_s).toUtf8());
 
     QVERIFY2(m_runtime.loadFile(bin + u"/libttrpt.so"_s), qPrintable(m_runtime.errorString()));
     m_runtime.initRuntimeInstance();
@@ -225,17 +242,26 @@ void TestItemDialogsRun::dialogsReachTheRun()
     QVERIFY2(m_prompter.prompts.isEmpty(), qPrintable(m_prompter.texts().join(u'\n')));
     QFile file(csv);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts);
     QVERIFY(lines.size() > 2);
     QVERIFY2(lines.first().contains(u"ORDERNO"_s), qPrintable(lines.first()));
     for (const QString &line : lines.mid(1)) {
         const QString orderNo = line.section(u',', 0, 0);
-        QVERIFY2(orderNo.toInt() % 2 == 0, qPrintable(line)); // rows of ORDERS2 only
+        QVERIFY2(orderNo.toInt() % 2 == 0, qPrintable(line));   // rows of ORDERS2 only
         QVERIFY2(line.contains(u"Other "_s), qPrintable(line)); // names of CUSTOMERS2
     }
 
-    // Pages 2 to 3 of a print file, set in the page settings dialog.
-    const QString pdf = m_dir.filePath(u"sales.pdf"_s);
+    // Pages 2 to 3 of a print file, set in the page settings dialog, for a report of many
+    // pages.
+    set.NewItem();
+    const int row = set.CurrentItem;
+    set.item(row).RI_LIBRARY = m_library;
+    set.item(row).RI_REPORT = u"Order Lines"_s;
+    m_window->logic().FillReportList();
+    m_window->selectRow(row);
+    set.CurrentItem = std::int16_t(row);
+    const QString pdf = m_dir.filePath(u"lines.pdf"_s);
     openIndicator("chkOutput", [pdf](QWidget *dialog) {
         auto *combo = dialog->findChild<QComboBox *>(u"cboDestination"_s);
         combo->setCurrentIndex(1);
@@ -254,7 +280,8 @@ void TestItemDialogsRun::dialogsReachTheRun()
     QVERIFY(QFile::exists(pdf));
     if (QStandardPaths::findExecutable(u"pdfinfo"_s).isEmpty())
         QSKIP("pdfinfo is not installed");
-    QVERIFY(tool(u"pdfinfo"_s, {pdf}).contains(QRegularExpression(u"Pages:\\s+2\\b"_s)));
+    const QString info = tool(u"pdfinfo"_s, {pdf});
+    QVERIFY2(info.contains(QRegularExpression(u"Pages:\\s+2\\b"_s)), qPrintable(info));
     const QString text = tool(u"pdftotext"_s, {pdf, u"-"_s});
     QVERIFY2(text.contains(u"Page 2"_s) && text.contains(u"Page 3"_s), qPrintable(text.left(400)));
     QVERIFY(!text.contains(u"Page 1\n"_s));
@@ -269,9 +296,10 @@ void TestItemDialogsRun::printerChosenInTheDialog()
         QSKIP(qPrintable(why));
     }
     ReportSet &set = *m_set;
-    QVERIFY(set.ItemCount >= 1);
-    set.CurrentItem = 0;
-    m_window->selectRow(0);
+    QVERIFY(set.ItemCount >= 2);
+    // The "Order Lines" item of the previous test: copies 2, pages 2 to 3.
+    set.CurrentItem = 1;
+    m_window->selectRow(1);
     openIndicator("chkOutput", [&queue](QWidget *dialog) {
         auto *combo = dialog->findChild<QComboBox *>(u"cboDestination"_s);
         combo->setCurrentIndex(0);
@@ -304,6 +332,45 @@ void TestItemDialogsRun::printerChosenInTheDialog()
     const QString text = tool(u"pdftotext"_s, {found, u"-"_s});
     QVERIFY(text.contains(u"Page 2"_s) && text.contains(u"Page 3"_s));
     QFile::remove(found);
+}
+
+void TestItemDialogsRun::odbcDataSourceChosenInTheDialog()
+{
+    if (!QFileInfo::exists(QString::fromLatin1(kOdbcDriver)))
+        QSKIP("the SQLite3 ODBC driver (libsqliteodbc) is not installed");
+    ReportSet &set = *m_set;
+    set.NewItem();
+    const int row = set.CurrentItem;
+    ReportItem &item = set.item(row);
+    item.RI_LIBRARY = m_library;
+    item.RI_REPORT = u"Products"_s;
+    item.RI_PRINTER = std::int16_t('C');
+    item.RI_OUTFILE = m_dir.filePath(u"products.csv"_s);
+    item.RI_MASTER = u"PRODUCTS2"_s; // only the second database has it
+    sqlite(m_other, u"CREATE TABLE PRODUCTS2 AS SELECT * FROM PRODUCTS WHERE PRODNO <= 3;"_s);
+    m_window->logic().FillReportList();
+    m_window->selectRow(row);
+    set.CurrentItem = std::int16_t(row);
+    openIndicator("chkDataSource", [](QWidget *dialog) {
+        onModalWith(u"lstDataSources"_s, [](QWidget *chooser) {
+            auto *list = chooser->findChild<QListWidget *>(u"lstDataSources"_s);
+            const auto found = list->findItems(u"OrvDialogs"_s, Qt::MatchExactly);
+            if (!found.isEmpty())
+                list->setCurrentItem(found.first());
+            acceptRuntimeDialog(chooser);
+        });
+        click(dialog, u"cmdDataSource"_s);
+        dialog->findChild<QLineEdit *>(u"txtUserName"_s)->setText(u"scott"_s);
+        dialog->findChild<QLineEdit *>(u"txtPassword"_s)->setText(u"tiger"_s);
+        click(dialog, u"cmdOK"_s);
+    });
+    QCOMPARE(set.item(row).DataSource, u"OrvDialogs"_s);
+    QCOMPARE(set.item(row).Password, u"tiger"_s);
+    m_window->RunSelectedReport();
+    QVERIFY2(m_prompter.prompts.isEmpty(), qPrintable(m_prompter.texts().join(u'\n')));
+    QFile file(m_dir.filePath(u"products.csv"_s));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts).size(), 1 + 3);
 }
 
 QTEST_MAIN(TestItemDialogsRun)

@@ -26,8 +26,8 @@ QString checkText(const QString &text, const QString &what, int width)
 
 } // namespace
 
-DataSourceLogic::DataSourceLogic(ReportSet &set, RuntimeAccess &access,
-                                 ReportSelection &selection, Prompter &prompter)
+DataSourceLogic::DataSourceLogic(ReportSet &set, RuntimeAccess &access, ReportSelection &selection,
+                                 Prompter &prompter)
     : m_set(set), m_access(access), m_selection(selection), m_prompter(prompter)
 {
 }
@@ -53,9 +53,9 @@ std::optional<QString> DataSourceLogic::chooseDataSource(const QString &boxText)
         m_set.Changed = true;
         return dataSource;
     } catch (...) {
-        m_prompter.inform(failureMessage(describeFailure(std::current_exception()),
-                                         FailureForm::Plain),
-                          PromptIcon::Exclamation, u"Program Error"_s);
+        m_prompter.inform(
+            failureMessage(describeFailure(std::current_exception()), FailureForm::Plain),
+            PromptIcon::Exclamation, u"Program Error"_s);
         return std::nullopt;
     }
 }

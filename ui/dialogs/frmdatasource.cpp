@@ -82,8 +82,8 @@ FrmDataSource::FrmDataSource(const ReportItem &item, const QString &savedDataSou
 
 void FrmDataSource::confirm()
 {
-    const QString problem = DataSourceLogic::checkOk(m_txtDataSource->text(),
-                                                     m_txtUserName->text(), m_txtPassword->text());
+    const QString problem = DataSourceLogic::checkOk(m_txtDataSource->text(), m_txtUserName->text(),
+                                                     m_txtPassword->text());
     if (!problem.isEmpty()) {
         m_prompter.inform(problem, PromptIcon::Exclamation);
         return;

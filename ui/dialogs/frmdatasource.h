@@ -16,8 +16,8 @@ class FrmDataSource final : public QDialog
 {
     Q_OBJECT
 public:
-    FrmDataSource(const ReportItem &item, const QString &savedDataSource,
-                  DataSourceLogic &logic, Prompter &prompter, QWidget *parent = nullptr);
+    FrmDataSource(const ReportItem &item, const QString &savedDataSource, DataSourceLogic &logic,
+                  Prompter &prompter, QWidget *parent = nullptr);
 
 private:
     void confirm();

@@ -52,7 +52,8 @@ FrmDestination::FrmDestination(ReportItem &item, const QStringList &printers,
     m_cmdSelectOutputFile = new QPushButton(u"..."_s, this);
     m_cmdSelectOutputFile->setObjectName(u"cmdSelectOutputFile"_s);
     m_cmdSelectOutputFile->setAutoDefault(false);
-    m_cmdSelectOutputFile->setMaximumWidth(m_cmdSelectOutputFile->fontMetrics().horizontalAdvance(u"...."_s) + 16);
+    m_cmdSelectOutputFile->setMaximumWidth(
+        m_cmdSelectOutputFile->fontMetrics().horizontalAdvance(u"...."_s) + 16);
 
     m_lstPrinters = new QListWidget(this);
     m_lstPrinters->setObjectName(u"lstPrinters"_s);

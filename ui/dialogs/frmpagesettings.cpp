@@ -48,8 +48,8 @@ FrmPageSettings::FrmPageSettings(ReportItem &item, Prompter &prompter, QWidget *
 
 void FrmPageSettings::confirm()
 {
-    const QString problem = PageSettingsLogic::checkOk(m_txtCopies->text(), m_txtBegPage->text(),
-                                                       m_txtEndPage->text());
+    const QString problem =
+        PageSettingsLogic::checkOk(m_txtCopies->text(), m_txtBegPage->text(), m_txtEndPage->text());
     if (!problem.isEmpty()) {
         m_prompter.inform(problem, PromptIcon::Exclamation);
         return;

@@ -8,8 +8,7 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-JoinsLogic::JoinsLogic(const SavedReportSettings &saved, const ReportItem &item,
-                       Prompter &prompter)
+JoinsLogic::JoinsLogic(const SavedReportSettings &saved, const ReportItem &item, Prompter &prompter)
     : m_prompter(prompter)
 {
     for (int i = 0; i < SavedReportSettings::kJoinCount; ++i) {

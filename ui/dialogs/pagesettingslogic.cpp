@@ -20,7 +20,9 @@ double readNumber(const QString &text)
     }
     qsizetype i = 0;
     const qsizetype n = compact.size();
-    auto digitAt = [&](qsizetype at) { return at < n && compact.at(at) >= u'0' && compact.at(at) <= u'9'; };
+    auto digitAt = [&](qsizetype at) {
+        return at < n && compact.at(at) >= u'0' && compact.at(at) <= u'9';
+    };
     if (i < n && (compact.at(i) == u'+' || compact.at(i) == u'-'))
         ++i;
     const qsizetype mantissaStart = i;
