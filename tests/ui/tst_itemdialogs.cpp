@@ -301,12 +301,15 @@ void TestItemDialogs::joins()
     JoinsLogic logic(saved, item, f.prompter);
     FrmJoins dialog(item, logic, choice);
     dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto *aliases = child<QListWidget>(&dialog, "lstJoinAliases");
     auto *files = child<QListWidget>(&dialog, "lstJoinFiles");
     QCOMPARE(aliases->count(), 2);
     QCOMPARE(files->item(0)->text(), QString());
     QCOMPARE(files->item(1)->text(), u"PRODUCTS2"_s);
+    // Opened and active, with no line chosen.
     QVERIFY(!child<QPushButton>(&dialog, "cmdEdit")->isEnabled());
+    QCOMPARE(child<QLineEdit>(&dialog, "txtSelectedJoin")->text(), QString());
 
     // A line of the table list selects the alias line as a click on it does.
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {},

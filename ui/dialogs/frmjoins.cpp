@@ -74,6 +74,9 @@ FrmJoins::FrmJoins(ReportItem &item, JoinsLogic &logic, TableChoice &choice, QWi
     setTabOrder(m_lstFiles, m_cmdEdit);
     setTabOrder(m_cmdEdit, cmdOK);
     setTabOrder(cmdOK, m_cmdCancel);
+    // A list that takes the focus makes its first line current, which would count as a
+    // click on it: the dialog opens with no line chosen and Edit disabled.
+    cmdOK->setFocus();
 
     // A line chosen in either list is chosen in the other; choosing an alias line acts as
     // a click on it.
@@ -134,6 +137,7 @@ void FrmJoins::editSelected()
     if (line < 0)
         return;
     FrmJoinEdit edit(m_logic.lines().at(line).alias, m_logic.editStart(line), m_choice, this);
+    edit.adjustSize();
     FrmOrvanta::CenterForm(&edit);
     if (edit.exec() != QDialog::Accepted)
         return;
