@@ -371,6 +371,21 @@ void TestItemDialogsRun::odbcDataSourceChosenInTheDialog()
     QFile file(m_dir.filePath(u"products.csv"_s));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()).split(u"\r\n"_s, Qt::SkipEmptyParts).size(), 1 + 3);
+
+    // A data source that cannot be opened: the runtime's failure, and no password in what
+    // the user is told.
+    const QString password = u"Hunter2-Secret"_s;
+    openIndicator("chkDataSource", [password](QWidget *dialog) {
+        dialog->findChild<QLineEdit *>(u"txtDataSource"_s)->setText(u"OrvNoSuchDsn"_s);
+        dialog->findChild<QLineEdit *>(u"txtPassword"_s)->setText(password);
+        click(dialog, u"cmdOK"_s);
+    });
+    QCOMPARE(set.item(row).Password, password);
+    m_window->RunSelectedReport();
+    const QString told = m_prompter.texts().join(u'\n');
+    QVERIFY2(!told.isEmpty(), "the failed run said nothing");
+    QVERIFY2(!told.contains(password), qPrintable(told));
+    m_prompter.prompts.clear();
 }
 
 QTEST_MAIN(TestItemDialogsRun)

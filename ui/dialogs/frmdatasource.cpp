@@ -56,12 +56,12 @@ FrmDataSource::FrmDataSource(const ReportItem &item, const QString &savedDataSou
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(u"Report DS"_s, this), 0, 0);
     grid->addWidget(txtSaved, 0, 1, 1, 2);
-    grid->addWidget(label(u"&Data Source"_s, m_txtDataSource), 1, 0);
+    grid->addWidget(label(u"Data Source"_s, m_txtDataSource), 1, 0);
     grid->addWidget(m_txtDataSource, 1, 1);
     grid->addWidget(cmdDataSource, 1, 2);
-    grid->addWidget(label(u"&User Name"_s, m_txtUserName), 2, 0);
+    grid->addWidget(label(u"User Name"_s, m_txtUserName), 2, 0);
     grid->addWidget(m_txtUserName, 2, 1, 1, 2);
-    grid->addWidget(label(u"&Password"_s, m_txtPassword), 3, 0);
+    grid->addWidget(label(u"Password"_s, m_txtPassword), 3, 0);
     grid->addWidget(m_txtPassword, 3, 1, 1, 2);
     grid->addWidget(buttons, 4, 0, 1, 3);
     grid->setColumnStretch(1, 1);

@@ -41,7 +41,7 @@ FrmDestination::FrmDestination(ReportItem &item, const QStringList &printers,
     m_cboDestination->setObjectName(u"cboDestination"_s);
     for (const DestinationEntry &entry : DestinationLogic::entries())
         m_cboDestination->addItem(entry.text, QVariant(int(entry.code)));
-    auto *lblDestination = new QLabel(u"&Destination"_s, this);
+    auto *lblDestination = new QLabel(u"Destination"_s, this);
     lblDestination->setBuddy(m_cboDestination);
 
     m_txtOutFile = new QLineEdit(this);
