@@ -77,6 +77,7 @@ private Q_SLOTS:
     void chooseTableReportFails();
 
     void joinsLoad();
+    void reportWithoutJoins();
     void joinsEdits_data();
     void joinsEdits();
     void ninthJoinRefused();
@@ -550,6 +551,19 @@ void TestItemDialogLogic::joinsLoad()
     QCOMPARE(stored.Join[1], (JoinEntry{u" C "_s, u"TC"_s}));
     QCOMPARE(stored.Join[2], JoinEntry{});
     QCOMPARE(stored.Join[3], JoinEntry{});
+}
+
+void TestItemDialogLogic::reportWithoutJoins()
+{
+    RecordingPrompter prompter;
+    ReportItem item = itemWithJoins({{u"A"_s, u"TA"_s}});
+    JoinsLogic logic(SavedReportSettings{}, item, prompter);
+    QVERIFY(logic.lines().isEmpty());
+    QCOMPARE(prompter.prompts.size(), 1); // A is gone
+    QCOMPARE(logic.confirmEdit(0, u"X"_s), JoinsLogic::EditResult::Unchanged);
+    logic.store(item);
+    for (const JoinEntry &entry : item.Join)
+        QCOMPARE(entry, JoinEntry{});
 }
 
 void TestItemDialogLogic::joinsEdits_data()

@@ -315,6 +315,7 @@ void TestItemDialogs::joins()
     QTest::mouseClick(files->viewport(), Qt::LeftButton, {},
                       files->visualItemRect(files->item(0)).center());
     QCOMPARE(aliases->currentRow(), 0);
+    QVERIFY(aliases->item(0)->isSelected());
     QVERIFY(child<QPushButton>(&dialog, "cmdEdit")->isEnabled());
     QCOMPARE(child<QLineEdit>(&dialog, "txtSelectedJoin")->text(), u"Saved Join: ORDERS"_s);
 
