@@ -348,7 +348,10 @@ std::int32_t RecordingRuntime::chooseDataSource(std::int32_t handle, char *dataS
                                                 std::int32_t size)
 {
     record("chooseDataSource", {num(handle), text(dataSource), num(size)});
-    return 0;
+    if (chosenDataSource.isNull())
+        return 0;
+    fill(dataSource, size, chosenDataSource);
+    return 1;
 }
 
 std::int32_t RecordingRuntime::chooseTable(std::int32_t handle, char *table,
@@ -358,7 +361,10 @@ std::int32_t RecordingRuntime::chooseTable(std::int32_t handle, char *table,
 {
     record("chooseTable", {num(handle), text(table), num(tableSize), text(dataSource),
                            num(dataSourceSize), text(databaseName), num(databaseNameSize)});
-    return 0;
+    if (chosenTable.isNull())
+        return 0;
+    fill(table, tableSize, chosenTable);
+    return 1;
 }
 
 std::int32_t RecordingRuntime::endReport(std::int32_t handle)

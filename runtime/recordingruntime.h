@@ -51,6 +51,10 @@ public:
     std::function<void(std::int32_t handle)> onExec;
     // false: nothing is recorded (benchmarks measure the program, not the recording).
     bool recording = true;
+    // What the user picks in chooseDataSource / chooseTable (written into the buffer, the
+    // routine returns 1); a null array: the user cancelled, the buffers stay, it returns 0.
+    QByteArray chosenDataSource;
+    QByteArray chosenTable;
     QList<RuntimeCall> calls;
 
     // Helpers for tests.

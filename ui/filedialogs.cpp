@@ -39,7 +39,7 @@ std::optional<FileDialogChoice> QtFileDialogs::run(const FileDialogSpec &spec, b
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setFileMode(spec.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     }
     if (!spec.fileName.isEmpty())
         dialog.selectFile(spec.fileName);

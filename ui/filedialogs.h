@@ -18,6 +18,7 @@ struct FileDialogSpec
     QString filter;
     QString defaultExtension;
     bool showReadOnly = false; // the Open dialog's read-only check box
+    bool mustExist = true;     // the Open dialog accepts only an existing file
 };
 
 struct FileDialogChoice

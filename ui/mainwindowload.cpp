@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "frmorvanta.h"
+#include "itemdialogs.h"
 #include "pathhelpers.h"
 #include "prompter.h"
 #include "querydialogs.h"
@@ -16,6 +17,7 @@ std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings
 {
     auto window = std::make_unique<FrmOrvanta>(set, settings, prompter, access);
     WindowLogic &logic = window->logic();
+    RegisterItemDialogs(*window, access);
     set.setView(&logic);
     RegisterQueryDialogs(*window, access);
     logic.UpdateFileListMenu();

@@ -194,8 +194,9 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
 
 std::int32_t ReportSelection::SelectDataSource(std::int32_t handle, QByteArray &dataSource)
 {
-    QByteArray buffer = bufferWith(dataSource, kNameWidth);
-    const std::int32_t result = m_access.api().chooseDataSource(handle, buffer.data(), kNameWidth);
+    constexpr int width = RuntimeAccess::kDataSourceWidth;
+    QByteArray buffer = bufferWith(dataSource, width);
+    const std::int32_t result = m_access.api().chooseDataSource(handle, buffer.data(), width);
     dataSource = buffer;
     return result;
 }
@@ -203,14 +204,15 @@ std::int32_t ReportSelection::SelectDataSource(std::int32_t handle, QByteArray &
 std::int32_t ReportSelection::SelectTable(std::int32_t handle, QByteArray &table,
                                           QByteArray &dataSource, const QString &databaseName)
 {
-    const PaddedBuffer source = PadBuffer(QString::fromUtf8(dataSource), kNameWidth);
+    constexpr int sourceWidth = RuntimeAccess::kDataSourceWidth;
+    const PaddedBuffer source = PadBuffer(TrimAtNull(dataSource), sourceWidth);
     const PaddedBuffer database = PadBuffer(databaseName, kNameWidth);
     QByteArray tableBuffer = bufferWith(table, kNameWidth);
-    QByteArray sourceBuffer = source.ok() ? source.bytes : bufferWith(dataSource, kNameWidth);
+    QByteArray sourceBuffer = source.ok() ? source.bytes : bufferWith(dataSource, sourceWidth);
     QByteArray databaseBuffer = database.ok() ? database.bytes : QByteArray(kNameWidth, '\0');
     const std::int32_t result =
         m_access.api().chooseTable(handle, tableBuffer.data(), kNameWidth, sourceBuffer.data(),
-                                   kNameWidth, databaseBuffer.data(), kNameWidth);
+                                   sourceWidth, databaseBuffer.data(), kNameWidth);
     table = tableBuffer;
     dataSource = sourceBuffer;
     return result;

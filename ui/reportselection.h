@@ -45,10 +45,11 @@ public:
     void GetReportSettings(std::int32_t handle);
 
     // The runtime's data source dialog. `dataSource` goes in as the text to start from and
-    // comes back as the library's 50-byte buffer (cut it with TrimAtNull).
+    // comes back as the library's buffer of RuntimeAccess::kDataSourceWidth bytes (cut it
+    // with TrimAtNull).
     std::int32_t SelectDataSource(std::int32_t handle, QByteArray &dataSource);
-    // The runtime's table dialog. `table` and `dataSource` come back as the library's
-    // 50-byte buffers; the database name is input only.
+    // The runtime's table dialog. `table` comes back as the library's 50-byte buffer and
+    // `dataSource` as its kDataSourceWidth-byte one; the database name is input only.
     std::int32_t SelectTable(std::int32_t handle, QByteArray &table, QByteArray &dataSource,
                              const QString &databaseName);
 

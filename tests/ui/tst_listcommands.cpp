@@ -394,14 +394,14 @@ void TestListCommands::tableDialogBuffers()
     QByteArray source("  demo.sqlite ");
     f.selection.SelectTable(7, table, source, QStringLiteral("main"));
     const QList<QByteArray> args = f.runtime.args("chooseTable");
-    QCOMPARE(args, QList<QByteArray>({"7", "CUSTOMERS", "50", "demo.sqlite", "50", "main", "50"}));
+    QCOMPARE(args, QList<QByteArray>({"7", "CUSTOMERS", "50", "demo.sqlite", "255", "main", "50"}));
     QCOMPARE(table.size(), 50);
     QCOMPARE(TrimAtNull(table), QStringLiteral("CUSTOMERS"));
     QCOMPARE(TrimAtNull(source), QStringLiteral("demo.sqlite"));
     QByteArray chosen("odbc:Sales");
     f.selection.SelectDataSource(7, chosen);
-    QCOMPARE(f.runtime.args("chooseDataSource"), QList<QByteArray>({"7", "odbc:Sales", "50"}));
-    QCOMPARE(chosen.size(), 50);
+    QCOMPARE(f.runtime.args("chooseDataSource"), QList<QByteArray>({"7", "odbc:Sales", "255"}));
+    QCOMPARE(chosen.size(), 255);
 }
 
 void TestListCommands::savedJoins_data()

@@ -1,0 +1,62 @@
+#include "frmpagesettings.h"
+
+#include "pagesettingslogic.h"
+#include "prompter.h"
+#include "reportitem.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+FrmPageSettings::FrmPageSettings(ReportItem &item, Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_item(item), m_prompter(prompter)
+{
+    setObjectName(u"frmPageSettings"_s);
+    setWindowTitle(u"Page Settings"_s);
+
+    auto box = [this](const char *name, double value) {
+        auto *edit = new QLineEdit(PageSettingsLogic::showNumber(value), this);
+        edit->setObjectName(QLatin1String(name));
+        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(u"0000000000"_s) + 12);
+        return edit;
+    };
+    m_txtCopies = box("txtRI_COPIES", item.RI_COPIES);
+    m_txtBegPage = box("txtRI_BEGPAGE", item.RI_BEGPAGE);
+    m_txtEndPage = box("txtRI_ENDPAGE", item.RI_ENDPAGE);
+
+    auto *buttons = new QDialogButtonBox(this);
+    auto *cmdOK = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
+    cmdOK->setObjectName(u"cmdOK"_s);
+    cmdOK->setDefault(true);
+    auto *cmdCancel = buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
+    cmdCancel->setObjectName(u"cmdCancel"_s);
+
+    auto *form = new QFormLayout(this);
+    form->addRow(u"&Copies"_s, m_txtCopies);
+    form->addRow(u"&Start Page"_s, m_txtBegPage);
+    form->addRow(u"&End Page"_s, m_txtEndPage);
+    form->addRow(buttons);
+
+    connect(cmdOK, &QPushButton::clicked, this, [this] { confirm(); });
+    connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void FrmPageSettings::confirm()
+{
+    const QString problem =
+        PageSettingsLogic::checkOk(m_txtCopies->text(), m_txtBegPage->text(), m_txtEndPage->text());
+    if (!problem.isEmpty()) {
+        m_prompter.inform(problem, PromptIcon::Exclamation);
+        return;
+    }
+    PageSettingsLogic::store(m_item, m_txtCopies->text(), m_txtBegPage->text(),
+                             m_txtEndPage->text());
+    accept();
+}
+
+} // namespace orv
