@@ -34,6 +34,8 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("OrvantaS32"));
+    // The installed desktop entry's name: Wayland compositors match the window to its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
     QApplication::setStyle(new FrameStyle);
     // The program ends when the main window has closed and the settings are saved, not
     // when the splash goes.

@@ -1,8 +1,10 @@
 // orvanta-run: a small dispatcher over the commands of commands.h.
 #include "commands.h"
+#include "paintscan.h"
 
 #include <QGuiApplication>
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -23,13 +25,26 @@ void print(std::FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+// PDF files, printing and the preview need a QGuiApplication; everything else needs only a
+// QCoreApplication, which spares the font configuration a GUI application loads and throws
+// away (most of a small export's time). Decided before any application exists, from the
+// raw arguments: only a run of a set that may paint gets the GUI one.
+bool needsGuiApplication(int argc, char *argv[])
+{
+    if (argc != 2)
+        return false;
+    const QString argument = QString::fromLocal8Bit(argv[1]);
+    return !argument.startsWith(u'-') && orv::cli::setMayPaint(argument);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    // PDF files and printing need a QGuiApplication. Run from cron there is no display: the
-    // offscreen platform serves unless the caller chose one.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool gui = needsGuiApplication(argc, argv);
+    // Run from cron there is no display: the offscreen platform serves unless the caller
+    // chose one.
+    if (gui && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Cron gives no XDG_RUNTIME_DIR; Qt then uses a folder of its own and says so on stderr
     // while the application starts, a line that would reach the job's mail on every run.
@@ -39,7 +54,9 @@ int main(int argc, char *argv[])
         if (!message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
             previous(type, context, message);
     });
-    QGuiApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        gui ? std::make_unique<QGuiApplication>(argc, argv)
+            : std::make_unique<QCoreApplication>(argc, argv);
     qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-run"));
     const QStringList args = QCoreApplication::arguments().mid(1);

@@ -61,11 +61,9 @@ QJsonObject itemJson(const ReportItem &it)
     };
 }
 
+// The set without its items: "Items" is an empty array that showSetCommand fills.
 QJsonObject setJson(const ReportSet &set)
 {
-    QJsonArray items;
-    for (int i = 0; i < set.ItemCount; ++i)
-        items.append(itemJson(set.item(i)));
     return QJsonObject{
         {QStringLiteral("FilePath"), set.FilePath},
         {QStringLiteral("ReadOnly"), set.ReadOnly},
@@ -74,8 +72,13 @@ QJsonObject setJson(const ReportSet &set)
         {QStringLiteral("Instructions"), set.Instructions},
         {QStringLiteral("DisplayInstructions"), QString(set.DisplayInstructions)},
         {QStringLiteral("ItemCount"), set.ItemCount},
-        {QStringLiteral("Items"), items},
+        {QStringLiteral("Items"), QJsonArray()},
     };
+}
+
+void write(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
 }
 
 // Opens `path` into `set`; false when it did not become the set (the message is out).
@@ -95,8 +98,24 @@ int showSetCommand(const QString &path)
     ReportSet set(settings, prompter);
     if (!openSet(set, path))
         return kExitCannotOpen;
-    const QByteArray json = QJsonDocument(setJson(set)).toJson(QJsonDocument::Indented);
-    std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+    // Written item by item, so that a large set never exists twice more as a JSON tree and
+    // its text. The bytes are those of the whole document written by QJsonDocument: its
+    // keys sorted, four spaces a level, each item indented two levels into "Items".
+    const QByteArray outer = QJsonDocument(setJson(set)).toJson(QJsonDocument::Indented);
+    const QByteArray emptyItems = "    \"Items\": [\n    ],\n";
+    const qsizetype at = outer.indexOf(emptyItems);
+    if (set.ItemCount == 0 || at < 0) {
+        write(outer);
+    } else {
+        write(outer.left(at) + "    \"Items\": [\n");
+        for (int i = 0; i < set.ItemCount; ++i) {
+            QByteArray item = QJsonDocument(itemJson(set.item(i))).toJson(QJsonDocument::Indented);
+            item.chop(1); // its final line break
+            item.replace('\n', "\n        ");
+            write("        " + item + (i + 1 < set.ItemCount ? ",\n" : "\n"));
+        }
+        write("    ],\n" + outer.mid(at + emptyItems.size()));
+    }
     std::fflush(stdout);
     return kExitOk;
 }
