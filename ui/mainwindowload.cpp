@@ -5,6 +5,7 @@
 #include "pathhelpers.h"
 #include "prompter.h"
 #include "reportset.h"
+#include "setdialogs.h"
 #include "windowlogic.h"
 
 namespace orv {
@@ -15,6 +16,7 @@ std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings
 {
     auto window = std::make_unique<FrmOrvanta>(set, settings, prompter, access);
     WindowLogic &logic = window->logic();
+    RegisterSetDialogs(*window, set, prompter);
     set.setView(&logic);
     logic.UpdateFileListMenu();
     set.NewSet();

@@ -1,0 +1,136 @@
+#include "setdialogs.h"
+
+#include "failure.h"
+#include "frminstructions.h"
+#include "frmorvanta.h"
+#include "frmparameters.h"
+#include "frmtimer.h"
+#include "prompter.h"
+#include "reportset.h"
+#include "settimer.h"
+#include "windowlogic.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QLabel>
+#include <QPointer>
+#include <QTimer>
+#include <QToolButton>
+#include <exception>
+
+namespace orv {
+
+namespace {
+
+void guarded(Prompter &prompter, const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (...) {
+        prompter.inform(describeFailure(std::current_exception()).description);
+    }
+}
+
+int execCentred(QDialog &dialog)
+{
+    dialog.adjustSize();
+    FrmOrvanta::CenterForm(&dialog);
+    return dialog.exec();
+}
+
+// The instructions of a set named on the command line are read before the main window is
+// shown; they open once it is.
+class ShowWhenWindowShown final : public QObject
+{
+public:
+    ShowWhenWindowShown(QWidget *window, std::function<void()> open)
+        : QObject(window), m_open(std::move(open))
+    {
+        window->installEventFilter(this);
+    }
+    bool pending = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && pending) {
+            pending = false;
+            // After the show has been painted, not inside it.
+            QTimer::singleShot(0, this, [this] { m_open(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_open;
+};
+
+} // namespace
+
+void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
+{
+    WindowLogic &logic = window.logic();
+
+    window.setIndicatorDialog(Indicator::Parameters, [&window, &set, &prompter] {
+        ReportItem *item = set.currentItem();
+        if (!item)
+            return;
+        FrmParameters dialog(ParametersDialogLogic::rowsFor(*item), prompter, &window);
+        if (execCentred(dialog) != QDialog::Accepted)
+            return;
+        ParametersDialogLogic::store(*item, dialog.rows());
+        set.Changed = true;
+    });
+
+    if (auto *copy = window.findChild<QAction *>(QStringLiteral("mnuCopyParameters"))) {
+        QObject::connect(copy, &QAction::triggered, &window, [&window, &set, &prompter] {
+            guarded(prompter, [&] {
+                if (!set.currentItem())
+                    return;
+                FrmCopyParameters dialog(&window);
+                if (execCentred(dialog) != QDialog::Accepted)
+                    return;
+                const QString result = CopyParameters(set, set.CurrentItem, dialog.mode());
+                prompter.inform(result, PromptIcon::Information, QStringLiteral("Parameters"));
+            });
+        });
+    }
+
+    auto openInstructions = [&window, &set, &prompter] {
+        guarded(prompter, [&] {
+            FrmInstructions dialog(InstructionsDialogLogic::load(set), prompter, &window);
+            if (execCentred(dialog) == QDialog::Accepted)
+                InstructionsDialogLogic::store(set, dialog.fields());
+        });
+    };
+    auto *deferred = new ShowWhenWindowShown(&window, openInstructions);
+    window.setInstructionsDialog([&window, deferred, openInstructions] {
+        if (window.isVisible())
+            openInstructions();
+        else
+            deferred->pending = true;
+    });
+
+    auto *timer = new SetTimer(set, logic, &window);
+    QPointer<QLabel> label = window.findChild<QLabel *>(QStringLiteral("lblTimerTime"));
+    timer->setLabelBold = [label](bool bold) {
+        if (!label)
+            return;
+        QFont f = label->font();
+        f.setBold(bold);
+        label->setFont(f);
+    };
+    timer->runSet = [&window] { window.RunReportSet(); };
+    if (auto *cmdTimer = window.findChild<QToolButton *>(QStringLiteral("cmdTimer"))) {
+        QObject::connect(cmdTimer, &QToolButton::clicked, &window,
+                         [&window, &set, &prompter, timer] {
+                             guarded(prompter, [&] {
+                                 TimerDialogLogic logic(set, *timer);
+                                 FrmTimer dialog(logic, prompter, &window);
+                                 execCentred(dialog);
+                             });
+                         });
+    }
+}
+
+} // namespace orv
