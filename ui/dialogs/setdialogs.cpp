@@ -113,12 +113,19 @@ void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
 
     auto *timer = new SetTimer(set, logic, &window);
     QPointer<QLabel> label = window.findChild<QLabel *>(QStringLiteral("lblTimerTime"));
-    timer->setLabelBold = [label](bool bold) {
+    const int labelWidth = label ? label->minimumWidth() : 0;
+    timer->setLabelBold = [label, labelWidth](bool bold) {
         if (!label)
             return;
         QFont f = label->font();
         f.setBold(bold);
         label->setFont(f);
+        // As wide as the bold text in both states, so that the blinking moves nothing else
+        // on the toolbar.
+        QFont boldFont = f;
+        boldFont.setBold(true);
+        const int wide = QFontMetrics(boldFont).horizontalAdvance(label->text()) + 8;
+        label->setMinimumWidth(qMax(labelWidth, wide));
     };
     timer->runSet = [&window] { window.RunReportSet(); };
     if (auto *cmdTimer = window.findChild<QToolButton *>(QStringLiteral("cmdTimer"))) {
