@@ -4,6 +4,7 @@
 #include "mainview.h"
 #include "prompter.h"
 #include "reportset.h"
+#include "runengine.h"
 #include "setformat.h"
 #include "windowlogic.h"
 
@@ -90,8 +91,9 @@ void SetTimer::tick()
         EnableTimer(false);
         return;
     }
-    // A run in progress refuses another; the due run waits for the next tick after it.
-    if (m_window.RunInProgress())
+    // A run or a preview under way refuses another run; the due run waits for the first
+    // tick after it, rather than being switched off and refused.
+    if (m_window.runEngine && m_window.runEngine->busy())
         return;
     try {
         const std::optional<QDateTime> due = readTimerMoment(m_label);

@@ -54,6 +54,7 @@ private Q_SLOTS:
     void scheduleGoneBeforeItsMoment();
     void unreadableLabel();
     void noTickRunsDuringARun();
+    void theDueRunWaitsForAPreview();
 };
 
 void TestSetTimer::adjustDate_data()
@@ -323,6 +324,30 @@ void TestSetTimer::noTickRunsDuringARun()
     QCOMPARE(ticksDuringRun, 2);
     QCOMPARE(f.runs, 1);
     QCOMPARE(f.runtime.count("execRuntime"), 2);
+    QVERIFY2(f.prompter.prompts.isEmpty(), qPrintable(f.prompter.texts().join(u'\n')));
+}
+
+void TestSetTimer::theDueRunWaitsForAPreview()
+{
+    TimerFixture f;
+    f.fill({QStringLiteral("A"), QStringLiteral("B")});
+    RunEngine engine(f.access, f.prompter, f.logic, f.settings);
+    f.logic.runEngine = &engine;
+    f.timer.runSet = [&] {
+        ++f.runs;
+        engine.RunReportSet(f.set);
+    };
+    QVERIFY(f.dialog.set(QStringLiteral("12/13/2026"), QStringLiteral("05:06 pm")).accepted);
+    f.clock.at = kNow.addSecs(31);
+    // The moment passes while a preview shows; a run then would be refused and lost.
+    f.runtime.onExec = [&](std::int32_t) { f.timer.tick(); };
+    engine.PreviewSelectedReport(f.set, 0);
+    QCOMPARE(f.runs, 0);
+    QVERIFY(f.logic.TimerOn);
+    f.runtime.onExec = nullptr;
+    f.timer.tick();
+    QCOMPARE(f.runs, 1);
+    QCOMPARE(f.runtime.count("execRuntime"), 3);
     QVERIFY2(f.prompter.prompts.isEmpty(), qPrintable(f.prompter.texts().join(u'\n')));
 }
 

@@ -72,13 +72,13 @@ void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
     WindowLogic &logic = window.logic();
 
     window.setIndicatorDialog(Indicator::Parameters, [&window, &set, &prompter] {
-        ReportItem *item = set.currentItem();
-        if (!item)
+        if (!set.currentItem())
             return;
-        FrmParameters dialog(ParametersDialogLogic::rowsFor(*item), prompter, &window);
-        if (execCentred(dialog) != QDialog::Accepted)
+        FrmParameters dialog(ParametersDialogLogic::rowsFor(*set.currentItem()), prompter, &window);
+        // Read again: Timer1 may have run the set while the dialog was open.
+        if (execCentred(dialog) != QDialog::Accepted || !set.currentItem())
             return;
-        ParametersDialogLogic::store(*item, dialog.rows());
+        ParametersDialogLogic::store(*set.currentItem(), dialog.rows());
         set.Changed = true;
     });
 
