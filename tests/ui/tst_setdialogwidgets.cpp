@@ -109,6 +109,7 @@ private Q_SLOTS:
     void instructionsShownWhenASetOpens();
     void instructionsOfTheCommandLineSetAfterTheWindow();
     void timerDialog();
+    void descriptionRefusesTheFieldMarker();
 };
 
 void TestSetDialogWidgets::parametersDialog()
@@ -359,6 +360,21 @@ void TestSetDialogWidgets::timerDialog()
     QVERIFY(!w.timer()->timerActive());
     QVERIFY(w.find<QLabel>(QStringLiteral("lblTimerTime"))->text().isEmpty());
     QVERIFY(w.set.TimerDate.isEmpty());
+}
+
+void TestSetDialogWidgets::descriptionRefusesTheFieldMarker()
+{
+    Window w;
+    w.fillAndSelect(1);
+    auto *box = w.find<QLineEdit>(QStringLiteral("txtDescription"));
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("Mon::Fri"));
+    QCOMPARE(box->text(), QStringLiteral("Mon:Fri"));
+    QCOMPARE(w.set.item(0).Description, QStringLiteral("Mon:Fri"));
+    QVERIFY(w.window.statusText().contains(QStringLiteral("\"::\"")));
+    // What the program itself puts there is not checked (a read value holds no "::").
+    w.window.setDescriptionText(QStringLiteral("a:b"));
+    QCOMPARE(box->text(), QStringLiteral("a:b"));
 }
 
 QTEST_MAIN(TestSetDialogWidgets)

@@ -7,15 +7,18 @@
 #include "frmtimer.h"
 #include "prompter.h"
 #include "reportset.h"
+#include "settextrules.h"
 #include "settimer.h"
 #include "windowlogic.h"
 
 #include <QAction>
 #include <QEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
+#include <QValidator>
 #include <exception>
 
 namespace orv {
@@ -65,6 +68,25 @@ private:
     std::function<void()> m_open;
 };
 
+// txtDescription has no OK to refuse at: a "::" typed or pasted into it is refused as it
+// comes, and the status line says why.
+class DescriptionValidator final : public QValidator
+{
+public:
+    explicit DescriptionValidator(FrmOrvanta &window) : QValidator(&window), m_window(window) {}
+    State validate(QString &input, int &) const override
+    {
+        if (!holdsFieldMarker(input))
+            return Acceptable;
+        m_window.writeStatus(QStringLiteral("A description cannot contain \"::\" (two colons "
+                                            "in a row): the report set file could not keep it."));
+        return Invalid;
+    }
+
+private:
+    FrmOrvanta &m_window;
+};
+
 } // namespace
 
 void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
@@ -110,6 +132,9 @@ void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
         else
             deferred->pending = true;
     });
+
+    if (auto *description = window.findChild<QLineEdit *>(QStringLiteral("txtDescription")))
+        description->setValidator(new DescriptionValidator(window));
 
     auto *timer = new SetTimer(set, logic, &window);
     QPointer<QLabel> label = window.findChild<QLabel *>(QStringLiteral("lblTimerTime"));
