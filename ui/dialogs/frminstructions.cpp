@@ -22,6 +22,8 @@ FrmInstructions::FrmInstructions(const InstructionsDialogLogic::Fields &fields, 
     m_text->setObjectName(QStringLiteral("txtInstructions"));
     m_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_text->setTabChangesFocus(false);
+    // Tab stops every eight blanks, as in a plain text editor (Qt's default is 80 pixels).
+    m_text->setTabStopDistance(QFontMetricsF(m_text->font()).horizontalAdvance(u' ') * 8);
     // The widget ends its lines with LF.
     QString shown = fields.text;
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
