@@ -62,6 +62,11 @@ public:
     void CancelSet();
     // The dialog that an indicator check box opens; none until that dialog exists.
     void setIndicatorDialog(Indicator which, std::function<void()> open);
+    // The instructions dialog, opened by View -> Instructions and by a set that asks for it.
+    void setInstructionsDialog(std::function<void()> open)
+    {
+        m_instructionsDialog = std::move(open);
+    }
 
     // Centres a window on its screen.
     static void CenterForm(QWidget *window);
@@ -150,6 +155,7 @@ private:
     QLineEdit *m_txtDescription = nullptr;
     std::array<QCheckBox *, kIndicatorCount> m_indicators{};
     std::array<std::function<void()>, kIndicatorCount> m_indicatorDialogs;
+    std::function<void()> m_instructionsDialog;
     QLabel *m_picStatus = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_reportsMenu = nullptr;

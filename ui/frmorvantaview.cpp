@@ -182,7 +182,8 @@ void FrmOrvanta::processEvents()
 
 void FrmOrvanta::showInstructions()
 {
-    // The instructions window comes with the set instructions.
+    if (m_instructionsDialog)
+        m_instructionsDialog();
 }
 
 } // namespace orv

@@ -7,6 +7,7 @@
 #include "prompter.h"
 #include "querydialogs.h"
 #include "reportset.h"
+#include "setdialogs.h"
 #include "windowlogic.h"
 
 namespace orv {
@@ -18,6 +19,7 @@ std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings
     auto window = std::make_unique<FrmOrvanta>(set, settings, prompter, access);
     WindowLogic &logic = window->logic();
     RegisterItemDialogs(*window, access);
+    RegisterSetDialogs(*window, set, prompter);
     set.setView(&logic);
     RegisterQueryDialogs(*window, access);
     logic.UpdateFileListMenu();
