@@ -310,9 +310,10 @@ void TestItemDialogsRun::printerChosenInTheDialog()
         printers->setCurrentItem(found.first());
         click(dialog, u"cmdOK"_s);
     });
-    QCOMPARE(set.item(0).Printer, queue.printer());
+    QCOMPARE(set.item(1).Printer, queue.printer());
     const QStringList before = QDir(queue.spoolDir()).entryList({u"*.pdf"_s}, QDir::Files);
-    m_window->RunSelectedReport();
+    // A set run: it prints to the item's printer ("Run This Report" asks for the printer).
+    m_window->RunReportSet();
     QVERIFY2(m_prompter.prompts.isEmpty(), qPrintable(m_prompter.texts().join(u'\n')));
     // Copies 2 and pages 2-3 of the previous test still hold: the queue's file holds two
     // copies of pages 2 and 3.
