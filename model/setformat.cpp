@@ -232,16 +232,6 @@ KeyInfo lookupKey(QStringView key)
 
 } // namespace
 
-QStringView trimBlanks(QStringView text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.sliced(begin, end - begin);
-}
 
 QString GetFieldName(QString &NextLine, QStringView FieldMarker)
 {

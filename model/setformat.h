@@ -1,5 +1,7 @@
 #pragma once
 
+#include "blanks.h"
+
 #include "reportitem.h"
 
 #include <QByteArray>
@@ -58,8 +60,6 @@ QString ScramblePassword(const QString &password);
 // The password back from its stored form; nothing when `stored` is not one.
 std::optional<QString> UnscramblePassword(QStringView stored);
 
-// Leading and trailing blanks (spaces only; tabs and other white space stay) removed.
-QStringView trimBlanks(QStringView text);
 
 // The date and time forms a user or an older file may hold: m/d/yy, m/d/yyyy, yyyy-mm-dd;
 // h:nn am/pm, h:nn:ss am/pm, h:nn, h:nn:ss (C locale). Invalid when none fits.

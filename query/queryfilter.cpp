@@ -1,20 +1,10 @@
 #include "queryfilter.h"
 
+#include "blanks.h"
+
 namespace orv {
 
 namespace {
-
-// Only spaces count as blanks here: the stored texts never carry tabs the grammar knows.
-QString trimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 const QString kAnd = QStringLiteral(".AND.");
 
@@ -30,7 +20,7 @@ QString readTerm(const QString &part, QueryRow &row)
     const qsizetype paren = part.indexOf(u'(');
     const QString head = paren < 0 ? QString() : part.left(paren);
     if (head == QStringLiteral("IsNull")) {
-        const QString inner = trimBlanks(part.mid(paren + 1));
+        const QString inner = TrimBlanks(part.mid(paren + 1));
         if (inner.isEmpty())
             return unreadable(part, QStringLiteral("nothing follows \"(\""));
         row.op = head;
@@ -38,7 +28,7 @@ QString readTerm(const QString &part, QueryRow &row)
         return {};
     }
     if (head == QStringLiteral("Like")) {
-        const QString inner = trimBlanks(part.mid(paren + 1));
+        const QString inner = TrimBlanks(part.mid(paren + 1));
         const qsizetype comma = inner.indexOf(u',');
         if (comma < 0 || comma == inner.size() - 1)
             return unreadable(part, QStringLiteral("a comma and a field must follow the pattern"));
@@ -56,7 +46,7 @@ QString readTerm(const QString &part, QueryRow &row)
             return unreadable(part, QStringLiteral("a comma must follow the field"));
         row.op = head;
         row.field = part.mid(paren + 1, comma - paren - 1);
-        row.value = trimBlanks(part.mid(comma + 1, valueLength));
+        row.value = TrimBlanks(part.mid(comma + 1, valueLength));
         return {};
     }
     // A comparison "field op value"; anything else without a blank has no field.
@@ -69,7 +59,7 @@ QString readTerm(const QString &part, QueryRow &row)
         row.op = part.mid(blank + 1);
     } else {
         row.op = part.mid(blank + 1, next - blank - 1);
-        row.value = trimBlanks(part.mid(next + 1));
+        row.value = TrimBlanks(part.mid(next + 1));
     }
     return {};
 }
@@ -86,12 +76,12 @@ QString findEntry(const QStringList &list, const QString &text)
 ParsedQueryFilter parse(const QString &text, const QStringList *fieldNames)
 {
     ParsedQueryFilter result;
-    QString rest = trimBlanks(text);
+    QString rest = TrimBlanks(text);
     while (!rest.isEmpty()) {
         QueryRow row;
         if (rest.startsWith(QStringLiteral("Not"))) {
             row.negated = true;
-            rest = trimBlanks(rest.mid(3));
+            rest = TrimBlanks(rest.mid(3));
         }
         QString part;
         const qsizetype sep = rest.indexOf(kAnd);
@@ -105,7 +95,7 @@ ParsedQueryFilter parse(const QString &text, const QStringList *fieldNames)
         } else {
             // The blanks written on either side of ".AND." are cut whatever they hold.
             part = rest.left(sep - 1);
-            rest = trimBlanks(rest.mid(sep + kAnd.size() + 1));
+            rest = TrimBlanks(rest.mid(sep + kAnd.size() + 1));
         }
         result.failure = readTerm(part, row);
         if (!result.failure.isEmpty())

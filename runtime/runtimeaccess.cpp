@@ -13,16 +13,6 @@ constexpr int kReportWidth = 255;
 constexpr int kLoginWidth = 50;
 } // namespace
 
-QString TrimBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 PaddedBuffer PadBuffer(const QString &text, int width)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "blanks.h"
 #include "runtimeapi.h"
 
 #include <QByteArray>
@@ -26,8 +27,6 @@ PaddedBuffer PadBuffer(const QString &text, int width);
 // buffer without a zero byte comes back with its leading and trailing blanks removed.
 QString TrimAtNull(const QByteArray &buffer);
 
-// Leading and trailing blanks (spaces) removed; other white space stays.
-QString TrimBlanks(const QString &text);
 
 // The one access layer through which the program reaches the runtime library, and the
 // program-wide state that goes with it (one object for the whole program).

@@ -4,6 +4,8 @@
 #include "prompter.h"
 #include "reportitem.h"
 
+#include "okcancel.h"
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -46,12 +48,10 @@ FrmDataSource::FrmDataSource(const ReportItem &item, const QString &savedDataSou
         return l;
     };
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *cmdOK = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
-    cmdOK->setObjectName(u"cmdOK"_s);
-    cmdOK->setDefault(true);
-    auto *cmdCancel = buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
-    cmdCancel->setObjectName(u"cmdCancel"_s);
+    const OkCancel okCancel = makeOkCancel(this);
+    QDialogButtonBox *buttons = okCancel.box;
+    QPushButton *cmdOK = okCancel.ok;
+    QPushButton *cmdCancel = okCancel.cancel;
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(u"Report DS"_s, this), 0, 0);

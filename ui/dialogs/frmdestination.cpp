@@ -6,6 +6,8 @@
 #include "runtimeaccess.h"
 
 #include <QComboBox>
+#include "okcancel.h"
+
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGridLayout>
@@ -64,12 +66,10 @@ FrmDestination::FrmDestination(ReportItem &item, const QStringList &printers,
     cmdDefaultPrinter->setObjectName(u"cmdDefaultPrinter"_s);
     cmdDefaultPrinter->setAutoDefault(false);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *cmdOK = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
-    cmdOK->setObjectName(u"cmdOK"_s);
-    cmdOK->setDefault(true);
-    auto *cmdCancel = buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
-    cmdCancel->setObjectName(u"cmdCancel"_s);
+    const OkCancel okCancel = makeOkCancel(this);
+    QDialogButtonBox *buttons = okCancel.box;
+    QPushButton *cmdOK = okCancel.ok;
+    QPushButton *cmdCancel = okCancel.cancel;
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(lblDestination, 0, 0);

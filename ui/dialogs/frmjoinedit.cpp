@@ -2,6 +2,8 @@
 
 #include "tablechoice.h"
 
+#include "okcancel.h"
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -33,12 +35,10 @@ FrmJoinEdit::FrmJoinEdit(const QString &alias, const QString &table, TableChoice
     cmdClear->setObjectName(u"cmdClearMaster"_s);
     cmdClear->setAutoDefault(false);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *cmdOK = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
-    cmdOK->setObjectName(u"cmdOK"_s);
-    cmdOK->setDefault(true);
-    auto *cmdCancel = buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
-    cmdCancel->setObjectName(u"cmdCancel"_s);
+    const OkCancel okCancel = makeOkCancel(this);
+    QDialogButtonBox *buttons = okCancel.box;
+    QPushButton *cmdOK = okCancel.ok;
+    QPushButton *cmdCancel = okCancel.cancel;
 
     auto *grid = new QGridLayout(this);
     grid->addWidget(new QLabel(u"Relation Alias:"_s, this), 0, 0);

@@ -5,6 +5,8 @@
 #include "joinslogic.h"
 #include "reportitem.h"
 
+#include "okcancel.h"
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
@@ -48,12 +50,10 @@ FrmJoins::FrmJoins(ReportItem &item, JoinsLogic &logic, TableChoice &choice, QWi
     m_cmdEdit->setAutoDefault(false);
     m_cmdEdit->setEnabled(false);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *cmdOK = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
-    cmdOK->setObjectName(u"cmdOK"_s);
-    cmdOK->setDefault(true);
-    m_cmdCancel = buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
-    m_cmdCancel->setObjectName(u"cmdCancel"_s);
+    const OkCancel okCancel = makeOkCancel(this);
+    QDialogButtonBox *buttons = okCancel.box;
+    QPushButton *cmdOK = okCancel.ok;
+    m_cmdCancel = okCancel.cancel;
 
     auto *grid = new QGridLayout(this);
     grid->setHorizontalSpacing(0);

@@ -4,6 +4,8 @@
 #include "prompter.h"
 #include "reportitem.h"
 
+#include "okcancel.h"
+
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
@@ -29,12 +31,10 @@ FrmPageSettings::FrmPageSettings(ReportItem &item, Prompter &prompter, QWidget *
     m_txtBegPage = box("txtRI_BEGPAGE", item.RI_BEGPAGE);
     m_txtEndPage = box("txtRI_ENDPAGE", item.RI_ENDPAGE);
 
-    auto *buttons = new QDialogButtonBox(this);
-    auto *cmdOK = buttons->addButton(u"OK"_s, QDialogButtonBox::AcceptRole);
-    cmdOK->setObjectName(u"cmdOK"_s);
-    cmdOK->setDefault(true);
-    auto *cmdCancel = buttons->addButton(u"Cancel"_s, QDialogButtonBox::RejectRole);
-    cmdCancel->setObjectName(u"cmdCancel"_s);
+    const OkCancel okCancel = makeOkCancel(this);
+    QDialogButtonBox *buttons = okCancel.box;
+    QPushButton *cmdOK = okCancel.ok;
+    QPushButton *cmdCancel = okCancel.cancel;
 
     auto *form = new QFormLayout(this);
     form->addRow(u"&Copies"_s, m_txtCopies);

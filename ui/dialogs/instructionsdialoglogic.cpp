@@ -1,5 +1,7 @@
 #include "instructionsdialoglogic.h"
 
+#include "blanks.h"
+
 #include "reportset.h"
 #include "settextrules.h"
 
@@ -26,14 +28,7 @@ QString ConvertCR(const QString &text, const QString &search, const QString &rep
 InstructionsDialogLogic::Fields InstructionsDialogLogic::load(const ReportSet &set)
 {
     // Spaces only, as the set reader trims; tabs and line breaks at the ends stay.
-    QString text = set.Instructions;
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && text.at(begin) == u' ')
-        ++begin;
-    while (end > begin && text.at(end - 1) == u' ')
-        --end;
-    text = text.mid(begin, end - begin);
+    const QString text = TrimBlanks(set.Instructions);
     return Fields{ConvertCR(text, kStoredBreak, kCrLf), set.DisplayInstructions == u'Y'};
 }
 
