@@ -15,8 +15,10 @@ INSERT INTO ORDERS SELECT 100 + i, 1 + i % 5, i * 10.5,
 FROM n;
 CREATE TABLE BLOBS (ID INTEGER, DATA BLOB);
 INSERT INTO BLOBS VALUES (1, x'00ff10');
+-- Long enough that the event loop turns while it runs (every 50 ms) on a fast machine too:
+-- the cancel tests click while a run of BIG goes on.
 CREATE TABLE BIG (N INTEGER PRIMARY KEY);
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000)
+WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
 INSERT INTO BIG SELECT i FROM n;
 -- Declared types the data writers map: numbers, a date, a logical, a date-time kept as text.
 CREATE TABLE TYPED (ID INTEGER, NAME VARCHAR(20), PRICE NUMERIC(8,2), DAY DATE, OK BOOLEAN,
