@@ -122,14 +122,10 @@ private:
     void wireList();
     void toolbarClicked(int index);
     void indicatorPressed(int index);
-    // Runs a command; an unexpected failure shows its description and ends the command.
     // Runs a command; an unexpected failure is shown in the given form and ends it.
+    void guarded(const std::function<void()> &command, FailureForm form = FailureForm::Plain);
     // A close asked for during a run happens when the run has ended.
     void closeIfAsked();
-    bool m_closeWhenIdle = false;
-    // The log viewer, with the program's own log window when the viewer cannot start.
-    ViewerLauncher m_viewer;
-    void guarded(const std::function<void()> &command, FailureForm form = FailureForm::Plain);
     QAction *addAction(QMenu *menu, const char *name, const QString &caption,
                        const QKeySequence &shortcut = {});
 
@@ -156,6 +152,9 @@ private:
     std::array<QCheckBox *, kIndicatorCount> m_indicators{};
     std::array<std::function<void()>, kIndicatorCount> m_indicatorDialogs;
     std::function<void()> m_instructionsDialog;
+    bool m_closeWhenIdle = false;
+    // The log viewer, with the program's own log window when the viewer cannot start.
+    ViewerLauncher m_viewer;
     QLabel *m_picStatus = nullptr;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_reportsMenu = nullptr;
