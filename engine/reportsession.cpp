@@ -1,8 +1,8 @@
 #include "reportsession.h"
 
-#include "outputname.h"
-
+#include "messagefit.h"
 #include "outputguard.h"
+#include "outputname.h"
 #include "progresswindow.h"
 #include "reportlibrary.h"
 #include "reportrunner.h"
@@ -142,7 +142,13 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
     }
     const auto definition = lib.find(result.reportName);
     if (!definition) {
-        result.error = {'N', QStringLiteral("Report %1 is not in the library").arg(result.reportName)};
+        // The report's name is kept whole; the library's path gives way (shortened in the
+        // middle) when the message would not fit the caller's 80 bytes.
+        const QString prefix =
+            QStringLiteral("Report ") + result.reportName + QStringLiteral(" is not in the library ");
+        const int room = kErrorInfoBytes - int(prefix.toUtf8().size());
+        result.error = {'N', prefix + fitPaths(QStringLiteral("%1"), {result.libraryPath},
+                                                qMax(room, 16))};
         return result;
     }
     std::unique_ptr<ReportSession> session(new ReportSession);

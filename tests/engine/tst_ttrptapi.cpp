@@ -83,9 +83,9 @@ private Q_SLOTS:
         QTest::newRow("library too large")
             << QStringLiteral("huge.toml") << QStringLiteral("X") << QByteArray("L")
             << QStringLiteral("^Report library larger than 16 MiB, not read: huge.toml$");
-        QTest::newRow("report not in it") << QStringLiteral("reports.toml")
-                                          << QStringLiteral("Nothing") << QByteArray("N")
-                                          << QStringLiteral("Nothing");
+        QTest::newRow("report not in it")
+            << QStringLiteral("reports.toml") << QStringLiteral("Nothing") << QByteArray("N")
+            << QStringLiteral("^Report Nothing is not in the library reports.toml$");
         QTest::newRow("empty name, no dialog") << QStringLiteral("reports.toml") << QString()
                                                << QByteArray("C") << QStringLiteral("dialog");
     }
