@@ -77,8 +77,7 @@ public:
         o[u"started"_s] = outcome.started.toString(Qt::ISODate);
         o[u"ended"_s] = outcome.ended.toString(Qt::ISODate);
         o[u"seconds"_s] = double(outcome.started.secsTo(outcome.ended));
-        const bool failed = outcome.errorCode != 0 || !outcome.errorText.isEmpty();
-        o[u"ok"_s] = !failed;
+        o[u"ok"_s] = !outcome.itemFailed();
         o[u"errorCode"_s] =
             outcome.errorCode > 0 ? QString(QChar(char16_t(outcome.errorCode))) : QString();
         o[u"errorText"_s] = outcome.errorText;
@@ -130,7 +129,7 @@ public:
     {
         if (m_json)
             m_json->item(index, item, outcome);
-        if (!outcome.failed || outcome.errorText.isEmpty())
+        if (!outcome.itemFailed())
             collectOutput(item, outcome);
         if (!m_itemLines)
             return;
@@ -146,7 +145,7 @@ public:
 private:
     void collectOutput(const ReportItem &item, const RunOutcome &outcome)
     {
-        if (outcome.errorCode != 0 || !QStringView(u" TCXMRW").contains(QChar(item.RI_PRINTER)))
+        if (!WritesOutputFile(item.RI_PRINTER))
             return;
         const QString name = item.RI_OUTFILE.trimmed();
         if (name.isEmpty())

@@ -455,12 +455,8 @@ bool ReportSession::execute(int *pageCount)
     }
     if (!outputFile.isEmpty() && writesFile(destination)) {
         const OutputNameResult named = ExpandOutputName(
-            outputFile, {runMoment(), m_report.name, [this](const QString &name) {
-                             for (const ParameterDefinition &p : m_parameters)
-                                 if (p.name.compare(name, Qt::CaseInsensitive) == 0)
-                                     return std::optional<QString>(p.defaultValue);
-                             return std::optional<QString>();
-                         }});
+            outputFile, {runMoment(), m_report.name,
+                         [this](const QString &name) { return parameterValue(name); }});
         if (!named.ok())
             return fail('R', named.error);
         outputFile = named.name;

@@ -86,8 +86,9 @@ std::int32_t checkedInt(double value)
     return *converted;
 }
 
-// The destinations that write the item's output file.
-bool writesOutputFile(std::int32_t code)
+} // namespace
+
+bool WritesOutputFile(std::int32_t code)
 {
     switch (code) {
     case ' ':
@@ -102,8 +103,6 @@ bool writesOutputFile(std::int32_t code)
         return false;
     }
 }
-
-} // namespace
 
 QString ResolvedPath(const QString &path)
 {
@@ -305,7 +304,7 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
 
         // A report never replaces the files the run itself depends on (the set file, its
         // log): the runtime cannot know them.
-        if (!preview && writesOutputFile(item.RI_PRINTER)) {
+        if (!preview && WritesOutputFile(item.RI_PRINTER)) {
             const QString conflict = ProtectedOutputConflict(item.RI_OUTFILE, protectedFiles);
             if (!conflict.isEmpty()) {
                 access.LastErrorCode = 'R';

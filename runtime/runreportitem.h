@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include <cstdint>
+
 namespace orv {
 
 class Prompter;
@@ -23,7 +25,14 @@ struct RunOutcome
     int errorCode = 0;
     QDateTime started;
     QDateTime ended;
+
+    // The latest item failed (the flag above stays set for the rest of a set).
+    bool itemFailed() const { return errorCode != 0 || !errorText.isEmpty(); }
 };
+
+// The destinations that write the item's output file (print file, text, the data formats,
+// RTF, worksheet).
+bool WritesOutputFile(std::int32_t code);
 
 // A file that an item's output must never replace, and how messages name it ("the set
 // file", "the set's log").
