@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Starts a PostgreSQL and a MariaDB server for the engine's server tests, each bound to
+# 127.0.0.1 on a free port, with its data in a temporary folder (no init system needed), and
+# loads the demo database and the engine tests' database into each. Writes an ODBCINI with one
+# DSN per server and database, and prints the variables the tests read, for eval:
+#   eval "$(tests/engine/servers.sh start)"     start, load, print exports
+#   tests/engine/servers.sh stop "$ORVANTA_DB_DIR"
+# DSNs: OrvPgTest OrvPgDemo OrvMyTest OrvMyDemo (user orvanta, password orvanta).
+# PostgreSQL gets the tables in lower case (an ordinary server schema), MariaDB in upper case
+# as the SQLite files have them, so name resolution is tried both ways.
+# As root the servers run as the postgres and mysql users; otherwise as the caller.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+pgbin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+odbcdir=/usr/lib/x86_64-linux-gnu/odbc
+[ -d "$odbcdir" ] || odbcdir=$(dirname "$(find /usr/lib -name psqlodbcw.so -print -quit 2>/dev/null)")
+
+need() {
+  local missing=()
+  [ -x "$pgbin/pg_ctl" ] || missing+=(postgresql)
+  command -v mariadbd >/dev/null 2>&1 || [ -x /usr/sbin/mariadbd ] || missing+=(mariadb-server)
+  [ -f "$odbcdir/psqlodbcw.so" ] || missing+=(odbc-postgresql)
+  [ -f "$odbcdir/libmaodbc.so" ] || missing+=(odbc-mariadb)
+  command -v sqlite3 >/dev/null 2>&1 || missing+=(sqlite3)
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "servers.sh: missing packages: sudo apt-get install -y ${missing[*]}" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  pgbin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n1)
+}
+
+free_port() {
+  python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'
+}
+
+# Runs a command as the server's user: that user when root, else the caller.
+as_user() {
+  local user=$1
+  shift
+  if [ "$(id -u)" -eq 0 ]; then runuser -u "$user" -- "$@"; else "$@"; fi
+}
+
+# SQL for the server from a SQLite file: the same tables, columns, declared types and rows.
+dump_for() {
+  python3 - "$1" "$2" <<'EOF'
+import sqlite3, sys
+path, server = sys.argv[1], sys.argv[2]
+db = sqlite3.connect(path)
+pg = server == "pg"
+def name(n):
+    return n.lower() if pg else "`" + n + "`"
+def coltype(t):
+    u = (t or "").upper()
+    if "INT" in u: return "BIGINT"
+    if "BOOL" in u: return "BOOLEAN"
+    if "CHAR" in u: return u
+    if "TEXT" in u or "CLOB" in u or u == "": return "TEXT"
+    if "DATETIME" in u or "TIMESTAMP" in u: return "TIMESTAMP" if pg else "DATETIME"
+    if "DATE" in u: return "DATE"
+    if "NUMERIC" in u or "DECIMAL" in u: return u
+    if "BLOB" in u: return "BYTEA" if pg else "LONGBLOB"
+    return "DOUBLE PRECISION" if pg else "DOUBLE"
+def literal(v, t):
+    if v is None: return "NULL"
+    if isinstance(v, bytes): return ("'\\x" + v.hex() + "'") if pg else ("X'" + v.hex() + "'")
+    if isinstance(v, (int, float)):
+        if t == "BOOLEAN": return "TRUE" if v else "FALSE"
+        return repr(v)
+    s = str(v).replace("'", "''")
+    if not pg: s = s.replace("\\", "\\\\")
+    return "'" + s + "'"
+out = ["SET NAMES utf8mb4;"] if not pg else ["SET client_encoding = 'UTF8';"]
+tables = [r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")]
+for t in tables:
+    cols = [(r[1], coltype(r[2])) for r in db.execute("PRAGMA table_info(%s)" % t)]
+    out.append("CREATE TABLE %s (%s)%s;" % (name(t), ", ".join(name(c) + " " + ty for c, ty in cols),
+               "" if pg else " DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin"))
+    rows = db.execute("SELECT * FROM %s" % t).fetchall()
+    for i in range(0, len(rows), 1000):
+        chunk = rows[i:i + 1000]
+        out.append("INSERT INTO %s VALUES %s;" % (name(t), ",\n".join(
+            "(" + ", ".join(literal(v, cols[k][1]) for k, v in enumerate(r)) + ")" for r in chunk)))
+print("\n".join(out))
+EOF
+}
+
+start() {
+  need
+  local dir pgport myport
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/orvanta-db.XXXXXX")
+  chmod 755 "$dir"
+  pgport=$(free_port)
+  myport=$(free_port)
+  for db in test demo; do
+    local src=$here/tests/data/engine/test.sql
+    [ "$db" = demo ] && src=$here/examples/demo.sql
+    sqlite3 "$dir/$db.sqlite" <"$src"
+    dump_for "$dir/$db.sqlite" pg >"$dir/$db.pg.sql"
+    dump_for "$dir/$db.sqlite" my >"$dir/$db.my.sql"
+  done
+
+  # PostgreSQL
+  mkdir -p "$dir/pg" "$dir/pgsock"
+  [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/pg" "$dir/pgsock"
+  as_user postgres "$pgbin/initdb" -D "$dir/pg" -U orvanta -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
+  as_user postgres "$pgbin/pg_ctl" -D "$dir/pg" -l "$dir/pg/server.log" -w \
+    -o "-c listen_addresses=127.0.0.1 -p $pgport -k $dir/pgsock -c fsync=off" start >/dev/null
+  for db in test demo; do
+    as_user postgres "$pgbin/createdb" -h 127.0.0.1 -p "$pgport" -U orvanta "orv$db"
+    as_user postgres "$pgbin/psql" -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pgport" -U orvanta \
+      -d "orv$db" -f - <"$dir/$db.pg.sql" >/dev/null
+  done
+
+  # MariaDB
+  mkdir -p "$dir/my"
+  local myuser
+  myuser=$(id -un)
+  if [ "$(id -u)" -eq 0 ]; then
+    myuser=mysql
+    chown mysql: "$dir/my"
+  fi
+  mariadb-install-db --no-defaults --user="$myuser" --datadir="$dir/my/data" \
+    --auth-root-authentication-method=normal --skip-test-db >"$dir/my/install.log" 2>&1
+  [ "$(id -u)" -eq 0 ] && chown -R mysql: "$dir/my"
+  setsid /usr/sbin/mariadbd --no-defaults --user="$myuser" --datadir="$dir/my/data" \
+    --bind-address=127.0.0.1 --port="$myport" --socket="$dir/my/sock" \
+    --pid-file="$dir/my/mariadbd.pid" --log-error="$dir/my/server.log" \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_bin \
+    --skip-log-bin --innodb-flush-log-at-trx-commit=0 </dev/null >/dev/null 2>&1 &
+  for _ in $(seq 1 100); do
+    mariadb --no-defaults -S "$dir/my/sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
+    sleep 0.2
+  done
+  mariadb --no-defaults -S "$dir/my/sock" -uroot -e "
+    CREATE USER 'orvanta'@'127.0.0.1' IDENTIFIED BY 'orvanta';
+    CREATE USER 'orvanta'@'localhost' IDENTIFIED BY 'orvanta';
+    CREATE DATABASE orvtest CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
+    CREATE DATABASE orvdemo CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
+    GRANT ALL ON orvtest.* TO 'orvanta'@'127.0.0.1';
+    GRANT ALL ON orvdemo.* TO 'orvanta'@'127.0.0.1';
+    GRANT ALL ON orvtest.* TO 'orvanta'@'localhost';
+    GRANT ALL ON orvdemo.* TO 'orvanta'@'localhost';"
+  for db in test demo; do
+    mariadb --no-defaults -S "$dir/my/sock" -uroot "orv$db" <"$dir/$db.my.sql"
+  done
+
+  # The DSNs name their drivers by file: no odbcinst.ini entry is needed.
+  cat >"$dir/odbc.ini" <<EOF
+[OrvPgTest]
+Driver=$odbcdir/psqlodbcw.so
+Servername=127.0.0.1
+Port=$pgport
+Database=orvtest
+
+[OrvPgDemo]
+Driver=$odbcdir/psqlodbcw.so
+Servername=127.0.0.1
+Port=$pgport
+Database=orvdemo
+
+[OrvMyTest]
+Driver=$odbcdir/libmaodbc.so
+Server=127.0.0.1
+Port=$myport
+Database=orvtest
+CharacterSet=utf8mb4
+
+[OrvMyDemo]
+Driver=$odbcdir/libmaodbc.so
+Server=127.0.0.1
+Port=$myport
+Database=orvdemo
+CharacterSet=utf8mb4
+EOF
+  : >"$dir/odbcinst.ini"
+  cat <<EOF
+export ORVANTA_DB_DIR=$dir
+export ORVANTA_ODBCINI=$dir/odbc.ini
+export ORVANTA_PG_PORT=$pgport
+export ORVANTA_MY_PORT=$myport
+export ORVANTA_SERVER_DSNS="OrvPgTest OrvMyTest"
+export ORVANTA_SERVER_USER=orvanta
+export ORVANTA_SERVER_PASSWORD=orvanta
+EOF
+}
+
+stop() {
+  local dir=${1:?the folder that start printed as ORVANTA_DB_DIR}
+  [ -f "$dir/pg/postmaster.pid" ] && as_user postgres "$pgbin/pg_ctl" -D "$dir/pg" -m fast -w stop >/dev/null || true
+  if [ -f "$dir/my/mariadbd.pid" ]; then
+    local pid
+    pid=$(cat "$dir/my/mariadbd.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$dir"
+}
+
+case "${1:-}" in
+  start) start ;;
+  stop) stop "${2:-}" ;;
+  *) echo "usage: $0 start | stop DIR" >&2; exit 2 ;;
+esac
