@@ -19,9 +19,41 @@ QString quoteTableName(const QString &table)
     return parts.join(u'.');
 }
 
+QString Connection::quoteTable(const QString &table) const
+{
+    QStringList parts;
+    for (const QString &part : table.split(u'.'))
+        parts << dialect().quoteIdentifier(part);
+    return parts.join(u'.');
+}
+
+QString Connection::catalogName(const QString &table)
+{
+    if (!m_tables) {
+        QString ignored;
+        m_tables = tables(&ignored).value_or(QStringList());
+    }
+    if (m_tables->contains(table))
+        return table;
+    QString found;
+    for (const QString &name : std::as_const(*m_tables)) {
+        if (name.compare(table, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!found.isEmpty())
+            return table; // two spellings: only the exact one would do
+        found = name;
+    }
+    return found.isEmpty() ? table : found;
+}
+
 std::optional<QStringList> Connection::tableColumns(const QString &table, QString *error)
 {
-    auto cursor = execute(QStringLiteral("SELECT * FROM ") + quoteTableName(table)
+    const QString name = catalogName(table);
+    if (const auto cached = m_columns.constFind(name); cached != m_columns.constEnd())
+        return *cached;
+    // The columns of a statement's result are the table's columns as the catalog spells
+    // them, on every source, and no driver's catalog call is needed.
+    auto cursor = execute(QStringLiteral("SELECT * FROM ") + quoteTable(name)
                               + QStringLiteral(" WHERE 1=0"),
                           {}, error);
     if (!cursor)
@@ -29,6 +61,7 @@ std::optional<QStringList> Connection::tableColumns(const QString &table, QStrin
     QStringList names;
     for (int c = 0; c < cursor->columnCount(); ++c)
         names << cursor->columnName(c);
+    m_columns.insert(name, names);
     return names;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+
+#include <sqldialect.h>
 
 #include <functional>
 #include <memory>
@@ -59,8 +62,24 @@ public:
     // ignore it.
     virtual void setBusyCallback(std::function<bool()> callback) { Q_UNUSED(callback); }
 
-    // The columns of a table, nullopt with *error set when it cannot be read.
+    // How this source spells SQL; chosen when it opens.
+    virtual const data::SqlDialect &dialect() const { return data::sqliteDialect(); }
+
+    // The columns of a table as the catalog spells them, nullopt with *error set when it
+    // cannot be read. Read once per connection.
     std::optional<QStringList> tableColumns(const QString &table, QString *error);
+
+    // The table's name as the catalog spells it: the name itself when the catalog has it so,
+    // else the one name that equals it ignoring letter case, else the name unchanged (the
+    // statement then says that it does not exist). The catalog is read once per connection.
+    QString catalogName(const QString &table);
+
+    // A table name as SQL in this source's quoting, each dot-separated part quoted.
+    QString quoteTable(const QString &table) const;
+
+private:
+    std::optional<QStringList> m_tables;
+    QHash<QString, QStringList> m_columns;
 };
 
 // A table name as SQL: each dot-separated part quoted ("schema"."table").

@@ -1,6 +1,8 @@
 // ODBC data sources through the unixODBC C API (narrow calls, UTF-8 texts).
 #include "datasource.h"
 
+#include <numbertext.h>
+
 #include <QDate>
 #include <QDateTime>
 
@@ -165,8 +167,12 @@ private:
                 ? room
                 : size_t(indicator);
             col.value.append(chunk, got);
-            if (rc == SQL_SUCCESS)
+            if (rc == SQL_SUCCESS) {
+                // Servers write reals in forms of their own ("149", "1.50").
+                if (col.kind == ValueType::Real)
+                    data::realText(std::strtod(col.value.c_str(), nullptr), col.value);
                 return true;
+            }
         }
     }
 
@@ -180,7 +186,14 @@ private:
 class OdbcConnection final : public Connection
 {
 public:
-    OdbcConnection(SQLHENV env, SQLHDBC dbc) : m_env(env), m_dbc(dbc) {}
+    OdbcConnection(SQLHENV env, SQLHDBC dbc) : m_env(env), m_dbc(dbc)
+    {
+        SQLCHAR name[256] = {};
+        SQLSMALLINT length = 0;
+        if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+            m_dialect = &data::dialectForDbms(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+    }
+    const data::SqlDialect &dialect() const override { return *m_dialect; }
     ~OdbcConnection() override
     {
         SQLDisconnect(m_dbc);
@@ -276,6 +289,7 @@ public:
 private:
     SQLHENV m_env;
     SQLHDBC m_dbc;
+    const data::SqlDialect *m_dialect = &data::odbcDialect();
 };
 
 } // namespace

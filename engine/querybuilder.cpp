@@ -32,7 +32,9 @@ public:
 
     std::optional<QString> operator()(const QString &alias, const QString &name) const
     {
-        using orv::expr::quoteIdentifier;
+        const auto quoteIdentifier = [this](const QString &name) {
+            return m_schema.dialect->quoteIdentifier(name);
+        };
         if (alias.isEmpty() || alias.compare(m_schema.master, Qt::CaseInsensitive) == 0) {
             if (const auto c = findColumn(m_schema.masterColumns, name))
                 return quoteIdentifier(kMasterAlias) + QLatin1Char('.') + quoteIdentifier(*c);
@@ -75,7 +77,8 @@ SchemaResult readSchema(Connection &connection, const QString &master,
                         const QStringList &joinTables)
 {
     SchemaResult result;
-    result.schema.master = master;
+    result.schema.dialect = &connection.dialect();
+    result.schema.master = connection.catalogName(master);
     QString error;
     const auto masterColumns = connection.tableColumns(master, &error);
     if (!masterColumns) {
@@ -89,7 +92,7 @@ SchemaResult readSchema(Connection &connection, const QString &master,
             result.error = QStringLiteral("Table %1 cannot be read: %2").arg(table, error);
             return result;
         }
-        result.schema.joinTables << table;
+        result.schema.joinTables << connection.catalogName(table);
         result.schema.joinColumns << *columns;
     }
     result.ok = true;
@@ -101,6 +104,14 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
 {
     using namespace orv::expr;
     QueryResult result;
+    const data::SqlDialect &dialect = *schema.dialect;
+    const auto quoteIdentifier = [&dialect](const QString &name) { return dialect.quoteIdentifier(name); };
+    const auto quoteTableName = [&dialect](const QString &table) {
+        QStringList parts;
+        for (const QString &part : table.split(u'.'))
+            parts << dialect.quoteIdentifier(part);
+        return parts.join(u'.');
+    };
     for (const JoinDefinition &join : report.joins) {
         if (join.alias.compare(kMasterAlias, Qt::CaseInsensitive) == 0) {
             result.error = QStringLiteral("The join alias %1 is reserved").arg(join.alias);
@@ -122,7 +133,7 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
     QStringList select;
     QVariantList selectBinds;
     for (const ColumnDefinition &column : std::as_const(result.columns)) {
-        const CompileResult compiled = compileExpression(column.field, all, parameters);
+        const CompileResult compiled = compileExpression(column.field, all, parameters, dialect);
         if (!compiled.ok) {
             result.error = describe(QStringLiteral("Column %1").arg(column.field), compiled.error);
             return result;
@@ -137,7 +148,7 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
     for (int j = 0; j < joinCount; ++j) {
         const JoinDefinition &join = report.joins.at(j);
         const Resolver visible(report, schema, j + 1);
-        const CompileResult on = compileFilter(join.on, visible, parameters);
+        const CompileResult on = compileFilter(join.on, visible, parameters, dialect);
         if (!on.ok) {
             result.error = describe(QStringLiteral("Join %1").arg(join.alias), on.error);
             return result;
@@ -156,7 +167,7 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
     QStringList where;
     QVariantList whereBinds;
     for (const QString &filter : filters) {
-        const CompileResult compiled = compileFilter(filter, all, parameters);
+        const CompileResult compiled = compileFilter(filter, all, parameters, dialect);
         if (!compiled.ok) {
             result.error = describe(QStringLiteral("Filter"), compiled.error);
             return result;
@@ -181,12 +192,13 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
                 break;
             }
         }
-        const CompileResult compiled = compileExpression(text, all, parameters);
+        const CompileResult compiled = compileExpression(text, all, parameters, dialect);
         if (!compiled.ok) {
             result.error = describe(QStringLiteral("Sort %1").arg(text), compiled.error);
             return result;
         }
-        order << compiled.compiled.sql + direction;
+        order << compiled.compiled.sql + direction
+                + dialect.nullsOrder(direction.compare(QStringLiteral(" DESC"), Qt::CaseInsensitive) == 0);
         orderBinds << compiled.compiled.binds;
     }
 

@@ -2,6 +2,8 @@
 
 #include "reportdefinition.h"
 
+#include <sqldialect.h>
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -14,9 +16,11 @@ namespace orv::engine {
 
 class Connection;
 
-// The tables a report reads and their columns, as the data source has them.
+// The tables a report reads and their columns, as the data source's catalog spells them, and
+// how that source spells SQL. Every statement of a run or a check is built from it.
 struct ReportSchema
 {
+    const data::SqlDialect *dialect = &data::sqliteDialect();
     QString master;
     QStringList masterColumns;
     QStringList joinTables;             // per join of the report, in order

@@ -2,11 +2,16 @@
 // export depends on.
 #include "datasource.h"
 
+#include <numbertext.h>
+
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
 
 #include <sqlite3.h>
+
+#include <string>
+#include <vector>
 
 namespace orv::engine {
 namespace {
@@ -40,7 +45,11 @@ DeclaredType declaredTypeOf(const QByteArray &type)
 class SqliteCursor final : public RowCursor
 {
 public:
-    SqliteCursor(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt) {}
+    SqliteCursor(sqlite3 *db, sqlite3_stmt *stmt) : m_db(db), m_stmt(stmt)
+    {
+        for (int c = 0; c < sqlite3_column_count(m_stmt); ++c)
+            m_realColumn.push_back(declaredType(c) == DeclaredType::Real);
+    }
     ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
     Q_DISABLE_COPY_MOVE(SqliteCursor)
 
@@ -70,7 +79,9 @@ public:
     ValueType type(int column) override
     {
         switch (sqlite3_column_type(m_stmt, column)) {
-        case SQLITE_INTEGER: return ValueType::Integer;
+        case SQLITE_INTEGER:
+            // A NUMERIC column keeps 20 as an integer; a server hands it over as a real.
+            return m_realColumn[size_t(column)] ? ValueType::Real : ValueType::Integer;
         case SQLITE_FLOAT: return ValueType::Real;
         case SQLITE_TEXT: return ValueType::Text;
         case SQLITE_BLOB: return ValueType::Blob;
@@ -79,6 +90,10 @@ public:
     }
     std::string_view text(int column) override
     {
+        if (m_realColumn[size_t(column)] && sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER) {
+            data::realText(sqlite3_column_double(m_stmt, column), m_scratch);
+            return m_scratch;
+        }
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
         if (!p)
             return {};
@@ -89,6 +104,8 @@ public:
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
+    std::vector<bool> m_realColumn; // declared REAL, NUMERIC, DECIMAL...
+    std::string m_scratch;
     QString m_error;
     bool m_done = false;
 };

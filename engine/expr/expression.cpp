@@ -10,13 +10,14 @@ namespace {
 
 enum class Target { Condition, Value };
 
-CompileResult compile(const QString &text, const FieldResolver &fields, const ParamResolver &params, Target target)
+CompileResult compile(const QString &text, const FieldResolver &fields, const ParamResolver &params, Target target,
+                      const data::SqlDialect &dialect)
 {
     CompileResult result;
     try {
         Parser parser(Lexer(text).tokenize());
         const NodePtr root = parser.parse();
-        SqlWriter writer(fields, params);
+        SqlWriter writer(fields, params, dialect);
         result.compiled = target == Target::Condition ? writer.writeCondition(*root) : writer.writeValue(*root);
         result.ok = true;
     } catch (const CompileError &error) {
@@ -27,24 +28,26 @@ CompileResult compile(const QString &text, const FieldResolver &fields, const Pa
 
 } // namespace
 
-CompileResult compileFilter(const QString &text, const FieldResolver &fields, const ParamResolver &params)
+CompileResult compileFilter(const QString &text, const FieldResolver &fields, const ParamResolver &params,
+                            const data::SqlDialect &dialect)
 {
     if (text.trimmed().isEmpty()) {
         CompileResult none;
         none.ok = true;
         return none;
     }
-    return compile(text, fields, params, Target::Condition);
+    return compile(text, fields, params, Target::Condition, dialect);
 }
 
-CompileResult compileExpression(const QString &text, const FieldResolver &fields, const ParamResolver &params)
+CompileResult compileExpression(const QString &text, const FieldResolver &fields, const ParamResolver &params,
+                                const data::SqlDialect &dialect)
 {
     if (text.trimmed().isEmpty()) {
         CompileResult empty;
         empty.error.message = QStringLiteral("Empty expression");
         return empty;
     }
-    return compile(text, fields, params, Target::Value);
+    return compile(text, fields, params, Target::Value, dialect);
 }
 
 QString quoteIdentifier(const QString &name)

@@ -9,6 +9,7 @@ namespace orv::expr {
 namespace {
 
 using T = ValueType;
+using data::Fn;
 
 // A parameter's value text goes in as a number only when it reads back exactly as written,
 // so that 007 or 1.50 keep their form and compare as text against a text column, while
@@ -54,10 +55,32 @@ QString likePattern(const QString &wildcards)
     return out;
 }
 
-SqlWriter::SqlWriter(const FieldResolver &fields, const ParamResolver &params)
+SqlWriter::SqlWriter(const FieldResolver &fields, const ParamResolver &params,
+                     const data::SqlDialect &dialect)
     : m_fields(fields)
     , m_params(params)
+    , m_dialect(dialect)
 {
+}
+
+SqlFragment SqlWriter::apply(data::Fn fn, const std::vector<SqlFragment> &operands)
+{
+    const QString pattern = m_dialect.pattern(fn);
+    SqlFragment f;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i + 1 < pattern.size(); ++i) {
+        const QChar next = pattern.at(i + 1);
+        if (pattern.at(i) != u'%' || next < u'1' || next > u'9')
+            continue;
+        if (i > from)
+            f << QStringView(pattern).mid(from, i - from);
+        f << operands.at(size_t(next.unicode() - '1'));
+        from = i + 2;
+        ++i;
+    }
+    if (from < pattern.size())
+        f << QStringView(pattern).mid(from);
+    return f;
 }
 
 Compiled SqlWriter::writeCondition(const Node &node)
@@ -222,14 +245,15 @@ SqlFragment SqlWriter::writeArithmetic(const Node &node)
     if (node.op == u'+' && (l.type == T::Text || r.type == T::Text)) {
         if (l.type == T::Number || r.type == T::Number)
             mismatch(node);
-        f << wrap(l, Prec::Concat) << u" || " << wrap(r, Prec::Unary);
-        return typed(f, T::Text, Prec::Concat);
+        if (m_dialect.infixConcat())
+            return typed(apply(Fn::Concat, {wrap(l, Prec::Concat), wrap(r, Prec::Unary)}), T::Text, Prec::Concat);
+        return typed(apply(Fn::Concat, {l, r}), T::Text, Prec::Atom);
     }
     if (l.type == T::Text || r.type == T::Text)
         mismatch(node);
     if (node.op == u'/') {
-        f << u"CAST(" << l << u" AS REAL) / " << wrap(r, Prec::Unary); // 7 / 2 is 3.5, not 3
-        return typed(f, T::Number, Prec::Mul);
+        // 7 / 2 is 3.5, not 3
+        return typed(apply(Fn::Divide, {l, wrap(r, Prec::Unary)}), T::Number, Prec::Mul);
     }
     const Prec prec = node.op == u'*' ? Prec::Mul : Prec::Add;
     // Left-associative: a - b - c needs no parentheses on the left, a - (b - c) keeps its own.
@@ -258,9 +282,7 @@ SqlFragment SqlWriter::writeLike(const Node &node)
     else
         p << u"REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(" << value(pattern)
           << u", '!', '!!'), '%', '!%'), '_', '!_'), '*', '%'), '?', '_')";
-    SqlFragment f;
-    f << u"(" << wrap(subject, Prec::Add) << u" LIKE " << wrap(p, Prec::Add) << u" ESCAPE '!')";
-    return typed(f, T::Bool, Prec::Atom);
+    return typed(apply(Fn::Like, {wrap(subject, Prec::Add), wrap(p, Prec::Add)}), T::Bool, Prec::Atom);
 }
 
 SqlFragment SqlWriter::writeCall(const Node &node)
@@ -268,11 +290,9 @@ SqlFragment SqlWriter::writeCall(const Node &node)
     const QString fn = node.name.toLower();
     const auto arg = [&](size_t i) { return value(*node.args[i]); };
     // FN(x) for the one-argument functions that map straight onto SQL.
-    const auto simple = [&](QStringView sqlName, T type) {
+    const auto simple = [&](Fn sqlFn, T type) {
         requireArgs(node, 1, 1);
-        SqlFragment f;
-        f << sqlName << u"(" << arg(0) << u")";
-        return typed(f, type, Prec::Atom);
+        return typed(apply(sqlFn, {arg(0)}), type, Prec::Atom);
     };
     SqlFragment f;
     T type = T::Unknown;
@@ -307,60 +327,59 @@ SqlFragment SqlWriter::writeCall(const Node &node)
         f << u"COALESCE(" << a << u", " << b << u")";
         type = a.type == b.type ? a.type : T::Unknown;
     } else if (fn == u"upper") {
-        return simple(u"UPPER", T::Text);
+        return simple(Fn::Upper, T::Text);
     } else if (fn == u"lower") {
-        return simple(u"LOWER", T::Text);
+        return simple(Fn::Lower, T::Text);
     } else if (fn == u"trim" || fn == u"rtrim") {
-        return simple(u"RTRIM", T::Text); // Trim drops trailing blanks only, as in xBase
+        return simple(Fn::RTrim, T::Text); // Trim drops trailing blanks only, as in xBase
     } else if (fn == u"ltrim") {
-        return simple(u"LTRIM", T::Text);
+        return simple(Fn::LTrim, T::Text);
     } else if (fn == u"alltrim") {
-        return simple(u"TRIM", T::Text);
+        return simple(Fn::Trim, T::Text);
     } else if (fn == u"len") {
-        return simple(u"LENGTH", T::Number);
+        return simple(Fn::Length, T::Number);
     } else if (fn == u"abs") {
-        return simple(u"ABS", T::Number);
+        requireArgs(node, 1, 1);
+        f << u"ABS(" << arg(0) << u")";
+        type = T::Number;
     } else if (fn == u"left") {
         requireArgs(node, 2, 2);
-        f << u"SUBSTR(" << arg(0) << u", 1, " << arg(1) << u")";
+        f = apply(Fn::Substr3, {arg(0), SqlFragment::leaf(QStringLiteral("1")), arg(1)});
         type = T::Text;
     } else if (fn == u"right") {
         // SUBSTR with a start before the text is not the same everywhere: keep the start >= 1.
         requireArgs(node, 2, 2);
         const SqlFragment s = arg(0), n = arg(1);
-        f << u"CASE WHEN " << wrap(n, Prec::Add) << u" >= LENGTH(" << s << u") THEN " << s << u" ELSE SUBSTR(" << s
-          << u", LENGTH(" << s << u") - " << wrap(n, Prec::Mul) << u" + 1) END";
+        const SqlFragment length = apply(Fn::Length, {s});
+        SqlFragment start;
+        start << length << u" - " << wrap(n, Prec::Mul) << u" + 1";
+        f << u"CASE WHEN " << wrap(n, Prec::Add) << u" >= " << length << u" THEN " << s << u" ELSE "
+          << apply(Fn::Substr2, {s, start}) << u" END";
         type = T::Text;
     } else if (fn == u"substr") {
         requireArgs(node, 2, 3);
-        f << u"SUBSTR(" << arg(0) << u", " << arg(1);
-        if (node.args.size() == 3)
-            f << u", " << arg(2);
-        f << u")";
+        f = node.args.size() == 3 ? apply(Fn::Substr3, {arg(0), arg(1), arg(2)})
+                                  : apply(Fn::Substr2, {arg(0), arg(1)});
         type = T::Text;
     } else if (fn == u"str") {
         requireArgs(node, 1, 1);
-        f << u"CAST(" << arg(0) << u" AS TEXT)";
+        f = apply(Fn::ToText, {arg(0)});
         type = T::Text;
     } else if (fn == u"val") {
         requireArgs(node, 1, 1);
-        f << u"CAST(" << arg(0) << u" AS NUMERIC)";
+        f = apply(Fn::ToNumber, {arg(0)});
         type = T::Number;
     } else if (fn == u"int") {
         requireArgs(node, 1, 1);
-        f << u"CAST(" << arg(0) << u" AS INTEGER)";
+        f = apply(Fn::Truncate, {arg(0)});
         type = T::Number;
     } else if (fn == u"round") {
         requireArgs(node, 1, 2);
-        f << u"ROUND(" << arg(0);
-        if (node.args.size() == 2)
-            f << u", " << arg(1);
-        f << u")";
+        f = node.args.size() == 2 ? apply(Fn::Round2, {arg(0), arg(1)}) : apply(Fn::Round1, {arg(0)});
         type = T::Number;
     } else if (fn == u"year" || fn == u"month" || fn == u"day") {
         requireArgs(node, 1, 1);
-        const QStringView part = fn == u"year" ? u"%Y" : fn == u"month" ? u"%m" : u"%d";
-        f << u"CAST(strftime('" << part << u"', " << arg(0) << u") AS INTEGER)";
+        f = apply(fn == u"year" ? Fn::Year : fn == u"month" ? Fn::Month : Fn::Day, {arg(0)});
         type = T::Number;
     } else if (fn == u"date") {
         requireArgs(node, 0, 0);

@@ -8,6 +8,8 @@
 #include "node.h"
 #include "sqlfragment.h"
 
+#include <sqldialect.h>
+
 namespace orv::expr {
 
 class SqlWriter final
@@ -23,7 +25,8 @@ public:
     // Characters of SQL (Right repeats its text argument, so nesting it multiplies the size).
     static constexpr int kMaxSqlLength = 1000000;
 
-    SqlWriter(const FieldResolver &fields, const ParamResolver &params);
+    SqlWriter(const FieldResolver &fields, const ParamResolver &params,
+              const data::SqlDialect &dialect = data::sqliteDialect());
 
     Compiled writeCondition(const Node &node);
     Compiled writeValue(const Node &node);
@@ -37,6 +40,8 @@ private:
     SqlFragment condition(const Node &node);
     SqlFragment value(const Node &node);
     SqlFragment bind(const QVariant &v, ValueType type);
+    // The dialect's pattern for fn with the operands filled in.
+    SqlFragment apply(data::Fn fn, const std::vector<SqlFragment> &operands);
     QString paramValue(const Node &node);
     void requireArgs(const Node &node, size_t min, size_t max);
     [[noreturn]] void mismatch(const Node &node);
@@ -44,6 +49,7 @@ private:
 
     const FieldResolver &m_fields;
     const ParamResolver &m_params;
+    const data::SqlDialect &m_dialect;
 };
 
 // The * and ? wildcards as a LIKE pattern with ! as its escape character.

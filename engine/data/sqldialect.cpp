@@ -1,0 +1,204 @@
+#include "sqldialect.h"
+
+namespace orv::data {
+
+QString SqlDialect::quoteIdentifier(const QString &name) const
+{
+    QString inner = name;
+    inner.replace(u'"', QStringLiteral("\"\""));
+    return u'"' + inner + u'"';
+}
+
+namespace {
+
+// The SQL the compiler has always written: SQLite's. Its output is the reference the other
+// dialects match.
+class SqliteDialect final : public SqlDialect
+{
+public:
+    QString name() const override { return QStringLiteral("SQLite"); }
+    QString pattern(Fn fn) const override
+    {
+        switch (fn) {
+        case Fn::Length: return QStringLiteral("LENGTH(%1)");
+        case Fn::RTrim: return QStringLiteral("RTRIM(%1)");
+        case Fn::LTrim: return QStringLiteral("LTRIM(%1)");
+        case Fn::Trim: return QStringLiteral("TRIM(%1)");
+        case Fn::Upper: return QStringLiteral("UPPER(%1)");
+        case Fn::Lower: return QStringLiteral("LOWER(%1)");
+        case Fn::Substr2: return QStringLiteral("SUBSTR(%1, %2)");
+        case Fn::Substr3: return QStringLiteral("SUBSTR(%1, %2, %3)");
+        case Fn::ToText: return QStringLiteral("CAST(%1 AS TEXT)");
+        case Fn::ToNumber: return QStringLiteral("CAST(%1 AS NUMERIC)");
+        case Fn::Truncate: return QStringLiteral("CAST(%1 AS INTEGER)");
+        case Fn::Round1: return QStringLiteral("ROUND(%1)");
+        case Fn::Round2: return QStringLiteral("ROUND(%1, %2)");
+        case Fn::Year: return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)");
+        case Fn::Month: return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)");
+        case Fn::Day: return QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)");
+        case Fn::Concat: return QStringLiteral("%1 || %2");
+        case Fn::Divide: return QStringLiteral("CAST(%1 AS REAL) / %2"); // x / 0 is null here
+        case Fn::Like: return QStringLiteral("(%1 LIKE %2 ESCAPE '!')"); // ignores ASCII case
+        }
+        return {};
+    }
+};
+
+class PostgresDialect final : public SqlDialect
+{
+public:
+    QString name() const override { return QStringLiteral("PostgreSQL"); }
+    QString pattern(Fn fn) const override
+    {
+        switch (fn) {
+        case Fn::Length: return QStringLiteral("LENGTH(%1)");
+        case Fn::RTrim: return QStringLiteral("RTRIM(%1)");
+        case Fn::LTrim: return QStringLiteral("LTRIM(%1)");
+        case Fn::Trim: return QStringLiteral("TRIM(%1)");
+        case Fn::Upper: return QStringLiteral("UPPER(%1)");
+        case Fn::Lower: return QStringLiteral("LOWER(%1)");
+        // Values are bound as 64-bit numbers; SUBSTR takes 32-bit ones only.
+        case Fn::Substr2: return QStringLiteral("SUBSTR(CAST(%1 AS TEXT), CAST(%2 AS INTEGER))");
+        case Fn::Substr3:
+            return QStringLiteral(
+                "SUBSTR(CAST(%1 AS TEXT), CAST(%2 AS INTEGER), CAST(%3 AS INTEGER))");
+        case Fn::ToText: return QStringLiteral("CAST(%1 AS TEXT)");
+        case Fn::ToNumber: return QStringLiteral("CAST(%1 AS NUMERIC)");
+        // CAST alone rounds here.
+        case Fn::Truncate: return QStringLiteral("CAST(TRUNC(%1) AS BIGINT)");
+        case Fn::Round1: return QStringLiteral("CAST(ROUND(CAST(%1 AS NUMERIC)) AS DOUBLE PRECISION)");
+        // ROUND with places exists for NUMERIC only.
+        case Fn::Round2:
+            return QStringLiteral(
+                "CAST(ROUND(CAST(%1 AS NUMERIC), CAST(%2 AS INTEGER)) AS DOUBLE PRECISION)");
+        case Fn::Year: return QStringLiteral("CAST(EXTRACT(YEAR FROM CAST(%1 AS DATE)) AS INTEGER)");
+        case Fn::Month: return QStringLiteral("CAST(EXTRACT(MONTH FROM CAST(%1 AS DATE)) AS INTEGER)");
+        case Fn::Day: return QStringLiteral("CAST(EXTRACT(DAY FROM CAST(%1 AS DATE)) AS INTEGER)");
+        case Fn::Concat: return QStringLiteral("%1 || %2");
+        case Fn::Divide:
+            return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) / NULLIF(%2, 0)");
+        case Fn::Like: return QStringLiteral("(%1 ILIKE %2 ESCAPE '!')");
+        }
+        return {};
+    }
+    QString nullsOrder(bool descending) const override
+    {
+        return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    }
+};
+
+class MariadbDialect final : public SqlDialect
+{
+public:
+    QString name() const override { return QStringLiteral("MariaDB"); }
+    QString pattern(Fn fn) const override
+    {
+        switch (fn) {
+        case Fn::Length: return QStringLiteral("CHAR_LENGTH(%1)");
+        case Fn::RTrim: return QStringLiteral("RTRIM(%1)");
+        case Fn::LTrim: return QStringLiteral("LTRIM(%1)");
+        case Fn::Trim: return QStringLiteral("TRIM(%1)");
+        case Fn::Upper: return QStringLiteral("UPPER(%1)");
+        case Fn::Lower: return QStringLiteral("LOWER(%1)");
+        case Fn::Substr2: return QStringLiteral("SUBSTRING(%1, %2)");
+        case Fn::Substr3: return QStringLiteral("SUBSTRING(%1, %2, %3)");
+        case Fn::ToText: return QStringLiteral("CAST(%1 AS CHAR)");
+        case Fn::ToNumber: return QStringLiteral("(%1 + 0)");
+        case Fn::Truncate: return QStringLiteral("CAST(TRUNCATE(%1, 0) AS SIGNED)");
+        // A whole-number argument would give a whole number back; SQLite gives a real.
+        case Fn::Round1: return QStringLiteral("ROUND(CAST(%1 AS DOUBLE))");
+        case Fn::Round2: return QStringLiteral("ROUND(CAST(%1 AS DOUBLE), %2)");
+        case Fn::Year: return QStringLiteral("YEAR(%1)");
+        case Fn::Month: return QStringLiteral("MONTH(%1)");
+        case Fn::Day: return QStringLiteral("DAYOFMONTH(%1)");
+        // || is OR here unless the session says otherwise.
+        case Fn::Concat: return QStringLiteral("CONCAT(%1, %2)");
+        case Fn::Divide: return QStringLiteral("CAST(%1 AS DOUBLE) / NULLIF(%2, 0)");
+        case Fn::Like: return QStringLiteral("(LOWER(%1) LIKE LOWER(%2) ESCAPE '!')");
+        }
+        return {};
+    }
+    QString quoteIdentifier(const QString &name) const override
+    {
+        QString inner = name;
+        inner.replace(u'`', QStringLiteral("``"));
+        return u'`' + inner + u'`';
+    }
+    bool infixConcat() const override { return false; }
+};
+
+class OdbcDialect final : public SqlDialect
+{
+public:
+    QString name() const override { return QStringLiteral("ODBC"); }
+    QString pattern(Fn fn) const override
+    {
+        switch (fn) {
+        case Fn::Length: return QStringLiteral("{fn CHAR_LENGTH(%1)}");
+        case Fn::RTrim: return QStringLiteral("{fn RTRIM(%1)}");
+        case Fn::LTrim: return QStringLiteral("{fn LTRIM(%1)}");
+        case Fn::Trim: return QStringLiteral("{fn LTRIM({fn RTRIM(%1)})}");
+        case Fn::Upper: return QStringLiteral("{fn UCASE(%1)}");
+        case Fn::Lower: return QStringLiteral("{fn LCASE(%1)}");
+        case Fn::Substr2:
+            return QStringLiteral("{fn SUBSTRING(%1, %2, {fn CHAR_LENGTH(%1)})}");
+        case Fn::Substr3: return QStringLiteral("{fn SUBSTRING(%1, %2, %3)}");
+        case Fn::ToText: return QStringLiteral("{fn CONVERT(%1, SQL_VARCHAR)}");
+        case Fn::ToNumber: return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");
+        case Fn::Truncate: return QStringLiteral("{fn CONVERT({fn TRUNCATE(%1, 0)}, SQL_BIGINT)}");
+        case Fn::Round1: return QStringLiteral("{fn ROUND({fn CONVERT(%1, SQL_DOUBLE)}, 0)}");
+        case Fn::Round2: return QStringLiteral("{fn ROUND({fn CONVERT(%1, SQL_DOUBLE)}, %2)}");
+        case Fn::Year: return QStringLiteral("{fn YEAR(%1)}");
+        case Fn::Month: return QStringLiteral("{fn MONTH(%1)}");
+        case Fn::Day: return QStringLiteral("{fn DAYOFMONTH(%1)}");
+        case Fn::Concat: return QStringLiteral("{fn CONCAT(%1, %2)}");
+        case Fn::Divide:
+            return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)} / NULLIF(%2, 0)");
+        case Fn::Like:
+            return QStringLiteral("({fn LCASE(%1)} LIKE {fn LCASE(%2)} {escape '!'})");
+        }
+        return {};
+    }
+    bool infixConcat() const override { return false; }
+};
+
+} // namespace
+
+const SqlDialect &sqliteDialect()
+{
+    static const SqliteDialect dialect;
+    return dialect;
+}
+
+const SqlDialect &postgresDialect()
+{
+    static const PostgresDialect dialect;
+    return dialect;
+}
+
+const SqlDialect &mariadbDialect()
+{
+    static const MariadbDialect dialect;
+    return dialect;
+}
+
+const SqlDialect &odbcDialect()
+{
+    static const OdbcDialect dialect;
+    return dialect;
+}
+
+const SqlDialect &dialectForDbms(const QString &dbmsName)
+{
+    const QString name = dbmsName.trimmed();
+    if (name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
+        return postgresDialect();
+    if (name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
+        || name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
+        return mariadbDialect();
+    if (name.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        return sqliteDialect();
+    return odbcDialect();
+}
+
+} // namespace orv::data

@@ -1,0 +1,64 @@
+#pragma once
+
+// How one kind of database spells what the expression compiler writes. The compiler asks the
+// dialect for a pattern and fills in its operands: %1, %2 and %3 stand for the operands' SQL,
+// every other character is the dialect's own text. One dialect per kind of source, chosen when
+// the connection opens (dialectForDbms).
+#include <QString>
+
+namespace orv::data {
+
+enum class Fn {
+    Length,   // characters of a text
+    RTrim,    // trailing blanks dropped
+    LTrim,    // leading blanks dropped
+    Trim,     // both
+    Upper,
+    Lower,
+    Substr2,  // text from %2 on (1-based)
+    Substr3,  // %3 characters from %2 on
+    ToText,   // a value as text
+    ToNumber, // a text read as a number (Val)
+    Truncate, // the whole part of a number, as an integer (Int truncates towards zero)
+    Round1,   // to a whole number
+    Round2,   // to %2 places
+    Year,     // parts of an ISO date text (or a date), as integers
+    Month,
+    Day,
+    Concat,   // %1 followed by %2
+    Divide,   // %1 / %2 as real numbers, null when %2 is 0
+    Like,     // %1 matches the LIKE pattern %2 (escape character !), letter case ignored
+};
+
+class SqlDialect
+{
+public:
+    virtual ~SqlDialect() = default;
+
+    // For messages and tests: "SQLite", "PostgreSQL", "MariaDB", "ODBC".
+    virtual QString name() const = 0;
+    virtual QString pattern(Fn fn) const = 0;
+    // A table or column name as the catalog spells it, quoted.
+    virtual QString quoteIdentifier(const QString &name) const;
+    // True when Concat is the infix || (the compiler then keeps a + b + c flat).
+    virtual bool infixConcat() const { return true; }
+    // Added after an ORDER BY term so that nulls sort first going up and last going down,
+    // as SQLite and MariaDB sort them.
+    virtual QString nullsOrder(bool descending) const
+    {
+        Q_UNUSED(descending);
+        return {};
+    }
+};
+
+// SQLite, natively or through its ODBC driver.
+const SqlDialect &sqliteDialect();
+const SqlDialect &postgresDialect();
+const SqlDialect &mariadbDialect();
+// Any other ODBC source: ODBC's scalar function escapes ({fn ...}).
+const SqlDialect &odbcDialect();
+
+// The dialect for a DBMS name as an ODBC driver reports it (SQL_DBMS_NAME).
+const SqlDialect &dialectForDbms(const QString &dbmsName);
+
+} // namespace orv::data
