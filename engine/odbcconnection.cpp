@@ -272,7 +272,16 @@ public:
             return std::nullopt;
         }
         SQLCHAR types[] = "TABLE,VIEW";
-        if (!SQL_SUCCEEDED(SQLTables(stmt, nullptr, 0, nullptr, 0, nullptr, 0, types, SQL_NTS))) {
+        // The current database's tables only: some drivers list every database's otherwise.
+        SQLCHAR catalog[256] = {};
+        SQLINTEGER catalogLength = 0;
+        const bool haveCatalog = SQL_SUCCEEDED(SQLGetConnectAttr(
+                                     m_dbc, SQL_ATTR_CURRENT_CATALOG, catalog,
+                                     SQLINTEGER(sizeof catalog - 1), &catalogLength))
+            && catalog[0];
+        if (!SQL_SUCCEEDED(SQLTables(stmt, haveCatalog ? catalog : nullptr,
+                                     haveCatalog ? SQL_NTS : 0, nullptr, 0, nullptr, 0, types,
+                                     SQL_NTS))) {
             *error = diagnostics(SQL_HANDLE_STMT, stmt);
             SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return std::nullopt;
@@ -283,6 +292,7 @@ public:
             const auto t = cursor.text(2);
             names << QString::fromUtf8(t.data(), qsizetype(t.size()));
         }
+        names.removeDuplicates(); // the same name in two schemas
         return names;
     }
 

@@ -39,6 +39,8 @@ public:
         case Fn::Concat: return QStringLiteral("%1 || %2");
         case Fn::Divide: return QStringLiteral("CAST(%1 AS REAL) / %2"); // x / 0 is null here
         case Fn::Like: return QStringLiteral("(%1 LIKE %2 ESCAPE '!')"); // ignores ASCII case
+        case Fn::IntegerValue:
+        case Fn::RealValue: return QStringLiteral("%1");
         }
         return {};
     }
@@ -78,6 +80,9 @@ public:
         case Fn::Divide:
             return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) / NULLIF(%2, 0)");
         case Fn::Like: return QStringLiteral("(%1 ILIKE %2 ESCAPE '!')");
+        // The server types a placeholder by where it stands.
+        case Fn::IntegerValue:
+        case Fn::RealValue: return QStringLiteral("%1");
         }
         return {};
     }
@@ -105,9 +110,10 @@ public:
         case Fn::ToText: return QStringLiteral("CAST(%1 AS CHAR)");
         case Fn::ToNumber: return QStringLiteral("(%1 + 0)");
         case Fn::Truncate: return QStringLiteral("CAST(TRUNCATE(%1, 0) AS SIGNED)");
-        // A whole-number argument would give a whole number back; SQLite gives a real.
-        case Fn::Round1: return QStringLiteral("ROUND(CAST(%1 AS DOUBLE))");
-        case Fn::Round2: return QStringLiteral("ROUND(CAST(%1 AS DOUBLE), %2)");
+        // ROUND of a DOUBLE rounds halves to even, of a DECIMAL away from zero as SQLite
+        // does; and a whole-number argument would give a whole number back.
+        case Fn::Round1: return QStringLiteral("ROUND(CAST(%1 AS DECIMAL(65,30)))");
+        case Fn::Round2: return QStringLiteral("ROUND(CAST(%1 AS DECIMAL(65,30)), %2)");
         case Fn::Year: return QStringLiteral("YEAR(%1)");
         case Fn::Month: return QStringLiteral("MONTH(%1)");
         case Fn::Day: return QStringLiteral("DAYOFMONTH(%1)");
@@ -115,6 +121,10 @@ public:
         case Fn::Concat: return QStringLiteral("CONCAT(%1, %2)");
         case Fn::Divide: return QStringLiteral("CAST(%1 AS DOUBLE) / NULLIF(%2, 0)");
         case Fn::Like: return QStringLiteral("(LOWER(%1) LIKE LOWER(%2) ESCAPE '!')");
+        // An untyped placeholder makes the server compute in DECIMAL: ORDERNO + 1 would be
+        // a real.
+        case Fn::IntegerValue: return QStringLiteral("CAST(%1 AS SIGNED)");
+        case Fn::RealValue: return QStringLiteral("CAST(%1 AS DOUBLE)");
         }
         return {};
     }
@@ -156,6 +166,8 @@ public:
             return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)} / NULLIF(%2, 0)");
         case Fn::Like:
             return QStringLiteral("({fn LCASE(%1)} LIKE {fn LCASE(%2)} {escape '!'})");
+        case Fn::IntegerValue: return QStringLiteral("{fn CONVERT(%1, SQL_BIGINT)}");
+        case Fn::RealValue: return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");
         }
         return {};
     }

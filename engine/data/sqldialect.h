@@ -28,6 +28,8 @@ enum class Fn {
     Concat,   // %1 followed by %2
     Divide,   // %1 / %2 as real numbers, null when %2 is 0
     Like,     // %1 matches the LIKE pattern %2 (escape character !), letter case ignored
+    IntegerValue, // a bound whole number (%1 is its placeholder)
+    RealValue,    // a bound real number
 };
 
 class SqlDialect

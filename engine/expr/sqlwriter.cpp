@@ -66,6 +66,8 @@ SqlWriter::SqlWriter(const FieldResolver &fields, const ParamResolver &params,
 SqlFragment SqlWriter::apply(data::Fn fn, const std::vector<SqlFragment> &operands)
 {
     const QString pattern = m_dialect.pattern(fn);
+    if (pattern == u"%1")
+        return operands.at(0);
     SqlFragment f;
     qsizetype from = 0;
     for (qsizetype i = 0; i + 1 < pattern.size(); ++i) {
@@ -115,6 +117,10 @@ SqlFragment SqlWriter::bind(const QVariant &v, ValueType type)
 {
     SqlFragment f = SqlFragment::leaf(QStringLiteral("?"));
     f.binds.append(v);
+    if (v.typeId() == QMetaType::LongLong)
+        f = apply(Fn::IntegerValue, {f});
+    else if (v.typeId() == QMetaType::Double)
+        f = apply(Fn::RealValue, {f});
     f.type = type;
     return f;
 }

@@ -1,0 +1,238 @@
+// The same reports over the SQLite file and over real database servers (PostgreSQL with the
+// tables in lower case, MariaDB in upper case) must give the same bytes. The servers come from
+// tests/engine/servers.sh; without them these tests skip, unless ORVANTA_REQUIRE_SERVERS=1.
+#include "ttrptfixture.h"
+
+#include <QTest>
+
+using orv::test::readAll;
+
+namespace {
+
+// One report per expression, each over ORDERS joined to CUSTOMERS, sorted by ORDERNO.
+struct Expr
+{
+    const char *tag;
+    const char *field;
+};
+
+const Expr kExprs[] = {
+    {"integer field", "ORDERNO"},
+    {"real field", "AMT"},
+    {"text field with nulls", "NOTE"},
+    {"joined Unicode text", "CUST.NAME"},
+    {"real times integer", "AMT * 2"},
+    {"integer plus", "ORDERNO + 1"},
+    {"integer minus", "ORDERNO - CUSTNO * 2"},
+    {"division", "AMT / 4"},
+    {"whole division", "ORDERNO / 2"},
+    {"division by zero", "ORDERNO / (CUSTNO - CUSTNO)"},
+    {"negation", "-AMT"},
+    {"real literal", "AMT * .5"},
+    {"Int truncates", "Int(AMT / 4)"},
+    {"Int truncates negatives", "Int(-AMT / 4)"},
+    {"Round places", "Round(AMT / 3, 2)"},
+    {"Round whole", "Round(AMT / 4)"},
+    {"Round integer", "Round(ORDERNO, 1)"},
+    {"Abs", "Abs(CUSTNO - 3)"},
+    {"Upper", "Upper(CUST.NAME)"},
+    {"Len Unicode", "Len(CUST.NAME)"},
+    {"Left", "Left(CUST.NAME, 3)"},
+    {"Right", "Right(CUST.NAME, 4)"},
+    {"Right longer than text", "Right(CUST.NAME, 40)"},
+    {"Substr from", "Substr(CUST.NAME, 3)"},
+    {"Substr length", "Substr(CUST.NAME, 2, 3)"},
+    {"Trim", "Trim('  x  ') + '|'"},
+    {"LTrim", "LTrim('  x  ') + '|'"},
+    {"AllTrim", "AllTrim('  x  ') + '|'"},
+    {"Str of integer", "Str(ORDERNO)"},
+    {"Val", "Val('12.5') * 2"},
+    {"Iif", "Iif(AMT > 100, 'big', 'small')"},
+    {"Nvl", "Nvl(NOTE, '-')"},
+    {"InList", "InList(CUSTNO, 1, 3, 5)"},
+    {"InRange", "InRange(AMT, 50, 100)"},
+    {"IsNull", "IsNull(NOTE)"},
+    {"Like ignores case", "Like('*A*', CUST.NAME)"},
+    {"Like one character", "Like('?elta', CUST.NAME)"},
+    {"Like Unicode", "Like('*Straße', CUST.NAME)"},
+    {"Like percent is no wildcard", "Like('%', CUST.NAME)"},
+    {"Year", "Year({2025-01-31})"},
+    {"Month", "Month({01/31/25})"},
+    {"Day", "Day('2025-03-04')"},
+    {"concatenation", "'Name: ' + CUST.NAME + '.'"},
+    {"text parameter", "@Who + '!'"},
+    {"number parameter", "AMT - @MinAmt"},
+    {"condition as value", "Not (CUSTNO = 1) .AND. AMT > 100 .OR. CUSTNO = 2"},
+    {"comparison of texts", "CUST.NAME < 'Delta'"},
+};
+
+QByteArray exprLibrary()
+{
+    QByteArray toml;
+    int i = 0;
+    for (const Expr &e : kExprs) {
+        QByteArray field = e.field;
+        field.replace('\\', "\\\\").replace('"', "\\\"");
+        toml += "[[report]]\nname = \"E" + QByteArray::number(i++) + "\"\n"
+                "datasource = \"test.sqlite\"\nmaster = \"ORDERS\"\nsort = [\"ORDERNO\"]\n"
+                "parameters = { MinAmt = 100, Who = \"Zoë\" }\n"
+                "  [[report.join]]\n  alias = \"CUST\"\n  table = \"CUSTOMERS\"\n"
+                "  on = \"CUSTNO = CUST.CUSTNO\"\n"
+                "  [[report.column]]\n  field = \"ORDERNO\"\n"
+                "  [[report.column]]\n  field = \""
+            + field + "\"\n  name = \"X\"\n\n";
+    }
+    // The same report written with lower-case names: the catalogs spell them otherwise.
+    toml += "[[report]]\nname = \"lower\"\ndatasource = \"test.sqlite\"\nmaster = \"orders\"\n"
+            "filter = \"amt >= @MinAmt .AND. Like('*a*', cust.name)\"\n"
+            "sort = [\"cust.name DESC\", \"orderno\"]\nparameters = { MinAmt = 50 }\n"
+            "  [[report.join]]\n  alias = \"cust\"\n  table = \"customers\"\n"
+            "  on = \"custno = cust.custno\"\n"
+            "  [[report.column]]\n  field = \"orderno\"\n"
+            "  [[report.column]]\n  field = \"cust.name\"\n"
+            "  [[report.column]]\n  field = \"note\"\n\n";
+    // Hostile texts go in as filters and parameter values.
+    toml += "[[report]]\nname = \"Hostile\"\ndatasource = \"test.sqlite\"\nmaster = \"CUSTOMERS\"\n"
+            "filter = \"NAME <> @Name\"\nsort = [\"CUSTNO\"]\nparameters = { Name = \"x\" }\n"
+            "  [[report.column]]\n  field = \"NAME\"\n\n";
+    toml += "[[report]]\nname = \"Count\"\ndatasource = \"test.sqlite\"\nmaster = \"CUSTOMERS\"\n"
+            "sort = [\"CUSTNO\"]\n  [[report.column]]\n  field = \"CUSTNO\"\n"
+            "  [[report.column]]\n  field = \"NAME\"\n";
+    return toml;
+}
+
+} // namespace
+
+class ServersTest final : public QObject
+{
+    Q_OBJECT
+
+private:
+    orv::test::Ttrpt api;
+    QTemporaryDir dir;
+    QString library;
+    QStringList dsns;
+    QString user, password;
+    int runs = 0;
+
+    // The CSV of the report over the source ("" = the library's SQLite file).
+    QByteArray csv(const QString &report, const QString &source, const QByteArray &filter = {},
+                   const QByteArray &param = {}, QByteArray *failure = nullptr)
+    {
+        const int32_t h = source.isEmpty() ? api.open(library, report)
+                                           : api.open(library, report, source, user, password);
+        if (!h) {
+            if (failure)
+                *failure = "open: " + api.error(0, 200).message.toUtf8();
+            return {};
+        }
+        if (!filter.isEmpty()) {
+            api.setFilter(h, filter.constData());
+            api.setFilterUsage(h, 'O');
+        }
+        if (!param.isEmpty())
+            api.setUserParam(h, "Name", param.constData());
+        const QString file = dir.filePath(QStringLiteral("out%1.csv").arg(++runs));
+        const auto r = api.run(h, 'C', file);
+        api.endReport(h);
+        if (!r.ok) {
+            if (failure)
+                *failure = r.code + ": " + r.message.toUtf8();
+            return {};
+        }
+        return readAll(file);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        const QByteArray odbcIni = qgetenv("ORVANTA_ODBCINI");
+        dsns = QString::fromUtf8(qgetenv("ORVANTA_SERVER_DSNS")).split(u' ', Qt::SkipEmptyParts);
+        if (odbcIni.isEmpty() || dsns.isEmpty()) {
+            if (qgetenv("ORVANTA_REQUIRE_SERVERS") == "1")
+                QFAIL("ORVANTA_REQUIRE_SERVERS=1 but ORVANTA_ODBCINI and ORVANTA_SERVER_DSNS are not set");
+            QSKIP("No database servers: PostgreSQL and MariaDB are not tested. To test them, run "
+                  "eval \"$(tests/engine/servers.sh start)\" and then this test.");
+        }
+        user = QString::fromUtf8(qgetenv("ORVANTA_SERVER_USER"));
+        password = QString::fromUtf8(qgetenv("ORVANTA_SERVER_PASSWORD"));
+        QString error;
+        QVERIFY2(orv::test::makeScratch(dir, &error), qPrintable(error));
+        library = dir.filePath(QStringLiteral("servers.toml"));
+        QFile f(library);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(exprLibrary());
+        f.close();
+        qputenv("ODBCINI", odbcIni);
+        qputenv("ODBCSYSINI", QFileInfo(QString::fromUtf8(odbcIni)).absolutePath().toUtf8());
+        QVERIFY2(api.load(), qPrintable(api.library.errorString() + api.missing.join(u' ')));
+        api.initRuntimeInstance();
+    }
+    void cleanupTestCase()
+    {
+        if (api.endRuntimeInstance)
+            api.endRuntimeInstance();
+    }
+
+    void sameBytesFromEverySource_data()
+    {
+        QTest::addColumn<QString>("report");
+        int i = 0;
+        for (const Expr &e : kExprs)
+            QTest::newRow(e.tag) << QStringLiteral("E%1").arg(i++);
+        QTest::newRow("lower-case library") << QStringLiteral("lower");
+    }
+    void sameBytesFromEverySource()
+    {
+        QFETCH(QString, report);
+        QByteArray failure;
+        const QByteArray expected = csv(report, {}, {}, {}, &failure);
+        QVERIFY2(!expected.isEmpty(), failure.constData());
+        for (const QString &dsn : std::as_const(dsns)) {
+            const QByteArray got = csv(report, dsn, {}, {}, &failure);
+            QVERIFY2(!got.isEmpty(), qPrintable(dsn + u": " + QString::fromUtf8(failure)));
+            QVERIFY2(got == expected, qPrintable(dsn + u" gave\n" + QString::fromUtf8(got)
+                                                 + u"\nSQLite gave\n" + QString::fromUtf8(expected)));
+        }
+    }
+
+    // Each text is a filter or a parameter value: the run gives rows or fails with "R", and
+    // the table is whole afterwards.
+    void hostileTextsChangeNothing_data()
+    {
+        QTest::addColumn<QByteArray>("filter");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("statement after a filter") << QByteArray("NAME = 'x'; DROP TABLE CUSTOMERS") << QByteArray();
+        QTest::newRow("comment in a filter") << QByteArray("NAME = 'x' -- ") << QByteArray();
+        QTest::newRow("quote in a literal") << QByteArray("NAME = 'x'' OR 1=1 OR ''a'") << QByteArray();
+        QTest::newRow("backslash quote") << QByteArray("NAME = 'x\\' OR 1=1 -- '") << QByteArray();
+        QTest::newRow("function that is not ours") << QByteArray("pg_sleep(5) = 0") << QByteArray();
+        QTest::newRow("subquery") << QByteArray("(SELECT 1) = 1") << QByteArray();
+        QTest::newRow("value with a statement") << QByteArray() << QByteArray("x'); DELETE FROM CUSTOMERS; --");
+        QTest::newRow("value with backslash") << QByteArray() << QByteArray("\\'; DROP TABLE CUSTOMERS; #");
+        QTest::newRow("value as number text") << QByteArray() << QByteArray("1 OR 1=1");
+    }
+    void hostileTextsChangeNothing()
+    {
+        QFETCH(QByteArray, filter);
+        QFETCH(QByteArray, value);
+        QByteArray failure;
+        QByteArray sqliteResult;
+        for (const QString &dsn : QStringList{QString()} + dsns) {
+            const QByteArray before = csv(QStringLiteral("Count"), dsn, {}, {}, &failure);
+            QVERIFY2(!before.isEmpty(), failure.constData());
+            failure.clear();
+            const QByteArray got = csv(QStringLiteral("Hostile"), dsn, filter, value, &failure);
+            if (got.isEmpty())
+                QVERIFY2(failure.startsWith("R: "), qPrintable(dsn + u": " + QString::fromUtf8(failure)));
+            if (dsn.isEmpty())
+                sqliteResult = got;
+            else
+                QCOMPARE(got, sqliteResult);
+            QCOMPARE(csv(QStringLiteral("Count"), dsn, {}, {}, &failure), before);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(ServersTest)
+#include "tst_servers.moc"
