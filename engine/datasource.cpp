@@ -53,9 +53,9 @@ std::optional<QStringList> Connection::tableColumns(const QString &table, QStrin
         return *cached;
     // The columns of a statement's result are the table's columns as the catalog spells
     // them, on every source, and no driver's catalog call is needed.
-    auto cursor = execute(QStringLiteral("SELECT * FROM ") + quoteTable(name)
-                              + QStringLiteral(" WHERE 1=0"),
-                          {}, error);
+    auto cursor =
+        execute(QStringLiteral("SELECT * FROM ") + quoteTable(name) + QStringLiteral(" WHERE 1=0"),
+                {}, error);
     if (!cursor)
         return std::nullopt;
     QStringList names;

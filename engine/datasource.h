@@ -4,12 +4,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-
-#include <sqldialect.h>
-
 #include <functional>
 #include <memory>
 #include <optional>
+#include <sqldialect.h>
 #include <string_view>
 
 namespace orv::engine {

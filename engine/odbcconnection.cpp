@@ -1,15 +1,12 @@
 // ODBC data sources through the unixODBC C API (narrow calls, UTF-8 texts).
 #include "datasource.h"
 
-#include <numbertext.h>
-
 #include <QDate>
 #include <QDateTime>
-
+#include <cstdlib>
+#include <numbertext.h>
 #include <sql.h>
 #include <sqlext.h>
-
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -190,8 +187,10 @@ public:
     {
         SQLCHAR name[256] = {};
         SQLSMALLINT length = 0;
-        if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
-            m_dialect = &data::dialectForDbms(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+        if (SQL_SUCCEEDED(
+                SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+            m_dialect =
+                &data::dialectForDbms(QString::fromUtf8(reinterpret_cast<const char *>(name)));
     }
     const data::SqlDialect &dialect() const override { return *m_dialect; }
     ~OdbcConnection() override
@@ -275,10 +274,10 @@ public:
         // The current database's tables only: some drivers list every database's otherwise.
         SQLCHAR catalog[256] = {};
         SQLINTEGER catalogLength = 0;
-        const bool haveCatalog = SQL_SUCCEEDED(SQLGetConnectAttr(
-                                     m_dbc, SQL_ATTR_CURRENT_CATALOG, catalog,
-                                     SQLINTEGER(sizeof catalog - 1), &catalogLength))
-            && catalog[0];
+        const bool haveCatalog =
+            SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_CURRENT_CATALOG, catalog,
+                                            SQLINTEGER(sizeof catalog - 1), &catalogLength)) &&
+            catalog[0];
         if (!SQL_SUCCEEDED(SQLTables(stmt, haveCatalog ? catalog : nullptr,
                                      haveCatalog ? SQL_NTS : 0, nullptr, 0, nullptr, 0, types,
                                      SQL_NTS))) {

@@ -105,7 +105,9 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
     using namespace orv::expr;
     QueryResult result;
     const data::SqlDialect &dialect = *schema.dialect;
-    const auto quoteIdentifier = [&dialect](const QString &name) { return dialect.quoteIdentifier(name); };
+    const auto quoteIdentifier = [&dialect](const QString &name) {
+        return dialect.quoteIdentifier(name);
+    };
     const auto quoteTableName = [&dialect](const QString &table) {
         QStringList parts;
         for (const QString &part : table.split(u'.'))
@@ -197,8 +199,9 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
             result.error = describe(QStringLiteral("Sort %1").arg(text), compiled.error);
             return result;
         }
-        order << compiled.compiled.sql + direction
-                + dialect.nullsOrder(direction.compare(QStringLiteral(" DESC"), Qt::CaseInsensitive) == 0);
+        order << compiled.compiled.sql + direction +
+                     dialect.nullsOrder(
+                         direction.compare(QStringLiteral(" DESC"), Qt::CaseInsensitive) == 0);
         orderBinds << compiled.compiled.binds;
     }
 

@@ -2,15 +2,13 @@
 
 #include "reportdefinition.h"
 
-#include <sqldialect.h>
-
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
-
 #include <functional>
 #include <optional>
+#include <sqldialect.h>
 
 namespace orv::engine {
 

@@ -2,15 +2,13 @@
 // export depends on.
 #include "datasource.h"
 
-#include <numbertext.h>
-
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
-
+#include <numbertext.h>
 #include <sqlite3.h>
-
 #include <string>
+#include <unicodetext.h>
 #include <vector>
 
 namespace orv::engine {
@@ -19,6 +17,63 @@ namespace {
 QString lastError(sqlite3 *db)
 {
     return QString::fromUtf8(sqlite3_errmsg(db));
+}
+
+QString argText(sqlite3_value *value)
+{
+    const auto *p = reinterpret_cast<const char *>(sqlite3_value_text(value));
+    return QString::fromUtf8(p, p ? sqlite3_value_bytes(value) : 0);
+}
+
+void resultText(sqlite3_context *context, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    sqlite3_result_text64(context, bytes.constData(), sqlite3_uint64(bytes.size()),
+                          SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// UPPER and LOWER for every letter, not ASCII only; null stays null.
+void caseFunction(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const bool upper = sqlite3_user_data(context) != nullptr;
+    const QString text = argText(argv[0]);
+    resultText(context, upper ? data::upperText(text) : data::lowerText(text));
+}
+
+// x LIKE y [ESCAPE z] calls like(y, x[, z]).
+void likeFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
+{
+    for (int i = 0; i < argc; ++i) {
+        if (sqlite3_value_type(argv[i]) == SQLITE_NULL) {
+            sqlite3_result_null(context);
+            return;
+        }
+    }
+    char32_t escape = 0;
+    if (argc == 3) {
+        const QList<uint> e = argText(argv[2]).toUcs4();
+        if (e.size() != 1) {
+            sqlite3_result_error(context, "ESCAPE expression must be a single character", -1);
+            return;
+        }
+        escape = e.front();
+    }
+    sqlite3_result_int(context,
+                       data::likeMatch(argText(argv[0]), argText(argv[1]), escape) ? 1 : 0);
+}
+
+void useUnicodeText(sqlite3 *db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    static int upper = 1;
+    sqlite3_create_function(db, "upper", 1, flags, &upper, caseFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "lower", 1, flags, nullptr, caseFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 2, flags, nullptr, likeFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "like", 3, flags, nullptr, likeFunction, nullptr, nullptr);
 }
 
 // A column's declared type as SQLite reads it (the type name decides, by the words it
@@ -245,6 +300,7 @@ std::unique_ptr<Connection> openSqlite(const QString &path, QString *error)
         sqlite3_close_v2(db);
         return nullptr;
     }
+    useUnicodeText(db);
     return std::make_unique<SqliteConnection>(db);
 }
 

@@ -20,27 +20,49 @@ public:
     QString pattern(Fn fn) const override
     {
         switch (fn) {
-        case Fn::Length: return QStringLiteral("LENGTH(%1)");
-        case Fn::RTrim: return QStringLiteral("RTRIM(%1)");
-        case Fn::LTrim: return QStringLiteral("LTRIM(%1)");
-        case Fn::Trim: return QStringLiteral("TRIM(%1)");
-        case Fn::Upper: return QStringLiteral("UPPER(%1)");
-        case Fn::Lower: return QStringLiteral("LOWER(%1)");
-        case Fn::Substr2: return QStringLiteral("SUBSTR(%1, %2)");
-        case Fn::Substr3: return QStringLiteral("SUBSTR(%1, %2, %3)");
-        case Fn::ToText: return QStringLiteral("CAST(%1 AS TEXT)");
-        case Fn::ToNumber: return QStringLiteral("CAST(%1 AS NUMERIC)");
-        case Fn::Truncate: return QStringLiteral("CAST(%1 AS INTEGER)");
-        case Fn::Round1: return QStringLiteral("ROUND(%1)");
-        case Fn::Round2: return QStringLiteral("ROUND(%1, %2)");
-        case Fn::Year: return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)");
-        case Fn::Month: return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)");
-        case Fn::Day: return QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)");
-        case Fn::Concat: return QStringLiteral("%1 || %2");
-        case Fn::Divide: return QStringLiteral("CAST(%1 AS REAL) / %2"); // x / 0 is null here
-        case Fn::Like: return QStringLiteral("(%1 LIKE %2 ESCAPE '!')"); // ignores ASCII case
+        case Fn::Length:
+            return QStringLiteral("LENGTH(%1)");
+        case Fn::RTrim:
+            return QStringLiteral("RTRIM(%1)");
+        case Fn::LTrim:
+            return QStringLiteral("LTRIM(%1)");
+        case Fn::Trim:
+            return QStringLiteral("TRIM(%1)");
+        case Fn::Upper:
+            return QStringLiteral("UPPER(%1)");
+        case Fn::Lower:
+            return QStringLiteral("LOWER(%1)");
+        case Fn::Substr2:
+            return QStringLiteral("SUBSTR(%1, %2)");
+        case Fn::Substr3:
+            return QStringLiteral("SUBSTR(%1, %2, %3)");
+        case Fn::ToText:
+            return QStringLiteral("CAST(%1 AS TEXT)");
+        case Fn::ToNumber:
+            return QStringLiteral("CAST(%1 AS NUMERIC)");
+        case Fn::Truncate:
+            return QStringLiteral("CAST(%1 AS INTEGER)");
+        case Fn::Round1:
+            return QStringLiteral("ROUND(%1)");
+        case Fn::Round2:
+            return QStringLiteral("ROUND(%1, %2)");
+        case Fn::Year:
+            return QStringLiteral("CAST(strftime('%Y', %1) AS INTEGER)");
+        case Fn::Month:
+            return QStringLiteral("CAST(strftime('%m', %1) AS INTEGER)");
+        case Fn::Day:
+            return QStringLiteral("CAST(strftime('%d', %1) AS INTEGER)");
+        case Fn::Concat:
+            return QStringLiteral("%1 || %2");
+        case Fn::Divide:
+            return QStringLiteral("CAST(%1 AS REAL) / %2"); // x / 0 is null here
+        // Our SQLite connection's LIKE, UPPER and LOWER know every letter (unicodetext.h);
+        // SQLite's own know ASCII letters only.
+        case Fn::Like:
+            return QStringLiteral("(%1 LIKE %2 ESCAPE '!')");
         case Fn::IntegerValue:
-        case Fn::RealValue: return QStringLiteral("%1");
+        case Fn::RealValue:
+            return QStringLiteral("%1");
         }
         return {};
     }
@@ -53,36 +75,53 @@ public:
     QString pattern(Fn fn) const override
     {
         switch (fn) {
-        case Fn::Length: return QStringLiteral("LENGTH(%1)");
-        case Fn::RTrim: return QStringLiteral("RTRIM(%1)");
-        case Fn::LTrim: return QStringLiteral("LTRIM(%1)");
-        case Fn::Trim: return QStringLiteral("TRIM(%1)");
-        case Fn::Upper: return QStringLiteral("UPPER(%1)");
-        case Fn::Lower: return QStringLiteral("LOWER(%1)");
+        case Fn::Length:
+            return QStringLiteral("LENGTH(%1)");
+        case Fn::RTrim:
+            return QStringLiteral("RTRIM(%1)");
+        case Fn::LTrim:
+            return QStringLiteral("LTRIM(%1)");
+        case Fn::Trim:
+            return QStringLiteral("TRIM(%1)");
+        case Fn::Upper:
+            return QStringLiteral("UPPER(%1)");
+        case Fn::Lower:
+            return QStringLiteral("LOWER(%1)");
         // Values are bound as 64-bit numbers; SUBSTR takes 32-bit ones only.
-        case Fn::Substr2: return QStringLiteral("SUBSTR(CAST(%1 AS TEXT), CAST(%2 AS INTEGER))");
+        case Fn::Substr2:
+            return QStringLiteral("SUBSTR(CAST(%1 AS TEXT), CAST(%2 AS INTEGER))");
         case Fn::Substr3:
             return QStringLiteral(
                 "SUBSTR(CAST(%1 AS TEXT), CAST(%2 AS INTEGER), CAST(%3 AS INTEGER))");
-        case Fn::ToText: return QStringLiteral("CAST(%1 AS TEXT)");
-        case Fn::ToNumber: return QStringLiteral("CAST(%1 AS NUMERIC)");
+        case Fn::ToText:
+            return QStringLiteral("CAST(%1 AS TEXT)");
+        case Fn::ToNumber:
+            return QStringLiteral("CAST(%1 AS NUMERIC)");
         // CAST alone rounds here.
-        case Fn::Truncate: return QStringLiteral("CAST(TRUNC(%1) AS BIGINT)");
-        case Fn::Round1: return QStringLiteral("CAST(ROUND(CAST(%1 AS NUMERIC)) AS DOUBLE PRECISION)");
+        case Fn::Truncate:
+            return QStringLiteral("CAST(TRUNC(%1) AS BIGINT)");
+        case Fn::Round1:
+            return QStringLiteral("CAST(ROUND(CAST(%1 AS NUMERIC)) AS DOUBLE PRECISION)");
         // ROUND with places exists for NUMERIC only.
         case Fn::Round2:
             return QStringLiteral(
                 "CAST(ROUND(CAST(%1 AS NUMERIC), CAST(%2 AS INTEGER)) AS DOUBLE PRECISION)");
-        case Fn::Year: return QStringLiteral("CAST(EXTRACT(YEAR FROM CAST(%1 AS DATE)) AS INTEGER)");
-        case Fn::Month: return QStringLiteral("CAST(EXTRACT(MONTH FROM CAST(%1 AS DATE)) AS INTEGER)");
-        case Fn::Day: return QStringLiteral("CAST(EXTRACT(DAY FROM CAST(%1 AS DATE)) AS INTEGER)");
-        case Fn::Concat: return QStringLiteral("%1 || %2");
+        case Fn::Year:
+            return QStringLiteral("CAST(EXTRACT(YEAR FROM CAST(%1 AS DATE)) AS INTEGER)");
+        case Fn::Month:
+            return QStringLiteral("CAST(EXTRACT(MONTH FROM CAST(%1 AS DATE)) AS INTEGER)");
+        case Fn::Day:
+            return QStringLiteral("CAST(EXTRACT(DAY FROM CAST(%1 AS DATE)) AS INTEGER)");
+        case Fn::Concat:
+            return QStringLiteral("%1 || %2");
         case Fn::Divide:
             return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) / NULLIF(%2, 0)");
-        case Fn::Like: return QStringLiteral("(%1 ILIKE %2 ESCAPE '!')");
+        case Fn::Like:
+            return QStringLiteral("(%1 ILIKE %2 ESCAPE '!')");
         // The server types a placeholder by where it stands.
         case Fn::IntegerValue:
-        case Fn::RealValue: return QStringLiteral("%1");
+        case Fn::RealValue:
+            return QStringLiteral("%1");
         }
         return {};
     }
@@ -99,32 +138,53 @@ public:
     QString pattern(Fn fn) const override
     {
         switch (fn) {
-        case Fn::Length: return QStringLiteral("CHAR_LENGTH(%1)");
-        case Fn::RTrim: return QStringLiteral("RTRIM(%1)");
-        case Fn::LTrim: return QStringLiteral("LTRIM(%1)");
-        case Fn::Trim: return QStringLiteral("TRIM(%1)");
-        case Fn::Upper: return QStringLiteral("UPPER(%1)");
-        case Fn::Lower: return QStringLiteral("LOWER(%1)");
-        case Fn::Substr2: return QStringLiteral("SUBSTRING(%1, %2)");
-        case Fn::Substr3: return QStringLiteral("SUBSTRING(%1, %2, %3)");
-        case Fn::ToText: return QStringLiteral("CAST(%1 AS CHAR)");
-        case Fn::ToNumber: return QStringLiteral("(%1 + 0)");
-        case Fn::Truncate: return QStringLiteral("CAST(TRUNCATE(%1, 0) AS SIGNED)");
+        case Fn::Length:
+            return QStringLiteral("CHAR_LENGTH(%1)");
+        case Fn::RTrim:
+            return QStringLiteral("RTRIM(%1)");
+        case Fn::LTrim:
+            return QStringLiteral("LTRIM(%1)");
+        case Fn::Trim:
+            return QStringLiteral("TRIM(%1)");
+        case Fn::Upper:
+            return QStringLiteral("UPPER(%1)");
+        case Fn::Lower:
+            return QStringLiteral("LOWER(%1)");
+        case Fn::Substr2:
+            return QStringLiteral("SUBSTRING(%1, %2)");
+        case Fn::Substr3:
+            return QStringLiteral("SUBSTRING(%1, %2, %3)");
+        case Fn::ToText:
+            return QStringLiteral("CAST(%1 AS CHAR)");
+        case Fn::ToNumber:
+            return QStringLiteral("(%1 + 0)");
+        case Fn::Truncate:
+            return QStringLiteral("CAST(TRUNCATE(%1, 0) AS SIGNED)");
         // ROUND of a DOUBLE rounds halves to even, of a DECIMAL away from zero as SQLite
         // does; and a whole-number argument would give a whole number back.
-        case Fn::Round1: return QStringLiteral("ROUND(CAST(%1 AS DECIMAL(65,30)))");
-        case Fn::Round2: return QStringLiteral("ROUND(CAST(%1 AS DECIMAL(65,30)), %2)");
-        case Fn::Year: return QStringLiteral("YEAR(%1)");
-        case Fn::Month: return QStringLiteral("MONTH(%1)");
-        case Fn::Day: return QStringLiteral("DAYOFMONTH(%1)");
+        case Fn::Round1:
+            return QStringLiteral("ROUND(CAST(%1 AS DECIMAL(65,30)))");
+        case Fn::Round2:
+            return QStringLiteral("ROUND(CAST(%1 AS DECIMAL(65,30)), %2)");
+        case Fn::Year:
+            return QStringLiteral("YEAR(%1)");
+        case Fn::Month:
+            return QStringLiteral("MONTH(%1)");
+        case Fn::Day:
+            return QStringLiteral("DAYOFMONTH(%1)");
         // || is OR here unless the session says otherwise.
-        case Fn::Concat: return QStringLiteral("CONCAT(%1, %2)");
-        case Fn::Divide: return QStringLiteral("CAST(%1 AS DOUBLE) / NULLIF(%2, 0)");
-        case Fn::Like: return QStringLiteral("(LOWER(%1) LIKE LOWER(%2) ESCAPE '!')");
+        case Fn::Concat:
+            return QStringLiteral("CONCAT(%1, %2)");
+        case Fn::Divide:
+            return QStringLiteral("CAST(%1 AS DOUBLE) / NULLIF(%2, 0)");
+        case Fn::Like:
+            return QStringLiteral("(LOWER(%1) LIKE LOWER(%2) ESCAPE '!')");
         // An untyped placeholder makes the server compute in DECIMAL: ORDERNO + 1 would be
         // a real.
-        case Fn::IntegerValue: return QStringLiteral("CAST(%1 AS SIGNED)");
-        case Fn::RealValue: return QStringLiteral("CAST(%1 AS DOUBLE)");
+        case Fn::IntegerValue:
+            return QStringLiteral("CAST(%1 AS SIGNED)");
+        case Fn::RealValue:
+            return QStringLiteral("CAST(%1 AS DOUBLE)");
         }
         return {};
     }
@@ -144,30 +204,48 @@ public:
     QString pattern(Fn fn) const override
     {
         switch (fn) {
-        case Fn::Length: return QStringLiteral("{fn CHAR_LENGTH(%1)}");
-        case Fn::RTrim: return QStringLiteral("{fn RTRIM(%1)}");
-        case Fn::LTrim: return QStringLiteral("{fn LTRIM(%1)}");
-        case Fn::Trim: return QStringLiteral("{fn LTRIM({fn RTRIM(%1)})}");
-        case Fn::Upper: return QStringLiteral("{fn UCASE(%1)}");
-        case Fn::Lower: return QStringLiteral("{fn LCASE(%1)}");
+        case Fn::Length:
+            return QStringLiteral("{fn CHAR_LENGTH(%1)}");
+        case Fn::RTrim:
+            return QStringLiteral("{fn RTRIM(%1)}");
+        case Fn::LTrim:
+            return QStringLiteral("{fn LTRIM(%1)}");
+        case Fn::Trim:
+            return QStringLiteral("{fn LTRIM({fn RTRIM(%1)})}");
+        case Fn::Upper:
+            return QStringLiteral("{fn UCASE(%1)}");
+        case Fn::Lower:
+            return QStringLiteral("{fn LCASE(%1)}");
         case Fn::Substr2:
             return QStringLiteral("{fn SUBSTRING(%1, %2, {fn CHAR_LENGTH(%1)})}");
-        case Fn::Substr3: return QStringLiteral("{fn SUBSTRING(%1, %2, %3)}");
-        case Fn::ToText: return QStringLiteral("{fn CONVERT(%1, SQL_VARCHAR)}");
-        case Fn::ToNumber: return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");
-        case Fn::Truncate: return QStringLiteral("{fn CONVERT({fn TRUNCATE(%1, 0)}, SQL_BIGINT)}");
-        case Fn::Round1: return QStringLiteral("{fn ROUND({fn CONVERT(%1, SQL_DOUBLE)}, 0)}");
-        case Fn::Round2: return QStringLiteral("{fn ROUND({fn CONVERT(%1, SQL_DOUBLE)}, %2)}");
-        case Fn::Year: return QStringLiteral("{fn YEAR(%1)}");
-        case Fn::Month: return QStringLiteral("{fn MONTH(%1)}");
-        case Fn::Day: return QStringLiteral("{fn DAYOFMONTH(%1)}");
-        case Fn::Concat: return QStringLiteral("{fn CONCAT(%1, %2)}");
+        case Fn::Substr3:
+            return QStringLiteral("{fn SUBSTRING(%1, %2, %3)}");
+        case Fn::ToText:
+            return QStringLiteral("{fn CONVERT(%1, SQL_VARCHAR)}");
+        case Fn::ToNumber:
+            return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");
+        case Fn::Truncate:
+            return QStringLiteral("{fn CONVERT({fn TRUNCATE(%1, 0)}, SQL_BIGINT)}");
+        case Fn::Round1:
+            return QStringLiteral("{fn ROUND({fn CONVERT(%1, SQL_DOUBLE)}, 0)}");
+        case Fn::Round2:
+            return QStringLiteral("{fn ROUND({fn CONVERT(%1, SQL_DOUBLE)}, %2)}");
+        case Fn::Year:
+            return QStringLiteral("{fn YEAR(%1)}");
+        case Fn::Month:
+            return QStringLiteral("{fn MONTH(%1)}");
+        case Fn::Day:
+            return QStringLiteral("{fn DAYOFMONTH(%1)}");
+        case Fn::Concat:
+            return QStringLiteral("{fn CONCAT(%1, %2)}");
         case Fn::Divide:
             return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)} / NULLIF(%2, 0)");
         case Fn::Like:
             return QStringLiteral("({fn LCASE(%1)} LIKE {fn LCASE(%2)} {escape '!'})");
-        case Fn::IntegerValue: return QStringLiteral("{fn CONVERT(%1, SQL_BIGINT)}");
-        case Fn::RealValue: return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");
+        case Fn::IntegerValue:
+            return QStringLiteral("{fn CONVERT(%1, SQL_BIGINT)}");
+        case Fn::RealValue:
+            return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");
         }
         return {};
     }
@@ -205,8 +283,8 @@ const SqlDialect &dialectForDbms(const QString &dbmsName)
     const QString name = dbmsName.trimmed();
     if (name.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive))
         return postgresDialect();
-    if (name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive)
-        || name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
+    if (name.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
+        name.contains(QLatin1String("MySQL"), Qt::CaseInsensitive))
         return mariadbDialect();
     if (name.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
         return sqliteDialect();

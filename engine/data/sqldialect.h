@@ -9,10 +9,10 @@
 namespace orv::data {
 
 enum class Fn {
-    Length,   // characters of a text
-    RTrim,    // trailing blanks dropped
-    LTrim,    // leading blanks dropped
-    Trim,     // both
+    Length, // characters of a text
+    RTrim,  // trailing blanks dropped
+    LTrim,  // leading blanks dropped
+    Trim,   // both
     Upper,
     Lower,
     Substr2,  // text from %2 on (1-based)
@@ -25,9 +25,9 @@ enum class Fn {
     Year,     // parts of an ISO date text (or a date), as integers
     Month,
     Day,
-    Concat,   // %1 followed by %2
-    Divide,   // %1 / %2 as real numbers, null when %2 is 0
-    Like,     // %1 matches the LIKE pattern %2 (escape character !), letter case ignored
+    Concat,       // %1 followed by %2
+    Divide,       // %1 / %2 as real numbers, null when %2 is 0
+    Like,         // %1 matches the LIKE pattern %2 (escape character !), letter case ignored
     IntegerValue, // a bound whole number (%1 is its placeholder)
     RealValue,    // a bound real number
 };

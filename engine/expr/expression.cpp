@@ -10,8 +10,8 @@ namespace {
 
 enum class Target { Condition, Value };
 
-CompileResult compile(const QString &text, const FieldResolver &fields, const ParamResolver &params, Target target,
-                      const data::SqlDialect &dialect)
+CompileResult compile(const QString &text, const FieldResolver &fields, const ParamResolver &params,
+                      Target target, const data::SqlDialect &dialect)
 {
     CompileResult result;
     try {
@@ -28,8 +28,8 @@ CompileResult compile(const QString &text, const FieldResolver &fields, const Pa
 
 } // namespace
 
-CompileResult compileFilter(const QString &text, const FieldResolver &fields, const ParamResolver &params,
-                            const data::SqlDialect &dialect)
+CompileResult compileFilter(const QString &text, const FieldResolver &fields,
+                            const ParamResolver &params, const data::SqlDialect &dialect)
 {
     if (text.trimmed().isEmpty()) {
         CompileResult none;
@@ -39,8 +39,8 @@ CompileResult compileFilter(const QString &text, const FieldResolver &fields, co
     return compile(text, fields, params, Target::Condition, dialect);
 }
 
-CompileResult compileExpression(const QString &text, const FieldResolver &fields, const ParamResolver &params,
-                                const data::SqlDialect &dialect)
+CompileResult compileExpression(const QString &text, const FieldResolver &fields,
+                                const ParamResolver &params, const data::SqlDialect &dialect)
 {
     if (text.trimmed().isEmpty()) {
         CompileResult empty;

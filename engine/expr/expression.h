@@ -25,7 +25,8 @@
 //   InRange(x,a,b)      x BETWEEN a AND b
 //   InList(x,v1,...)    position of the first vi equal to x, 0 when none: InList(...) > 0
 //   Like(pattern,x)     * any text, ? one character; other characters stand for themselves.
-//                       Letter case is ignored on every source (SQLite: ASCII letters only)
+//                       Letter case is ignored on every source (through SQLite's own ODBC
+//                       driver: ASCII letters only)
 //   IsNull(x)  Iif(cond,a,b)  Nvl(x,y)
 //   Upper Lower Len, Trim/RTrim (trailing blanks) LTrim (leading) AllTrim (both)
 //   Left(s,n) Right(s,n) Substr(s,start[,len])  Str(x) Val(s)  Abs Int Round(x[,places])
@@ -34,11 +35,9 @@
 // "Expression nested too deeply" or "Expression too long" and a position.
 #include <QString>
 #include <QVariantList>
-
-#include <sqldialect.h>
-
 #include <functional>
 #include <optional>
+#include <sqldialect.h>
 
 namespace orv::expr {
 
@@ -71,11 +70,13 @@ using FieldResolver = std::function<std::optional<QString>(const QString &alias,
 using ParamResolver = std::function<std::optional<QString>(const QString &name)>;
 
 // A WHERE condition. An empty or blank text compiles to ok with an empty sql: no condition.
-CompileResult compileFilter(const QString &text, const FieldResolver &fields, const ParamResolver &params,
+CompileResult compileFilter(const QString &text, const FieldResolver &fields,
+                            const ParamResolver &params,
                             const data::SqlDialect &dialect = data::sqliteDialect());
 
 // A column value. An empty text is an error.
-CompileResult compileExpression(const QString &text, const FieldResolver &fields, const ParamResolver &params,
+CompileResult compileExpression(const QString &text, const FieldResolver &fields,
+                                const ParamResolver &params,
                                 const data::SqlDialect &dialect = data::sqliteDialect());
 
 // "name" with embedded double quotes doubled.

@@ -57,9 +57,7 @@ QString likePattern(const QString &wildcards)
 
 SqlWriter::SqlWriter(const FieldResolver &fields, const ParamResolver &params,
                      const data::SqlDialect &dialect)
-    : m_fields(fields)
-    , m_params(params)
-    , m_dialect(dialect)
+    : m_fields(fields), m_params(params), m_dialect(dialect)
 {
 }
 
@@ -252,7 +250,8 @@ SqlFragment SqlWriter::writeArithmetic(const Node &node)
         if (l.type == T::Number || r.type == T::Number)
             mismatch(node);
         if (m_dialect.infixConcat())
-            return typed(apply(Fn::Concat, {wrap(l, Prec::Concat), wrap(r, Prec::Unary)}), T::Text, Prec::Concat);
+            return typed(apply(Fn::Concat, {wrap(l, Prec::Concat), wrap(r, Prec::Unary)}), T::Text,
+                         Prec::Concat);
         return typed(apply(Fn::Concat, {l, r}), T::Text, Prec::Atom);
     }
     if (l.type == T::Text || r.type == T::Text)
@@ -288,7 +287,8 @@ SqlFragment SqlWriter::writeLike(const Node &node)
     else
         p << u"REPLACE(REPLACE(REPLACE(REPLACE(REPLACE(" << value(pattern)
           << u", '!', '!!'), '%', '!%'), '_', '!_'), '*', '%'), '?', '_')";
-    return typed(apply(Fn::Like, {wrap(subject, Prec::Add), wrap(p, Prec::Add)}), T::Bool, Prec::Atom);
+    return typed(apply(Fn::Like, {wrap(subject, Prec::Add), wrap(p, Prec::Add)}), T::Bool,
+                 Prec::Atom);
 }
 
 SqlFragment SqlWriter::writeCall(const Node &node)
@@ -381,7 +381,8 @@ SqlFragment SqlWriter::writeCall(const Node &node)
         type = T::Number;
     } else if (fn == u"round") {
         requireArgs(node, 1, 2);
-        f = node.args.size() == 2 ? apply(Fn::Round2, {arg(0), arg(1)}) : apply(Fn::Round1, {arg(0)});
+        f = node.args.size() == 2 ? apply(Fn::Round2, {arg(0), arg(1)})
+                                  : apply(Fn::Round1, {arg(0)});
         type = T::Number;
     } else if (fn == u"year" || fn == u"month" || fn == u"day") {
         requireArgs(node, 1, 1);

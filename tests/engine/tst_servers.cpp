@@ -36,6 +36,8 @@ const Expr kExprs[] = {
     {"Round integer", "Round(ORDERNO, 1)"},
     {"Abs", "Abs(CUSTNO - 3)"},
     {"Upper", "Upper(CUST.NAME)"},
+    {"Upper Unicode", "Upper('zoë ß')"},
+    {"Lower Unicode", "Lower(CUST.NAME)"},
     {"Len Unicode", "Len(CUST.NAME)"},
     {"Left", "Left(CUST.NAME, 3)"},
     {"Right", "Right(CUST.NAME, 4)"},
@@ -55,6 +57,7 @@ const Expr kExprs[] = {
     {"Like ignores case", "Like('*A*', CUST.NAME)"},
     {"Like one character", "Like('?elta', CUST.NAME)"},
     {"Like Unicode", "Like('*Straße', CUST.NAME)"},
+    {"Like Unicode ignores case", "Like('épsilon*', CUST.NAME)"},
     {"Like percent is no wildcard", "Like('%', CUST.NAME)"},
     {"Year", "Year({2025-01-31})"},
     {"Month", "Month({01/31/25})"},
@@ -73,14 +76,15 @@ QByteArray exprLibrary()
     for (const Expr &e : kExprs) {
         QByteArray field = e.field;
         field.replace('\\', "\\\\").replace('"', "\\\"");
-        toml += "[[report]]\nname = \"E" + QByteArray::number(i++) + "\"\n"
+        toml += "[[report]]\nname = \"E" + QByteArray::number(i++) +
+                "\"\n"
                 "datasource = \"test.sqlite\"\nmaster = \"ORDERS\"\nsort = [\"ORDERNO\"]\n"
                 "parameters = { MinAmt = 100, Who = \"Zoë\" }\n"
                 "  [[report.join]]\n  alias = \"CUST\"\n  table = \"CUSTOMERS\"\n"
                 "  on = \"CUSTNO = CUST.CUSTNO\"\n"
                 "  [[report.column]]\n  field = \"ORDERNO\"\n"
-                "  [[report.column]]\n  field = \""
-            + field + "\"\n  name = \"X\"\n\n";
+                "  [[report.column]]\n  field = \"" +
+                field + "\"\n  name = \"X\"\n\n";
     }
     // The same report written with lower-case names: the catalogs spell them otherwise.
     toml += "[[report]]\nname = \"lower\"\ndatasource = \"test.sqlite\"\nmaster = \"orders\"\n"
@@ -150,7 +154,8 @@ private Q_SLOTS:
         dsns = QString::fromUtf8(qgetenv("ORVANTA_SERVER_DSNS")).split(u' ', Qt::SkipEmptyParts);
         if (odbcIni.isEmpty() || dsns.isEmpty()) {
             if (qgetenv("ORVANTA_REQUIRE_SERVERS") == "1")
-                QFAIL("ORVANTA_REQUIRE_SERVERS=1 but ORVANTA_ODBCINI and ORVANTA_SERVER_DSNS are not set");
+                QFAIL("ORVANTA_REQUIRE_SERVERS=1 but ORVANTA_ODBCINI and ORVANTA_SERVER_DSNS are "
+                      "not set");
             QSKIP("No database servers: PostgreSQL and MariaDB are not tested. To test them, run "
                   "eval \"$(tests/engine/servers.sh start)\" and then this test.");
         }
@@ -191,8 +196,8 @@ private Q_SLOTS:
         for (const QString &dsn : std::as_const(dsns)) {
             const QByteArray got = csv(report, dsn, {}, {}, &failure);
             QVERIFY2(!got.isEmpty(), qPrintable(dsn + u": " + QString::fromUtf8(failure)));
-            QVERIFY2(got == expected, qPrintable(dsn + u" gave\n" + QString::fromUtf8(got)
-                                                 + u"\nSQLite gave\n" + QString::fromUtf8(expected)));
+            QVERIFY2(got == expected, qPrintable(dsn + u" gave\n" + QString::fromUtf8(got) +
+                                                 u"\nSQLite gave\n" + QString::fromUtf8(expected)));
         }
     }
 
@@ -202,14 +207,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("filter");
         QTest::addColumn<QByteArray>("value");
-        QTest::newRow("statement after a filter") << QByteArray("NAME = 'x'; DROP TABLE CUSTOMERS") << QByteArray();
+        QTest::newRow("statement after a filter")
+            << QByteArray("NAME = 'x'; DROP TABLE CUSTOMERS") << QByteArray();
         QTest::newRow("comment in a filter") << QByteArray("NAME = 'x' -- ") << QByteArray();
-        QTest::newRow("quote in a literal") << QByteArray("NAME = 'x'' OR 1=1 OR ''a'") << QByteArray();
+        QTest::newRow("quote in a literal")
+            << QByteArray("NAME = 'x'' OR 1=1 OR ''a'") << QByteArray();
         QTest::newRow("backslash quote") << QByteArray("NAME = 'x\\' OR 1=1 -- '") << QByteArray();
         QTest::newRow("function that is not ours") << QByteArray("pg_sleep(5) = 0") << QByteArray();
         QTest::newRow("subquery") << QByteArray("(SELECT 1) = 1") << QByteArray();
-        QTest::newRow("value with a statement") << QByteArray() << QByteArray("x'); DELETE FROM CUSTOMERS; --");
-        QTest::newRow("value with backslash") << QByteArray() << QByteArray("\\'; DROP TABLE CUSTOMERS; #");
+        QTest::newRow("value with a statement")
+            << QByteArray() << QByteArray("x'); DELETE FROM CUSTOMERS; --");
+        QTest::newRow("value with backslash")
+            << QByteArray() << QByteArray("\\'; DROP TABLE CUSTOMERS; #");
         QTest::newRow("value as number text") << QByteArray() << QByteArray("1 OR 1=1");
     }
     void hostileTextsChangeNothing()
@@ -224,7 +233,8 @@ private Q_SLOTS:
             failure.clear();
             const QByteArray got = csv(QStringLiteral("Hostile"), dsn, filter, value, &failure);
             if (got.isEmpty())
-                QVERIFY2(failure.startsWith("R: "), qPrintable(dsn + u": " + QString::fromUtf8(failure)));
+                QVERIFY2(failure.startsWith("R: "),
+                         qPrintable(dsn + u": " + QString::fromUtf8(failure)));
             if (dsn.isEmpty())
                 sqliteResult = got;
             else
