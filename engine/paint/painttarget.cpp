@@ -5,6 +5,7 @@
 #include "previewdialog.h"
 #include "reportpainter.h"
 #include "rtdialogs.h"
+#include "sourcedate.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -104,7 +105,8 @@ public:
                                               .arg(path, t->m_file.errorString()));
             return nullptr;
         }
-        t->m_writer = std::make_unique<QPdfWriter>(&t->m_file);
+        t->m_pin = std::make_unique<writers::PdfDatePin>(&t->m_file);
+        t->m_writer = std::make_unique<QPdfWriter>(t->m_pin.get());
         t->m_writer->setTitle(req.documentName);
         t->m_writer->setCreator(QStringLiteral("Orvanta"));
         t->m_writer->setResolution(1200);
@@ -132,7 +134,7 @@ public:
             m_painter.begin(m_writer.get()); // no page in the range: one blank page
         m_painter.end();
         m_writer.reset();
-        if (!m_file.commit())
+        if (!m_pin->flushHeld() || !m_file.commit())
             return PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
                                                  .arg(m_path, m_file.errorString()));
         return {};
@@ -172,6 +174,7 @@ private:
 
     QString m_path;
     QSaveFile m_file;
+    std::unique_ptr<writers::PdfDatePin> m_pin; // SOURCE_DATE_EPOCH's creation date
     std::unique_ptr<QPdfWriter> m_writer; // after m_file: destroyed before it
 };
 

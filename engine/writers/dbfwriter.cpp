@@ -1,5 +1,6 @@
 #include "dbfwriter.h"
 
+#include "sourcedate.h"
 #include "values.h"
 
 #include <QDir>
@@ -321,7 +322,7 @@ bool DbfWriter::writeTable()
         recordLength += field.width;
 
     QByteArray header(32, '\0');
-    const QDate today = QDate::currentDate();
+    const QDate today = fileDate(); // SOURCE_DATE_EPOCH's day when it is set
     header[0] = 0x03;
     header[1] = char(qBound(0, today.year() - 1900, 255));
     header[2] = char(today.month());

@@ -257,6 +257,36 @@ private Q_SLOTS:
         api.endReport(h);
     }
 
+    // SOURCE_DATE_EPOCH fixes every date a file records: two runs a second apart give the
+    // same bytes, dated the epoch's day.
+    void filesAreReproducible_data()
+    {
+        QTest::addColumn<char>("destination");
+        QTest::addColumn<QByteArray>("dated");
+        QTest::newRow("pdf") << ' ' << QByteArray("/CreationDate (D:20260101000000");
+        QTest::newRow("dbf") << 'X' << QByteArray("\x03\x7e\x01\x01", 4); // 2026-01-01
+    }
+    void filesAreReproducible()
+    {
+        QFETCH(char, destination);
+        QFETCH(QByteArray, dated);
+        QByteArray first;
+        for (int run = 0; run < 2; ++run) {
+            if (run)
+                QTest::qWait(1100);
+            const int32_t h = open(QStringLiteral("Orders"));
+            const QString file = path(QStringLiteral("again%1.out").arg(run));
+            const auto r = api.run(h, destination, file);
+            QVERIFY2(r.ok, qPrintable(r.message));
+            api.endReport(h);
+            const QByteArray bytes = readAll(file);
+            QVERIFY2(bytes.contains(dated), bytes.left(200).toHex(' ').constData());
+            if (run)
+                QVERIFY(bytes == first);
+            first = bytes;
+        }
+    }
+
     // The program ends the report while it runs (its Cancel): code "C", and neither the
     // file nor a temporary or spool file beside it is left.
     void cancelLeavesNothing_data()
