@@ -239,7 +239,7 @@ ReportLibrary::LoadResult ReportLibrary::load(const QString &path, const QString
         return tooLarge();
     if (file.error() != QFileDevice::NoError)
         return {false, QStringLiteral("Cannot read the library: %1").arg(file.errorString())};
-    return loadFromText(QString::fromUtf8(bytes), path);
+    return loadFromText(QString::fromUtf8(bytes), shownName.isEmpty() ? path : shownName);
 }
 
 ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
@@ -247,8 +247,17 @@ ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
 {
     m_reports.clear();
     const QByteArray bytes = text.toUtf8();
-    const auto at = [](const toml::source_position &p, const QString &message) {
-        return QStringLiteral("Line %1, column %2: %3").arg(p.line).arg(p.column).arg(message);
+    QString reportName; // of the report being read
+    // Where first, then what, then which report of which file: a cut at the end of the
+    // caller's buffer loses the least useful words.
+    const auto at = [&](const toml::source_position &p, const QString &message) {
+        const QString report = QStringLiteral("report '%1'").arg(reportName);
+        const QString which = reportName.isEmpty() || message.contains(report)
+                                  ? QStringLiteral(" (%1)")
+                                  : QStringLiteral(" (") + report + QStringLiteral(" of %1)");
+        return fitPaths(
+            QStringLiteral("Line %1, column %2: %3").arg(p.line).arg(p.column).arg(message) + which,
+            {sourceName}, kRunMessageBytes);
     };
     try {
         const toml::table root = toml::parse(std::string_view(bytes.constData(), size_t(bytes.size())),
@@ -260,6 +269,10 @@ ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
                 fault(*node, QStringLiteral("reports must be written as [[report]]"));
             QSet<QString> names;
             for (const auto &item : *a) {
+                reportName.clear();
+                if (const auto *name = item.as_table() ? item.as_table()->get("name") : nullptr;
+                    name && name->as_string())
+                    reportName = fromStd(name->as_string()->get()).trimmed();
                 ReportDefinition report = readReport(requireTable(item, QStringLiteral("a report")));
                 if (names.contains(report.name.toLower()))
                     fault(item, QStringLiteral("report '%1' twice").arg(report.name));

@@ -70,6 +70,13 @@ private Q_SLOTS:
                                                        "join = [{alias = \"J\", table = \"T\", on = \"A = J.A\"},"
                                                        " {alias = \"j\", table = \"U\", on = \"A = j.A\"}]\n")
                                      << QStringLiteral("join alias 'j' twice");
+        QTest::newRow("names the report and the file")
+            << QStringLiteral("[[report]]\nname = \"Sales\"\ntitel = \"x\"\nmaster = \"M\"\n")
+            << QStringLiteral("Line 3, column 1: unknown key 'titel' in a report (report 'Sales' "
+                              "of test.toml)");
+        QTest::newRow("names the file before the report's name")
+            << QStringLiteral("[[report]]\nmaster = \"M\"\n")
+            << QStringLiteral("Line 1, column 1: a report needs a name (test.toml)");
         QTest::newRow("report as a table") << QStringLiteral("[report]\nname = \"A\"\n")
                                            << QStringLiteral("Line 1, column 1: reports must be written as [[report]]");
     }
