@@ -148,19 +148,25 @@ start() {
     mariadb --no-defaults -S "$dir/my/sock" -uroot "orv$db" <"$dir/$db.my.sql"
   done
 
-  # The DSNs name their drivers by file: no odbcinst.ini entry is needed.
+  # The DSNs name their drivers by file: no odbcinst.ini entry is needed. UseDeclareFetch
+  # makes the PostgreSQL driver fetch 10,000 rows at a time through a cursor; without it the
+  # driver holds a whole result in memory (450 MB for a million rows of six columns).
   cat >"$dir/odbc.ini" <<EOF
 [OrvPgTest]
 Driver=$odbcdir/psqlodbcw.so
 Servername=127.0.0.1
 Port=$pgport
 Database=orvtest
+UseDeclareFetch=1
+Fetch=10000
 
 [OrvPgDemo]
 Driver=$odbcdir/psqlodbcw.so
 Servername=127.0.0.1
 Port=$pgport
 Database=orvdemo
+UseDeclareFetch=1
+Fetch=10000
 
 [OrvMyTest]
 Driver=$odbcdir/libmaodbc.so
