@@ -14,6 +14,8 @@
 //     req.columns = columns;           // as given to the Paginator
 //     req.linesPerPage = linesPerPage; // as given to the Paginator
 //     req.documentName = title;
+//     req.page = report.page;          // paper, orientation, margins, banding
+//     req.endPage = endPage;           // as given to the Paginator
 //     orv::paint::PaintStatus status;
 //     auto target = orv::paint::makePaintTarget(req, &status);
 //     if (!target) return fail(status.code, status.message);      // "C" or "R"
@@ -29,6 +31,7 @@
 // destination fails with code "R" and a message saying why; "D" without a QApplication
 // fails with code "C". Call from the thread that runs the application.
 
+#include "reportdefinition.h"
 #include "textlayout.h"
 
 #include <QList>
@@ -46,6 +49,11 @@ struct PaintRequest
     QList<engine::LayoutColumn> columns;
     int linesPerPage = 60;
     QString documentName; // the print job's name and the PDF's title
+    // Per column, the width the report gives in characters; 0 sizes the column from the
+    // first page's texts. Columns beyond the list take LayoutColumn::width.
+    QList<int> givenWidths;
+    engine::PageDefinition page; // paper, orientation, margins, banding
+    int endPage = 0; // the page range's end (0: none); "Page n of m" needs the whole report
 };
 
 struct PaintStatus
