@@ -76,7 +76,7 @@ void ReportPainter::prepareColumns(const RecordedPage &page)
                 continue;
             const qsizetype at = hangStart(c.text, m_grouping.at(i));
             if (at < c.text.size())
-                m_hang[i] = std::max(m_hang.at(i), font.advance(c.text.mid(at)));
+                m_hang[i] = std::max(m_hang.at(i), font.tailAdvance(font.shaped(c.text), at));
         }
     };
     bool first = true;
@@ -170,10 +170,14 @@ void ReportPainter::cells(QPainter &p, const QList<Cell> &cells, bool bold, qsiz
             // widest such part of the column on this page.
             const double hang = m_hang.at(i);
             const qsizetype at = hangStart(c.text, m_grouping.at(i));
-            const double own = at < c.text.size() ? font.advance(c.text.mid(at)) : 0;
-            const ShapedText &s = font.fitted(c.text, w - (hang - std::min(own, hang)), true);
-            x += w - s.width - (hang - std::min(own, hang));
-            ShapedTextCache::draw(p, std::max(x, m_g.columnX.at(i)), y, s);
+            const ShapedText &whole = font.shaped(c.text);
+            const double shift = hang - std::min(font.tailAdvance(whole, at), hang);
+            if (whole.width <= w - shift) {
+                ShapedTextCache::draw(p, x + w - shift - whole.width, y, whole);
+                continue;
+            }
+            const ShapedText &s = font.fitted(c.text, w - shift, true);
+            ShapedTextCache::draw(p, std::max(x, x + w - shift - s.width), y, s);
             continue;
         }
         const ShapedText &s = font.fitted(c.text, w, c.numeric);

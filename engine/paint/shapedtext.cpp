@@ -52,6 +52,7 @@ ShapedText ShapedTextCache::shape(const QString &text) const
             run.setPositions(positions);
             s.runs << run;
             s.width = x;
+            s.direct = true;
             return s;
         }
     }
@@ -96,6 +97,17 @@ const ShapedText &ShapedTextCache::fitted(const QString &text, double width, boo
         }
     }
     return *m_cache.insert(key, std::move(s));
+}
+
+double ShapedTextCache::tailAdvance(const ShapedText &s, qsizetype from) const
+{
+    if (from <= 0)
+        return s.width;
+    if (from >= s.text.size())
+        return 0;
+    if (s.direct)
+        return s.width - s.runs.first().positions().at(from).x();
+    return m_metrics.horizontalAdvance(s.text.mid(from));
 }
 
 void ShapedTextCache::draw(QPainter &p, double x, double baseline, const ShapedText &s)

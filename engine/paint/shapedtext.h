@@ -18,6 +18,7 @@ struct ShapedText
     QString text;          // what is drawn (after any cut)
     QList<QGlyphRun> runs; // positions relative to the left end of the baseline
     double width = 0;      // advance, painting units
+    bool direct = false;   // one glyph per character, from the character map
 };
 
 // Shapes texts in one font and keeps them by text: a report repeats its headings, regions,
@@ -33,11 +34,14 @@ public:
     const QFont &font() const { return m_font; }
     const QFontMetricsF &metrics() const { return m_metrics; }
 
+    // Each returned reference holds until the next call.
     // The text as it fits in width units: cut with an ellipsis ("Customer n…"), or for a
     // number that does not fit, # marks across the width. width < 0: never cut.
     const ShapedText &fitted(const QString &text, double width, bool numeric);
     const ShapedText &shaped(const QString &text) { return fitted(text, -1, false); }
     double advance(const QString &text) { return shaped(text).width; }
+    // The advance of s from its character index from to its end.
+    double tailAdvance(const ShapedText &s, qsizetype from) const;
 
     static void draw(QPainter &p, double x, double baseline, const ShapedText &s);
 
