@@ -74,7 +74,10 @@ PageGeometry PageGeometry::compute(const PageInput &in)
 {
     // Proportions of the font at 100 units; the font scales linearly.
     const QFontMetricsF ref(bodyFont(100));
-    const double average = std::max(1.0, ref.averageCharWidth()) / 100.0;
+    // A character of a given width is an average glyph, but at least a digit: widths are
+    // often the exact length of a date or a number, which must then fit.
+    const double average =
+        std::max({1.0, ref.averageCharWidth(), ref.horizontalAdvance(QLatin1Char('0'))}) / 100.0;
     const double spacing = std::max(1.0, ref.lineSpacing()) / 100.0;
     const QFontMetricsF refBold(bodyFont(100, true));
 
