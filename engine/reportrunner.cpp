@@ -402,6 +402,12 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
         target->abort();
         return result;
     }
+    // PDF and printer: the pages are painted now that their number is known.
+    status = target->render([&] { return !progress || progress(result.rows); });
+    if (!status.ok) {
+        target->abort();
+        return {false, status.code ? status.code : 'R', status.message, 0, result.rows};
+    }
     if (request.beforeDelivery)
         request.beforeDelivery();
     status = target->finish();

@@ -116,12 +116,19 @@ protected:
 
     // Paints every spooled page onto a paged device; false when a page cannot be read back
     // or the device refuses a new page.
-    bool paintAll(QPainter &painter, QPagedPaintDevice &device, const PageGeometry &g)
+    bool paintAll(QPainter &painter, QPagedPaintDevice &device, const PageGeometry &g,
+                  const std::function<bool()> &keepGoing)
     {
         ReportPainter report(g, m_request.columns);
         const int count = pageCount();
         RecordedPage page;
         for (int i = 0; i < m_spool->count(); ++i) {
+            if (keepGoing && !keepGoing()) {
+                m_status = PaintStatus::failure(
+                    'C',
+                    QStringLiteral("Cancelled after %1 of %2 pages").arg(i).arg(m_spool->count()));
+                return false;
+            }
             if (!m_spool->read(i, &page) || (i > 0 && !device.newPage()))
                 return false;
             // A new page may reset the painter; units are set again on each.
@@ -172,13 +179,11 @@ public:
             abort();
     }
 
-    PaintStatus finish() override
+    PaintStatus render(const std::function<bool()> &keepGoing = {}) override
     {
-        m_done = true;
-        if (!m_status.ok) {
-            abort();
-            return m_status;
-        }
+        if (m_rendered || !m_status.ok)
+            return status();
+        m_rendered = true;
         QPdfWriter writer(&m_file);
         writer.setTitle(m_request.documentName);
         writer.setCreator(QStringLiteral("Orvanta"));
@@ -187,14 +192,26 @@ public:
         writer.setPageLayout(g.layout);
         QPainter painter;
         // No page in the range: one blank page.
-        if (!painter.begin(&writer) || !paintAll(painter, writer, g)) {
+        if (!painter.begin(&writer) || !paintAll(painter, writer, g, keepGoing)) {
             if (painter.isActive())
                 painter.end();
-            m_file.cancelWriting();
-            return PaintStatus::failure(
-                'R', QStringLiteral("The PDF file \"%1\" cannot be written.").arg(m_path));
+            if (m_status.ok)
+                m_status = PaintStatus::failure(
+                    'R', QStringLiteral("The PDF file \"%1\" cannot be written.").arg(m_path));
+            return m_status;
         }
         painter.end();
+        return status();
+    }
+
+    PaintStatus finish() override
+    {
+        const PaintStatus rendered = render();
+        m_done = true;
+        if (!rendered.ok) {
+            abort();
+            return rendered;
+        }
         if (!m_file.commit())
             return PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
                                                  .arg(m_path, m_file.errorString()));
@@ -231,6 +248,7 @@ private:
     QString m_path;
     QSaveFile m_file;
     bool m_done = false;
+    bool m_rendered = false;
 };
 
 class PrinterTarget final : public SpoolingTarget
@@ -284,10 +302,14 @@ public:
         return t;
     }
 
-    PaintStatus finish() override
+    PaintStatus finish() override { return render(); }
+
+    // Printing is delivering: the job goes to the spooler as the painter ends.
+    PaintStatus render(const std::function<bool()> &keepGoing = {}) override
     {
-        if (!m_status.ok)
+        if (m_rendered || !m_status.ok)
             return m_status;
+        m_rendered = true;
         if (m_spool->count() == 0)
             return {}; // no page in the range: nothing is printed
         const QString printerName = m_printer->printerName();
@@ -297,7 +319,12 @@ public:
         QPainter painter;
         if (!painter.begin(m_printer.get()))
             return failed(printerName);
-        if (!paintAll(painter, *m_printer, g)) {
+        if (!paintAll(painter, *m_printer, g, keepGoing)) {
+            if (!m_status.ok) { // cancelled: the job is dropped
+                m_printer->abort();
+                painter.end();
+                return m_status;
+            }
             // What was painted so far goes out; say that the job is incomplete.
             painter.end();
             return PaintStatus::failure(
@@ -330,6 +357,7 @@ private:
     }
 
     std::unique_ptr<QPrinter> m_printer;
+    bool m_rendered = false;
 };
 
 // Keeps the pages as they come; the preview draws them when the report is complete.

@@ -21,6 +21,7 @@
 //     if (!target) return fail(status.code, status.message);      // "C" or "R"
 //     Paginator pages(columns, title, header, linesPerPage, begin, end, *target);
 //     ... pages.addRow(...) while target->status().ok ...; pages.finish(totals);
+//     status = target->render(keepGoing); // PDF and printer: the pages painted now
 //     status = target->finish();  // "D": returns when the preview window closes
 //     if (!status.ok) return fail(status.code, status.message);
 //   On a cancelled or failed run call target->abort() (or just destroy the target): no file,
@@ -36,6 +37,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace orv::paint {
@@ -73,6 +75,14 @@ class PaintTarget : public engine::PageSink
 public:
     ~PaintTarget() override = default;
 
+    // Paints the pages kept so far onto the PDF file or the printer (the preview paints the
+    // page it shows). keepGoing, when given, is asked after each page (let the event loop
+    // turn there); false stops with code "C". finish() calls it when it was not called.
+    virtual PaintStatus render(const std::function<bool()> &keepGoing = {})
+    {
+        Q_UNUSED(keepGoing)
+        return status();
+    }
     // Delivers the output: the PDF renamed into place, the job handed to the spooler, or
     // the preview shown (modal; returns when it closes). Call once.
     virtual PaintStatus finish() = 0;

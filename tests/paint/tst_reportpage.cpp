@@ -323,6 +323,22 @@ private Q_SLOTS:
         QVERIFY(inner->xMin > outer->xMin + 5);
     }
 
+    void cancelWhilePainting()
+    {
+        // The pages are painted once the rows are in; the run can still stop between pages.
+        const QString file = m_dir.filePath(QStringLiteral("cancelled.pdf"));
+        auto target = pdfTarget(file, ReportShape{});
+        QVERIFY(target);
+        QCOMPARE(paintReport(*target, ReportShape{}), 5);
+        int asked = 0;
+        const paint::PaintStatus status = target->render([&asked] { return ++asked <= 2; });
+        QCOMPARE(status.ok, false);
+        QCOMPARE(status.code, 'C');
+        QCOMPARE(asked, 3);
+        QCOMPARE(target->finish().code, 'C');
+        QVERIFY(!QFile::exists(file));
+    }
+
     void banding_data()
     {
         QTest::addColumn<bool>("banding");
