@@ -136,11 +136,42 @@ ColumnDefinition readColumn(const toml::table &t)
     return column;
 }
 
+// The keys of a report that shape its printed page; false for any other key.
+bool readPageKey(std::string_view k, const toml::node &node, PageDefinition &page)
+{
+    if (k == "subtitle") {
+        page.subtitle = requireString(node, QStringLiteral("subtitle"));
+    } else if (k == "orientation") {
+        page.landscape = requireChoice<bool>(node, QStringLiteral("orientation"),
+                                             {{"portrait", false}, {"landscape", true}});
+    } else if (k == "paper") {
+        page.paper = requireChoice<QString>(node, QStringLiteral("paper"),
+                                            {{"a4", QStringLiteral("A4")},
+                                             {"letter", QStringLiteral("Letter")},
+                                             {"legal", QStringLiteral("Legal")}});
+    } else if (k == "margin_mm") {
+        // Whole or not; a margin past 50 mm leaves too little of an A5 page.
+        const std::optional<double> mm = node.value<double>();
+        if (!mm || !(*mm >= 0 && *mm <= 50))
+            fault(node, QStringLiteral("'margin_mm' must be a number from 0 to 50"));
+        page.marginMm = *mm;
+    } else if (k == "banding") {
+        const auto *b = node.as_boolean();
+        if (!b)
+            fault(node, QStringLiteral("'banding' must be true or false"));
+        page.banding = b->get();
+    } else {
+        return false;
+    }
+    return true;
+}
+
 ReportDefinition readReport(const toml::table &t)
 {
     rejectUnknownKeys(t,
                       {"name", "title", "datasource", "master", "filter", "sort", "parameters",
-                       "lines_per_page", "join", "column"},
+                       "lines_per_page", "join", "column", "subtitle", "orientation", "paper",
+                       "margin_mm", "banding"},
                       QStringLiteral("a report"));
     ReportDefinition report;
     for (const auto &[key, node] : t) {
@@ -155,6 +186,7 @@ ReportDefinition readReport(const toml::table &t)
             report.master = requireString(node, QStringLiteral("master")).trimmed();
         } else if (k == "filter") {
             report.filter = requireString(node, QStringLiteral("filter"));
+        } else if (readPageKey(k, node, report.page)) {
         } else if (k == "lines_per_page") {
             report.linesPerPage = requireInt(node, QStringLiteral("lines_per_page"), 10, 10000);
         } else if (k == "sort") {

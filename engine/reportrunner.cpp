@@ -214,7 +214,8 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
         anyTotal = anyTotal || c.total != Total::None;
     }
     Paginator pages(layout, request.title,
-                    {QStringLiteral("Run date: ") + request.runDate.toString(Qt::ISODate)},
+                    (request.subtitle.isEmpty() ? QStringList() : QStringList{request.subtitle})
+                        << QStringLiteral("Run date: ") + request.runDate.toString(Qt::ISODate),
                     request.linesPerPage, request.beginPage, request.endPage, sink);
     const int columns = cursor.columnCount();
     QList<Cell> cells(columns);
@@ -384,6 +385,10 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
     paintRequest.columns = layout;
     paintRequest.linesPerPage = request.linesPerPage;
     paintRequest.documentName = request.title;
+    paintRequest.page = request.page;
+    paintRequest.endPage = request.endPage;
+    for (const ColumnDefinition &c : query.columns)
+        paintRequest.givenWidths << c.width;
     paint::PaintStatus status;
     std::unique_ptr<paint::PaintTarget> target = paint::makePaintTarget(paintRequest, &status);
     if (!target)
@@ -396,6 +401,12 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
     if (!result.ok) {
         target->abort();
         return result;
+    }
+    // PDF and printer: the pages are painted now that their number is known.
+    status = target->render([&] { return !progress || progress(result.rows); });
+    if (!status.ok) {
+        target->abort();
+        return {false, status.code ? status.code : 'R', status.message, 0, result.rows};
     }
     if (request.beforeDelivery)
         request.beforeDelivery();

@@ -4,7 +4,6 @@
 
 #include <QDate>
 #include <QString>
-
 #include <functional>
 
 namespace orv::engine {
@@ -24,6 +23,8 @@ struct RunRequest
     QString title; // parameters already inserted
     QDate runDate;
     int linesPerPage = 60;
+    QString subtitle;    // parameters already inserted; empty: none
+    PageDefinition page; // the painted page: paper, orientation, margins, banding
     // Told the pages emitted so far, now and then (paginated destinations).
     std::function<void(int pages)> pagesDone;
     // Called once the report is complete, before it is delivered (the preview opens after).

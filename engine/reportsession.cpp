@@ -347,19 +347,23 @@ std::optional<QString> ReportSession::parameterValue(const QString &name) const
 
 QString ReportSession::expandedTitle() const
 {
-    const QString &title = m_report.title.isEmpty() ? m_report.name : m_report.title;
+    return insertParameters(m_report.title.isEmpty() ? m_report.name : m_report.title);
+}
+
+QString ReportSession::insertParameters(const QString &text) const
+{
     QString out;
-    for (qsizetype i = 0; i < title.size(); ++i) {
-        if (title.at(i) != u'@') {
-            out += title.at(i);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) != u'@') {
+            out += text.at(i);
             continue;
         }
         qsizetype end = i + 1;
-        while (end < title.size() && (title.at(end).isLetterOrNumber() || title.at(end) == u'_'))
+        while (end < text.size() && (text.at(end).isLetterOrNumber() || text.at(end) == u'_'))
             ++end;
-        const auto value = parameterValue(title.mid(i + 1, end - i - 1));
+        const auto value = parameterValue(text.mid(i + 1, end - i - 1));
         if (end == i + 1 || !value) {
-            out += title.at(i); // not a declared parameter: the text stays
+            out += text.at(i); // not a declared parameter: the text stays
             continue;
         }
         out += *value;
@@ -488,6 +492,8 @@ bool ReportSession::execute(int *pageCount)
     request.title = expandedTitle();
     request.runDate = runDate();
     request.linesPerPage = m_report.linesPerPage;
+    request.subtitle = insertParameters(m_report.page.subtitle);
+    request.page = m_report.page;
     // setDisplayStatus(-1) in a widget application: a window with the rows and pages and a
     // Cancel button, closed before the output is delivered (the preview is modal).
     std::unique_ptr<rtdialogs::ProgressWindow> window;

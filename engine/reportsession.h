@@ -92,6 +92,8 @@ public:
     std::optional<QString> nextFieldName();
     // The title with @Name replaced by the parameter's value.
     QString expandedTitle() const;
+    // @Name replaced by the parameter's value; an undeclared name stays as written.
+    QString insertParameters(const QString &text) const;
 
     bool displayErrors() const { return m_displayErrors; }
 

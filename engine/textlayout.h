@@ -35,6 +35,11 @@ public:
     virtual void beginPage(int number, const QString &title, const QStringList &headerLines) = 0;
     virtual void headings(const QList<LayoutColumn> &columns) = 0;
     virtual void row(const QList<Cell> &cells) = 0;
+    // A group starts (level 0 is the outermost group); text is its header, already filled in.
+    virtual void groupHeader(int level, const QString &text) { Q_UNUSED(level) Q_UNUSED(text) }
+    // A group ends: label names it ("Total Texas"), cells hold its subtotals under their columns.
+    virtual void groupTotals(int level, const QString &label, const QList<Cell> &cells)
+    { Q_UNUSED(level) Q_UNUSED(label) Q_UNUSED(cells) }
     virtual void totals(const QList<Cell> &cells) = 0;
     virtual void endPage() = 0;
 };

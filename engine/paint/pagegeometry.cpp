@@ -1,30 +1,22 @@
 #include "pagegeometry.h"
 
 #include <QFontMetricsF>
+#include <QLocale>
 #include <algorithm>
 
 namespace orv::paint {
 
 namespace {
 
-constexpr double kMarginPoints = 36.0; // half an inch
-constexpr int kLargestFont = 100;      // 10 points
-constexpr int kTurnBelow = 70;         // 7 points
-constexpr int kSmallestFont = 20;      // 2 points: unreadable, but never zero
-
-QFont bodyFont(int pixels)
-{
-    // DejaVu Sans Mono ships with every desktop install; the hint finds another monospace
-    // family where it does not.
-    QFont f(QStringList{QStringLiteral("DejaVu Sans Mono"), QStringLiteral("monospace")});
-    f.setStyleHint(QFont::TypeWriter);
-    f.setFixedPitch(true);
-    // Metrics must not depend on the device: the same layout goes to PDF, printer and screen.
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setKerning(false);
-    f.setPixelSize(std::max(1, pixels));
-    return f;
-}
+constexpr int kLargestFont = 100;    // 10 points
+constexpr int kTurnBelow = 70;       // 7 points
+constexpr int kSmallestFont = 20;    // 2 points: unreadable, but never zero
+constexpr double kGapChars = 1.5;    // between columns, in average glyphs
+constexpr double kFooterLines = 1.5; // the footer's rule and its line, below the body
+// A column sized from its data takes at most this many average glyphs: one long
+// description must not push the other columns off the page.
+constexpr double kWidestDataColumn = 40;
+constexpr double kPointsPerMm = 72.0 / 25.4;
 
 struct Fit
 {
@@ -35,6 +27,20 @@ struct Fit
 
 } // namespace
 
+QFont PageGeometry::bodyFont(int pixels, bool bold)
+{
+    // DejaVu Sans comes with the fonts-dejavu-core package that the program depends on;
+    // the hint finds another sans-serif family where it is missing.
+    QFont f(QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("sans-serif")});
+    f.setStyleHint(QFont::SansSerif);
+    // Metrics must not depend on the device: the same layout goes to PDF, printer and screen.
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setKerning(false);
+    f.setBold(bold);
+    f.setPixelSize(std::max(1, pixels));
+    return f;
+}
+
 QFont PageGeometry::font() const
 {
     return bodyFont(fontPixels);
@@ -42,44 +48,81 @@ QFont PageGeometry::font() const
 
 QFont PageGeometry::boldFont() const
 {
-    QFont f = font();
-    f.setBold(true);
-    return f;
+    return bodyFont(fontPixels, true);
 }
 
-PageGeometry PageGeometry::compute(const QList<engine::LayoutColumn> &columns, int linesPerPage,
-                                   const QPageSize &pageSize, const QMarginsF &minimumMargins)
+QFont PageGeometry::titleFont() const
+{
+    // A fifth larger than the body; its line is no taller, so this is as large as it gets.
+    return bodyFont(fontPixels * 6 / 5, true);
+}
+
+QPageSize PageGeometry::paper(const QString &name)
+{
+    if (name.compare(QLatin1String("A4"), Qt::CaseInsensitive) == 0)
+        return QPageSize(QPageSize::A4);
+    if (name.compare(QLatin1String("Letter"), Qt::CaseInsensitive) == 0)
+        return QPageSize(QPageSize::Letter);
+    if (name.compare(QLatin1String("Legal"), Qt::CaseInsensitive) == 0)
+        return QPageSize(QPageSize::Legal);
+    const QLocale::Territory t = QLocale().territory();
+    return QPageSize(t == QLocale::UnitedStates || t == QLocale::Canada ? QPageSize::Letter
+                                                                        : QPageSize::A4);
+}
+
+PageGeometry PageGeometry::compute(const PageInput &in)
 {
     // Proportions of the font at 100 units; the font scales linearly.
     const QFontMetricsF ref(bodyFont(100));
-    const double advance = std::max(1.0, ref.horizontalAdvance(QLatin1Char('0'))) / 100.0;
+    // A character of a given width is an average glyph, but at least a digit: widths are
+    // often the exact length of a date or a number, which must then fit.
+    const double average =
+        std::max({1.0, ref.averageCharWidth(), ref.horizontalAdvance(QLatin1Char('0'))}) / 100.0;
     const double spacing = std::max(1.0, ref.lineSpacing()) / 100.0;
+    const QFontMetricsF refBold(bodyFont(100, true));
 
-    int lineChars = 0;
-    for (const engine::LayoutColumn &c : columns)
-        lineChars += std::max(0, c.width) + (lineChars ? 1 : 0);
-    lineChars = std::max(lineChars, 20);
-    const int lines = std::max(linesPerPage, 1);
+    // Column widths at a 1-unit font.
+    QList<double> widths;
+    for (qsizetype i = 0; i < in.columns.size(); ++i) {
+        const int given = in.givenWidths.value(i, -1);
+        double w = 0;
+        if (given != 0 || i >= in.naturalWidths.size())
+            // Never narrower than its heading, which is bold and would lose its end.
+            w = std::max(std::max(1, given > 0 ? given : in.columns.at(i).width) * average,
+                         refBold.horizontalAdvance(in.columns.at(i).heading) / 100.0);
+        else
+            w = std::min(std::max(in.naturalWidths.value(i) / 100.0, 2 * average),
+                         kWidestDataColumn * average);
+        widths << w;
+    }
+    double lineWidth = 0;
+    for (const double w : widths)
+        lineWidth += w;
+    lineWidth += std::max<qsizetype>(0, widths.size() - 1) * kGapChars * average;
+    lineWidth = std::max(lineWidth, 20 * average);
+    const double lines = std::max(in.linesPerPage, 1) + kFooterLines;
 
-    const QMarginsF margins(std::max(kMarginPoints, minimumMargins.left()),
-                            std::max(kMarginPoints, minimumMargins.top()),
-                            std::max(kMarginPoints, minimumMargins.right()),
-                            std::max(kMarginPoints, minimumMargins.bottom()));
+    const double marginPoints = std::max(0.0, in.page.marginMm) * kPointsPerMm;
+    const QMarginsF margins(std::max(marginPoints, in.minimumMargins.left()),
+                            std::max(marginPoints, in.minimumMargins.top()),
+                            std::max(marginPoints, in.minimumMargins.right()),
+                            std::max(marginPoints, in.minimumMargins.bottom()));
     auto fit = [&](QPageLayout::Orientation o) {
-        const QPageLayout l(pageSize, o, margins, QPageLayout::Point);
+        const QPageLayout l(in.pageSize, o, margins, QPageLayout::Point);
         const QRectF r = l.paintRect(QPageLayout::Point);
         Fit f;
         f.width = r.width() * kUnitsPerPoint;
         f.height = r.height() * kUnitsPerPoint;
         const double byHeight = f.height / lines / spacing;
-        const double byWidth = f.width / (lineChars * advance);
+        const double byWidth = f.width / lineWidth;
         f.pixels = std::clamp(int(std::min(byHeight, byWidth)), kSmallestFont, kLargestFont);
         return f;
     };
 
-    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+    QPageLayout::Orientation orientation =
+        in.page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
     Fit chosen = fit(orientation);
-    if (chosen.pixels < kTurnBelow) {
+    if (!in.page.landscape && chosen.pixels < kTurnBelow) {
         const Fit landscape = fit(QPageLayout::Landscape);
         if (landscape.pixels > chosen.pixels) {
             chosen = landscape;
@@ -88,22 +131,29 @@ PageGeometry PageGeometry::compute(const QList<engine::LayoutColumn> &columns, i
     }
 
     PageGeometry g;
-    g.layout = QPageLayout(pageSize, orientation, margins, QPageLayout::Point);
+    g.layout = QPageLayout(in.pageSize, orientation, margins, QPageLayout::Point);
     g.fontPixels = chosen.pixels;
     g.width = chosen.width;
     g.height = chosen.height;
-    g.linesPerPage = lines;
+    g.linesPerPage = std::max(in.linesPerPage, 1);
     g.lineHeight = g.height / lines;
+    g.banding = in.page.banding;
     const QFontMetricsF fm(g.font());
     g.ascent = fm.ascent();
-    g.charWidth = fm.horizontalAdvance(QLatin1Char('0'));
+    // Text sits in the middle of its line, which may be taller than the font.
+    g.textOffset = std::max(0.0, (g.lineHeight - fm.height()) / 2) + fm.ascent();
+    g.footerBaseline = g.height - fm.descent();
+    g.charWidth = average * g.fontPixels;
+    // The columns may still be wider than the page at the smallest font: they are narrowed
+    // in proportion, and their texts cut.
+    const double scale = std::min(1.0, g.width / (lineWidth * g.fontPixels));
     double x = 0;
-    for (const engine::LayoutColumn &c : columns) {
-        const double w = std::max(0, c.width) * g.charWidth;
+    for (const double w : widths) {
         g.columnX << x;
-        g.columnWidth << w;
-        x += w + g.charWidth;
+        g.columnWidth << w * g.fontPixels * scale;
+        x += (w + kGapChars * average) * g.fontPixels * scale;
     }
+    g.tableWidth = g.columnX.isEmpty() ? g.width : g.columnX.last() + g.columnWidth.last();
     return g;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "reportdefinition.h"
 #include "textlayout.h"
 
 #include <QFont>
@@ -14,29 +15,53 @@ namespace orv::paint {
 inline constexpr double kUnitsPerInch = 720.0;
 inline constexpr double kUnitsPerPoint = 10.0;
 
-// Where the parts of a report page go. The body is set in a fixed-pitch font so that the
-// columns line up as in the text pages; its size is the largest (at most 10 points) that
-// fits both the lines of a page and the width of a line. When that would be smaller than
-// 7 points on a portrait page and a landscape page gives more, the page turns.
+// What the page is computed from.
+struct PageInput
+{
+    QList<engine::LayoutColumn> columns;
+    // Per column: the width the report gives, in characters of an average glyph; 0 sizes
+    // the column from naturalWidths. Columns beyond the list take LayoutColumn::width.
+    QList<int> givenWidths;
+    // Per column: the widest text of the first page (its heading included), in units of a
+    // 10-point body font. Missing: the column's width in characters.
+    QList<double> naturalWidths;
+    int linesPerPage = 60;
+    QPageSize pageSize = QPageSize(QPageSize::A4);
+    QMarginsF minimumMargins; // points: a printer's least margins
+    engine::PageDefinition page;
+};
+
+// Where the parts of a report page go. The body is set in a proportional font whose size
+// is the largest (at most 10 points) that fits both the lines of a page and the width of
+// the columns; when that would be smaller than 7 points on a portrait page and a landscape
+// page gives more, the page turns. Below the lines of the page sits a footer line.
 struct PageGeometry
 {
     QPageLayout layout;   // size, orientation and margins
     int fontPixels = 100; // body font, in units (100 = 10 points)
     double lineHeight = 0;
-    double ascent = 0;
-    double charWidth = 0;
-    double width = 0; // printable width, units
+    double ascent = 0;     // of the body font
+    double textOffset = 0; // from the top of a line to the baseline of its text
+    double charWidth = 0;  // an average glyph of the body font
+    double width = 0;      // printable width, units
     double height = 0;
+    double footerBaseline = 0;
+    double tableWidth = 0; // the columns and the gaps between them
     QList<double> columnX;
     QList<double> columnWidth;
     int linesPerPage = 60;
+    bool banding = false;
 
     QFont font() const;
     QFont boldFont() const;
+    QFont titleFont() const;
 
-    // pageSize: the paper; margins in points, at least those given (a printer's minimum).
-    static PageGeometry compute(const QList<engine::LayoutColumn> &columns, int linesPerPage,
-                                const QPageSize &pageSize, const QMarginsF &minimumMargins = {});
+    static PageGeometry compute(const PageInput &input);
+    // "A4", "Letter" or "Legal"; anything else: Letter where the locale is the United States
+    // or Canada, else A4.
+    static QPageSize paper(const QString &name);
+    // The body font at a size of pixels units (for measuring texts before the size is known).
+    static QFont bodyFont(int pixels, bool bold = false);
 };
 
 } // namespace orv::paint

@@ -29,157 +29,15 @@ bool guiAvailable()
 
 namespace {
 
-// Pages painted straight onto a paged device (a PDF writer or a printer).
-class PagedTarget : public PaintTarget
+QPageSize requestedPaper(const PaintRequest &req)
 {
-public:
-    void beginPage(int number, const QString &title, const QStringList &headerLines) override
-    {
-        if (!m_status.ok)
-            return;
-        if (!m_painter.isActive()) {
-            if (!m_painter.begin(&device())) {
-                m_status = PaintStatus::failure('R', beginFailure());
-                return;
-            }
-        } else if (!device().newPage()) {
-            m_status = PaintStatus::failure('R', beginFailure());
-            return;
-        }
-        // A new page may reset the painter; units are set again on each.
-        m_painter.resetTransform();
-        m_painter.scale(device().logicalDpiX() / kUnitsPerInch,
-                        device().logicalDpiY() / kUnitsPerInch);
-        ++m_pages;
-        m_report->beginPage(m_painter, number, title, headerLines);
-    }
-    void headings(const QList<LayoutColumn> &) override
-    {
-        if (m_painter.isActive())
-            m_report->headings(m_painter);
-    }
-    void row(const QList<Cell> &cells) override
-    {
-        if (m_painter.isActive())
-            m_report->row(m_painter, cells);
-    }
-    void totals(const QList<Cell> &cells) override
-    {
-        if (m_painter.isActive())
-            m_report->totals(m_painter, cells);
-    }
-    void endPage() override {}
+    return PageGeometry::paper(req.page.paper);
+}
 
-    PaintStatus status() const override { return m_status; }
-
-protected:
-    void setGeometry(const PageGeometry &g, const QList<LayoutColumn> &columns)
-    {
-        m_report = std::make_unique<ReportPainter>(g, columns);
-    }
-    virtual QPagedPaintDevice &device() = 0;
-    virtual QString beginFailure() const = 0;
-
-    QPainter m_painter;
-    std::unique_ptr<ReportPainter> m_report;
-    PaintStatus m_status;
-    bool m_done = false;
-};
-
-class PdfTarget final : public PagedTarget
-{
-public:
-    static std::unique_ptr<PaintTarget> create(const PaintRequest &req, PaintStatus *status)
-    {
-        const QString path = req.outputFile.trimmed();
-        if (path.isEmpty()) {
-            *status =
-                PaintStatus::failure('R', QStringLiteral("No output file was given for the PDF."));
-            return nullptr;
-        }
-        std::unique_ptr<PdfTarget> t(new PdfTarget(path));
-        // Written to a temporary file beside the target, renamed into place by finish().
-        if (!t->m_file.open(QIODevice::WriteOnly)) {
-            *status =
-                PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
-                                              .arg(path, t->m_file.errorString()));
-            return nullptr;
-        }
-        t->m_pin = std::make_unique<writers::PdfDatePin>(&t->m_file);
-        t->m_writer = std::make_unique<QPdfWriter>(t->m_pin.get());
-        t->m_writer->setTitle(req.documentName);
-        t->m_writer->setCreator(QStringLiteral("Orvanta"));
-        t->m_writer->setResolution(1200);
-        const PageGeometry g =
-            PageGeometry::compute(req.columns, req.linesPerPage, QPageSize(defaultPageSize()));
-        t->m_writer->setPageLayout(g.layout);
-        t->setGeometry(g, req.columns);
-        return t;
-    }
-
-    ~PdfTarget() override
-    {
-        if (!m_done)
-            abort();
-    }
-
-    PaintStatus finish() override
-    {
-        m_done = true;
-        if (!m_status.ok) {
-            abort();
-            return m_status;
-        }
-        if (!m_painter.isActive())
-            m_painter.begin(m_writer.get()); // no page in the range: one blank page
-        m_painter.end();
-        m_writer.reset();
-        if (!m_pin->flushHeld() || !m_file.commit())
-            return PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
-                                                 .arg(m_path, m_file.errorString()));
-        return {};
-    }
-
-    void abort() override
-    {
-        m_done = true;
-        if (m_painter.isActive())
-            m_painter.end();
-        m_writer.reset();
-        m_file.cancelWriting();
-    }
-
-    PaintStatus status() const override
-    {
-        if (m_status.ok && m_file.error() != QFileDevice::NoError)
-            return PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
-                                                 .arg(m_path, m_file.errorString()));
-        return m_status;
-    }
-
-    static QPageSize::PageSizeId defaultPageSize()
-    {
-        // The paper of the default printer when there is one, else A4.
-        const QPageSize size = QPrinterInfo::defaultPrinter().defaultPageSize();
-        return size.isValid() ? size.id() : QPageSize::A4;
-    }
-
-private:
-    explicit PdfTarget(const QString &path) : m_path(path), m_file(path) {}
-    QPagedPaintDevice &device() override { return *m_writer; }
-    QString beginFailure() const override
-    {
-        return QStringLiteral("The PDF file \"%1\" cannot be written.").arg(m_path);
-    }
-
-    QString m_path;
-    QSaveFile m_file;
-    std::unique_ptr<writers::PdfDatePin> m_pin; // SOURCE_DATE_EPOCH's creation date
-    std::unique_ptr<QPdfWriter> m_writer; // after m_file: destroyed before it
-};
-
-// Collects each page the sink receives into a RecordedPage.
-class RecordingTarget : public PaintTarget
+// Collects each page the sink receives into a RecordedPage, kept in a spool file: the pages
+// are painted once the report is complete, when the number of pages is known and the first
+// page has sized the columns.
+class SpoolingTarget : public PaintTarget
 {
 public:
     void beginPage(int number, const QString &title, const QStringList &headerLines) override
@@ -191,22 +49,215 @@ public:
         ++m_pages;
     }
     void headings(const QList<LayoutColumn> &) override { m_page.headings = true; }
-    void row(const QList<Cell> &cells) override { m_page.rows << cells; }
+    void row(const QList<Cell> &cells) override
+    {
+        m_page.lines.append(PageLine{PageLine::Row, 0, {}, cells});
+    }
+    void groupHeader(int level, const QString &text) override
+    {
+        m_page.lines.append(PageLine{PageLine::GroupHeader, qint8(level), text, {}});
+    }
+    void groupTotals(int level, const QString &label, const QList<Cell> &cells) override
+    {
+        m_page.lines.append(PageLine{PageLine::GroupTotals, qint8(level), label, cells});
+    }
     void totals(const QList<Cell> &cells) override
     {
         m_page.hasTotals = true;
         m_page.totals = cells;
     }
-    void endPage() override { pageDone(std::move(m_page)); }
+    void endPage() override
+    {
+        if (m_status.ok && !m_spool->append(m_page))
+            m_status = PaintStatus::failure('R', spoolFailure().arg(m_spool->errorString()));
+        m_lastNumber = m_page.number;
+        m_page = RecordedPage{};
+    }
+
+    PaintStatus status() const override { return m_status; }
 
 protected:
-    virtual void pageDone(RecordedPage &&page) = 0;
+    explicit SpoolingTarget(const PaintRequest &req) : m_request(req) {}
+
+    // "...: %1", the spool's error in place of %1.
+    virtual QString spoolFailure() const = 0;
+
+    bool openSpool(PaintStatus *status)
+    {
+        if (m_spool->open())
+            return true;
+        *status = PaintStatus::failure('R', spoolFailure().arg(m_spool->errorString()));
+        return false;
+    }
+
+    // The page's layout from the first spooled page (or an empty one).
+    PageGeometry geometry(const QPageSize &paper, const QMarginsF &minimumMargins = {})
+    {
+        PageInput in;
+        in.columns = m_request.columns;
+        in.givenWidths = m_request.givenWidths;
+        in.linesPerPage = m_request.linesPerPage;
+        in.pageSize = paper;
+        in.minimumMargins = minimumMargins;
+        in.page = m_request.page;
+        RecordedPage first;
+        if (m_spool->count() > 0 && m_spool->read(0, &first))
+            in.naturalWidths = naturalWidths(m_request.columns, first);
+        return PageGeometry::compute(in);
+    }
+
+    // m of "Page n of m": the last page's number, unless the page range ended the report
+    // early (then it is not known, and the pages say "Page n").
+    int pageCount() const
+    {
+        if (m_request.endPage > 0 && m_lastNumber >= m_request.endPage)
+            return 0;
+        return m_lastNumber;
+    }
+
+    // Paints every spooled page onto a paged device; false when a page cannot be read back
+    // or the device refuses a new page.
+    bool paintAll(QPainter &painter, QPagedPaintDevice &device, const PageGeometry &g,
+                  const std::function<bool()> &keepGoing)
+    {
+        ReportPainter report(g, m_request.columns);
+        const int count = pageCount();
+        RecordedPage page;
+        for (int i = 0; i < m_spool->count(); ++i) {
+            if (keepGoing && !keepGoing()) {
+                m_status = PaintStatus::failure(
+                    'C',
+                    QStringLiteral("Cancelled after %1 of %2 pages").arg(i).arg(m_spool->count()));
+                return false;
+            }
+            if (!m_spool->read(i, &page) || (i > 0 && !device.newPage()))
+                return false;
+            // A new page may reset the painter; units are set again on each.
+            painter.resetTransform();
+            painter.scale(device.logicalDpiX() / kUnitsPerInch,
+                          device.logicalDpiY() / kUnitsPerInch);
+            paintRecordedPage(painter, report, page, count);
+        }
+        return true;
+    }
+
+    PaintRequest m_request;
+    std::unique_ptr<PageSpool> m_spool = std::make_unique<PageSpool>();
+    PaintStatus m_status;
+    int m_lastNumber = 0;
 
 private:
     RecordedPage m_page;
 };
 
-class PrinterTarget final : public RecordingTarget
+class PdfTarget final : public SpoolingTarget
+{
+public:
+    static std::unique_ptr<PaintTarget> create(const PaintRequest &req, PaintStatus *status)
+    {
+        const QString path = req.outputFile.trimmed();
+        if (path.isEmpty()) {
+            *status =
+                PaintStatus::failure('R', QStringLiteral("No output file was given for the PDF."));
+            return nullptr;
+        }
+        std::unique_ptr<PdfTarget> t(new PdfTarget(req, path));
+        // Written to a temporary file beside the target, renamed into place by finish().
+        if (!t->m_file.open(QIODevice::WriteOnly)) {
+            *status =
+                PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
+                                              .arg(path, t->m_file.errorString()));
+            return nullptr;
+        }
+        if (!t->openSpool(status))
+            return nullptr;
+        return t;
+    }
+
+    ~PdfTarget() override
+    {
+        if (!m_done)
+            abort();
+    }
+
+    PaintStatus render(const std::function<bool()> &keepGoing = {}) override
+    {
+        if (m_rendered || !m_status.ok)
+            return status();
+        m_rendered = true;
+        // The pin sets SOURCE_DATE_EPOCH's creation date as the writer streams.
+        writers::PdfDatePin pin(&m_file);
+        QPdfWriter writer(&pin);
+        writer.setTitle(m_request.documentName);
+        writer.setCreator(QStringLiteral("Orvanta"));
+        writer.setResolution(1200);
+        const PageGeometry g = geometry(requestedPaper(m_request));
+        writer.setPageLayout(g.layout);
+        QPainter painter;
+        // No page in the range: one blank page.
+        if (!painter.begin(&writer) || !paintAll(painter, writer, g, keepGoing)) {
+            if (painter.isActive())
+                painter.end();
+            if (m_status.ok)
+                m_status = PaintStatus::failure(
+                    'R', QStringLiteral("The PDF file \"%1\" cannot be written.").arg(m_path));
+            return m_status;
+        }
+        painter.end();
+        if (!pin.flushHeld())
+            m_status = PaintStatus::failure(
+                'R', QStringLiteral("The PDF file \"%1\" cannot be written.").arg(m_path));
+        return status();
+    }
+
+    PaintStatus finish() override
+    {
+        const PaintStatus rendered = render();
+        m_done = true;
+        if (!rendered.ok) {
+            abort();
+            return rendered;
+        }
+        if (!m_file.commit())
+            return PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
+                                                 .arg(m_path, m_file.errorString()));
+        return {};
+    }
+
+    void abort() override
+    {
+        m_done = true;
+        m_file.cancelWriting();
+    }
+
+    PaintStatus status() const override
+    {
+        if (m_status.ok && m_file.error() != QFileDevice::NoError)
+            return PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
+                                                 .arg(m_path, m_file.errorString()));
+        return m_status;
+    }
+
+protected:
+    QString spoolFailure() const override
+    {
+        return QStringLiteral("The pages of \"%1\" cannot be kept: %2")
+            .arg(m_path, QStringLiteral("%1"));
+    }
+
+private:
+    PdfTarget(const PaintRequest &req, const QString &path)
+        : SpoolingTarget(req), m_path(path), m_file(path)
+    {
+    }
+
+    QString m_path;
+    QSaveFile m_file;
+    bool m_done = false;
+    bool m_rendered = false;
+};
+
+class PrinterTarget final : public SpoolingTarget
 {
 public:
     static std::unique_ptr<PaintTarget> create(const PaintRequest &req, PaintStatus *status)
@@ -228,19 +279,18 @@ public:
                          : QStringLiteral("The printer \"%1\" is not installed.").arg(name));
             return nullptr;
         }
-        std::unique_ptr<PrinterTarget> t(new PrinterTarget);
-        if (!t->m_spool.open()) {
-            *status = PaintStatus::failure(
-                'R', QStringLiteral("The pages cannot be kept for printing: %1")
-                         .arg(t->m_spool.errorString()));
+        std::unique_ptr<PrinterTarget> t(new PrinterTarget(req));
+        if (!t->openSpool(status))
             return nullptr;
-        }
         t->m_printer = info.isNull() ? std::make_unique<QPrinter>(QPrinter::HighResolution)
                                      : std::make_unique<QPrinter>(info, QPrinter::HighResolution);
         QPrinter &printer = *t->m_printer;
         printer.setCopyCount(std::max(1, req.copies));
         printer.setDocName(req.documentName.isEmpty() ? QStringLiteral("Orvanta report")
                                                       : req.documentName);
+        // The report's paper when it names one; else what the printer has loaded.
+        if (!req.page.paper.isEmpty())
+            printer.setPageSize(requestedPaper(req));
         if (ask && rtdialogs::widgetsAvailable()) {
             // Over the program's window, on the heap: that window may take the dialog down
             // with it.
@@ -255,88 +305,76 @@ public:
                 return nullptr;
             }
         }
-        const QPageLayout current = printer.pageLayout();
-        t->m_geometry = PageGeometry::compute(req.columns, req.linesPerPage, current.pageSize(),
-                                              current.minimumMargins());
-        t->m_columns = req.columns;
-        printer.setPageLayout(t->m_geometry.layout);
         return t;
     }
 
-    PaintStatus finish() override
+    PaintStatus finish() override { return render(); }
+
+    // Printing is delivering: the job goes to the spooler as the painter ends.
+    PaintStatus render(const std::function<bool()> &keepGoing = {}) override
     {
-        if (!m_status.ok)
+        if (m_rendered || !m_status.ok)
             return m_status;
-        if (m_spool.count() == 0)
+        m_rendered = true;
+        if (m_spool->count() == 0)
             return {}; // no page in the range: nothing is printed
         const QString printerName = m_printer->printerName();
-        auto failed = [&] {
-            return PaintStatus::failure(
-                'R',
-                QStringLiteral("The printer \"%1\" did not take the report.").arg(printerName));
-        };
+        const QPageLayout current = m_printer->pageLayout();
+        const PageGeometry g = geometry(current.pageSize(), current.minimumMargins());
+        m_printer->setPageLayout(g.layout);
         QPainter painter;
         if (!painter.begin(m_printer.get()))
-            return failed();
-        ReportPainter report(m_geometry, m_columns);
-        RecordedPage page;
-        for (int i = 0; i < m_spool.count(); ++i) {
-            if (!m_spool.read(i, &page) || (i > 0 && !m_printer->newPage())) {
-                // What was painted so far goes out; say that the job is incomplete.
+            return failed(printerName);
+        if (!paintAll(painter, *m_printer, g, keepGoing)) {
+            if (!m_status.ok) { // cancelled: the job is dropped
+                m_printer->abort();
                 painter.end();
-                return PaintStatus::failure(
-                    'R', QStringLiteral("The pages kept for printing cannot be read back; the "
-                                        "job on \"%1\" is incomplete.")
-                             .arg(printerName));
+                return m_status;
             }
-            painter.resetTransform();
-            painter.scale(m_printer->logicalDpiX() / kUnitsPerInch,
-                          m_printer->logicalDpiY() / kUnitsPerInch);
-            paintRecordedPage(painter, report, page);
+            // What was painted so far goes out; say that the job is incomplete.
+            painter.end();
+            return PaintStatus::failure(
+                'R', QStringLiteral("The pages kept for printing cannot be read back; the "
+                                    "job on \"%1\" is incomplete.")
+                         .arg(printerName));
         }
         // Ending the painter hands the job to the spooler.
         if (!painter.end() || m_printer->printerState() == QPrinter::Error)
-            return failed();
+            return failed(printerName);
         return {};
     }
 
     // Nothing has reached the spooler yet: dropping the kept pages is all there is to do.
     void abort() override { m_status = PaintStatus::failure('C', QStringLiteral("Aborted.")); }
 
-    PaintStatus status() const override { return m_status; }
-
 protected:
-    void pageDone(RecordedPage &&page) override
+    QString spoolFailure() const override
     {
-        if (m_status.ok && !m_spool.append(page))
-            m_status = PaintStatus::failure(
-                'R', QStringLiteral("The pages cannot be kept for printing: %1")
-                         .arg(m_spool.errorString()));
+        return QStringLiteral("The pages cannot be kept for printing: %1");
     }
 
 private:
-    PrinterTarget() = default;
+    explicit PrinterTarget(const PaintRequest &req) : SpoolingTarget(req) {}
 
-    PageSpool m_spool;
+    static PaintStatus failed(const QString &printerName)
+    {
+        return PaintStatus::failure(
+            'R', QStringLiteral("The printer \"%1\" did not take the report.").arg(printerName));
+    }
+
     std::unique_ptr<QPrinter> m_printer;
-    PageGeometry m_geometry;
-    QList<LayoutColumn> m_columns;
-    PaintStatus m_status;
+    bool m_rendered = false;
 };
 
 // Keeps the pages as they come; the preview draws them when the report is complete.
-class PreviewTarget final : public RecordingTarget
+class PreviewTarget final : public SpoolingTarget
 {
 public:
     static std::unique_ptr<PaintTarget> create(const PaintRequest &req, PaintStatus *status)
     {
         std::unique_ptr<PreviewTarget> t(new PreviewTarget(req));
-        if (!t->m_spool->open()) {
-            *status = PaintStatus::failure(
-                'R', QStringLiteral("The pages cannot be kept for the preview: %1")
-                         .arg(t->m_spool->errorString()));
+        if (!t->openSpool(status))
             return nullptr;
-        }
         return t;
     }
 
@@ -347,9 +385,11 @@ public:
         if (!rtdialogs::widgetsAvailable())
             return PaintStatus::failure(
                 'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")));
+        const PageGeometry g = geometry(requestedPaper(m_request));
         // Over the program's window, on the heap: that window may take the dialog down with it.
-        const QPointer<PreviewDialog> dialog = new PreviewDialog(
-            m_geometry, m_columns, std::move(m_spool), m_title, rtdialogs::hostWindow());
+        const QPointer<PreviewDialog> dialog =
+            new PreviewDialog(g, m_request.columns, std::move(m_spool), pageCount(),
+                              m_request.documentName, rtdialogs::hostWindow());
         dialog->exec();
         delete dialog.data();
         return {};
@@ -357,30 +397,14 @@ public:
 
     void abort() override { m_status = PaintStatus::failure('C', QStringLiteral("Aborted.")); }
 
-    PaintStatus status() const override { return m_status; }
-
 protected:
-    void pageDone(RecordedPage &&page) override
+    QString spoolFailure() const override
     {
-        if (m_status.ok && !m_spool->append(page))
-            m_status = PaintStatus::failure(
-                'R', QStringLiteral("The pages cannot be kept for the preview: %1")
-                         .arg(m_spool->errorString()));
+        return QStringLiteral("The pages cannot be kept for the preview: %1");
     }
 
 private:
-    explicit PreviewTarget(const PaintRequest &req)
-        : m_columns(req.columns), m_title(req.documentName), m_spool(std::make_unique<PageSpool>())
-    {
-        m_geometry = PageGeometry::compute(req.columns, req.linesPerPage,
-                                           QPageSize(PdfTarget::defaultPageSize()));
-    }
-
-    PageGeometry m_geometry;
-    QList<LayoutColumn> m_columns;
-    QString m_title;
-    std::unique_ptr<PageSpool> m_spool;
-    PaintStatus m_status;
+    explicit PreviewTarget(const PaintRequest &req) : SpoolingTarget(req) {}
 };
 
 } // namespace

@@ -14,11 +14,14 @@
 //     req.columns = columns;           // as given to the Paginator
 //     req.linesPerPage = linesPerPage; // as given to the Paginator
 //     req.documentName = title;
+//     req.page = report.page;          // paper, orientation, margins, banding
+//     req.endPage = endPage;           // as given to the Paginator
 //     orv::paint::PaintStatus status;
 //     auto target = orv::paint::makePaintTarget(req, &status);
 //     if (!target) return fail(status.code, status.message);      // "C" or "R"
 //     Paginator pages(columns, title, header, linesPerPage, begin, end, *target);
 //     ... pages.addRow(...) while target->status().ok ...; pages.finish(totals);
+//     status = target->render(keepGoing); // PDF and printer: the pages painted now
 //     status = target->finish();  // "D": returns when the preview window closes
 //     if (!status.ok) return fail(status.code, status.message);
 //   On a cancelled or failed run call target->abort() (or just destroy the target): no file,
@@ -29,10 +32,12 @@
 // destination fails with code "R" and a message saying why; "D" without a QApplication
 // fails with code "C". Call from the thread that runs the application.
 
+#include "reportdefinition.h"
 #include "textlayout.h"
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace orv::paint {
@@ -46,6 +51,11 @@ struct PaintRequest
     QList<engine::LayoutColumn> columns;
     int linesPerPage = 60;
     QString documentName; // the print job's name and the PDF's title
+    // Per column, the width the report gives in characters; 0 sizes the column from the
+    // first page's texts. Columns beyond the list take LayoutColumn::width.
+    QList<int> givenWidths;
+    engine::PageDefinition page; // paper, orientation, margins, banding
+    int endPage = 0; // the page range's end (0: none); "Page n of m" needs the whole report
 };
 
 struct PaintStatus
@@ -65,6 +75,14 @@ class PaintTarget : public engine::PageSink
 public:
     ~PaintTarget() override = default;
 
+    // Paints the pages kept so far onto the PDF file or the printer (the preview paints the
+    // page it shows). keepGoing, when given, is asked after each page (let the event loop
+    // turn there); false stops with code "C". finish() calls it when it was not called.
+    virtual PaintStatus render(const std::function<bool()> &keepGoing = {})
+    {
+        Q_UNUSED(keepGoing)
+        return status();
+    }
     // Delivers the output: the PDF renamed into place, the job handed to the spooler, or
     // the preview shown (modal; returns when it closes). Call once.
     virtual PaintStatus finish() = 0;

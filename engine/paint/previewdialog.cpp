@@ -61,10 +61,10 @@ private:
 };
 
 PreviewDialog::PreviewDialog(PageGeometry geometry, QList<engine::LayoutColumn> columns,
-                             std::unique_ptr<PageSpool> pages, const QString &title,
-                             QWidget *parent)
+                             std::unique_ptr<PageSpool> pages, int reportPages,
+                             const QString &title, QWidget *parent)
     : QDialog(parent), m_geometry(std::move(geometry)), m_columns(std::move(columns)),
-      m_pages(std::move(pages))
+      m_pages(std::move(pages)), m_reportPages(reportPages)
 {
     setWindowTitle(title.isEmpty() ? tr("Preview") : tr("Preview - %1").arg(title));
     setModal(true);
@@ -227,7 +227,7 @@ void PreviewDialog::paintPage(QPainter &p, int index)
     p.save();
     p.translate(paint.topLeft() * kUnitsPerPoint);
     ReportPainter painter(m_geometry, m_columns);
-    paintRecordedPage(p, painter, *recorded);
+    paintRecordedPage(p, painter, *recorded, m_reportPages);
     p.restore();
 }
 
@@ -253,7 +253,7 @@ bool PreviewDialog::printTo(QPrinter &printer)
             break;
         p.resetTransform();
         p.scale(printer.logicalDpiX() / kUnitsPerInch, printer.logicalDpiY() / kUnitsPerInch);
-        paintRecordedPage(p, painter, *recorded);
+        paintRecordedPage(p, painter, *recorded, m_reportPages);
     }
     const bool ended = p.end();
     return ok && ended && printer.printerState() != QPrinter::Error;

@@ -25,8 +25,9 @@ class PreviewDialog final : public QDialog
 
 public:
     // pages: the report's pages, kept in a spool file; the dialog reads the one it shows.
+    // reportPages: m of "Page n of m" (0: the pages say "Page n").
     PreviewDialog(PageGeometry geometry, QList<engine::LayoutColumn> columns,
-                  std::unique_ptr<PageSpool> pages, const QString &title,
+                  std::unique_ptr<PageSpool> pages, int reportPages, const QString &title,
                   QWidget *parent = nullptr);
     ~PreviewDialog() override;
 
@@ -68,6 +69,7 @@ private:
     PageGeometry m_geometry;
     QList<engine::LayoutColumn> m_columns;
     std::unique_ptr<PageSpool> m_pages;
+    int m_reportPages = 0;
     int m_cachedIndex = -1; // the page last read from the spool
     RecordedPage m_cached;
     int m_current = 0;

@@ -4,122 +4,293 @@
 
 namespace orv::paint {
 
+using engine::Align;
+using engine::Cell;
+
+namespace {
+
+const QColor kBand(0xEE, 0xF2, 0xF6);  // light enough to print on any printer
+const QColor kQuiet(0x55, 0x55, 0x55); // header lines and the footer
+const QColor kRule(0x33, 0x33, 0x33);
+
+bool isSeparator(QChar c)
+{
+    return c == u'.' || c == u',';
+}
+
+} // namespace
+
 ReportPainter::ReportPainter(const PageGeometry &geometry, QList<engine::LayoutColumn> columns)
-    : m_g(geometry), m_columns(std::move(columns)), m_font(geometry.font()),
-      m_bold(geometry.boldFont()), m_metrics(m_font), m_boldMetrics(m_bold)
+    : m_g(geometry), m_columns(std::move(columns)), m_body(geometry.font()),
+      m_bold(geometry.boldFont()), m_title(geometry.titleFont()), m_header(geometry.font())
 {
+    m_headingRight.fill(false, m_columns.size());
+    m_grouping.fill(QChar(), m_columns.size());
+    m_hang.fill(0, m_columns.size());
 }
 
-QString ReportPainter::fitCell(const QString &text, int width, bool numeric)
+qsizetype ReportPainter::hangStart(const QString &text, QChar grouping)
 {
-    if (text.size() <= width)
-        return text;
-    if (numeric)
-        return QString(std::max(0, width), u'#');
-    qsizetype cut = std::max(0, width);
-    if (cut > 0 && text.at(cut - 1).isHighSurrogate())
-        --cut;
-    return text.left(cut);
-}
-
-double ReportPainter::baseline() const
-{
-    // Text sits at the top of its line slot; the slot may be taller than the font.
-    return m_line * m_g.lineHeight + m_g.ascent;
-}
-
-void ReportPainter::beginPage(QPainter &p, int number, const QString &title,
-                              const QStringList &headerLines)
-{
-    m_line = 0;
-    p.setPen(Qt::black);
-    const QString page = QStringLiteral("Page ") + QString::number(number);
-    p.setFont(m_bold);
-    const double pageWidth = m_boldMetrics.horizontalAdvance(page);
-    const double room = std::max(0.0, m_g.width - pageWidth - 2 * m_g.charWidth);
-    p.drawText(QPointF(0, baseline()), m_boldMetrics.elidedText(title, Qt::ElideRight, room));
-    p.drawText(QPointF(m_g.width - pageWidth, baseline()), page);
-    p.setFont(m_font);
-    for (const QString &h : headerLines) {
-        ++m_line;
-        p.drawText(QPointF(0, baseline()), h);
+    qsizetype end = text.size();
+    while (end > 0 && !text.at(end - 1).isDigit())
+        --end;
+    if (end == 0)
+        return text.size(); // no digits: not a number to line up
+    qsizetype digits = end;
+    while (digits > 0 && text.at(digits - 1).isDigit())
+        --digits;
+    if (digits > 0 && isSeparator(text.at(digits - 1)) && text.at(digits - 1) != grouping) {
+        const QChar sep = text.at(digits - 1);
+        // A separator that also stands further left groups thousands ("1,234,567").
+        if (text.lastIndexOf(sep, digits - 2) < 0)
+            return digits - 1;
     }
-    m_line += 2; // the blank line
+    return end;
+}
+
+void ReportPainter::prepareColumns(const RecordedPage &page)
+{
+    const qsizetype n = m_columns.size();
+    m_grouping.fill(QChar(), n);
+    m_hang.fill(0, n);
+    // Which character groups thousands, as the texts of this page show it: the earlier of
+    // '.' and ',' in a text that has both, or one that appears twice.
+    auto learn = [&](const QList<Cell> &cells) {
+        for (qsizetype i = 0; i < std::min(n, cells.size()); ++i) {
+            const Cell &c = cells.at(i);
+            if (!c.numeric || !m_grouping.at(i).isNull())
+                continue;
+            const qsizetype dot = c.text.indexOf(u'.'), comma = c.text.indexOf(u',');
+            if (dot >= 0 && comma >= 0)
+                m_grouping[i] = dot < comma ? u'.' : u',';
+            else if (dot >= 0 && c.text.indexOf(u'.', dot + 1) > 0)
+                m_grouping[i] = u'.';
+            else if (comma >= 0 && c.text.indexOf(u',', comma + 1) > 0)
+                m_grouping[i] = u',';
+        }
+    };
+    auto measure = [&](const QList<Cell> &cells, ShapedTextCache &font) {
+        for (qsizetype i = 0; i < std::min(n, cells.size()); ++i) {
+            const Cell &c = cells.at(i);
+            if (!c.numeric || c.align != Align::Right || c.text.isEmpty())
+                continue;
+            const qsizetype at = hangStart(c.text, m_grouping.at(i));
+            if (at < c.text.size())
+                m_hang[i] = std::max(m_hang.at(i), font.tailAdvance(font.shaped(c.text), at));
+        }
+    };
+    bool first = true;
+    for (const PageLine &l : page.lines) {
+        if (l.kind == PageLine::GroupHeader)
+            continue;
+        learn(l.cells);
+        if (first && l.kind == PageLine::Row) {
+            first = false;
+            for (qsizetype i = 0; i < std::min(n, l.cells.size()); ++i)
+                m_headingRight[i] = l.cells.at(i).align == Align::Right;
+        }
+    }
+    learn(page.totals);
+    for (const PageLine &l : page.lines) {
+        if (l.kind != PageLine::GroupHeader)
+            measure(l.cells, l.kind == PageLine::Row ? m_body : m_bold);
+    }
+    measure(page.totals, m_bold);
+    // A hanging part never takes more than half its column.
+    for (qsizetype i = 0; i < n; ++i)
+        m_hang[i] = std::min(m_hang.at(i), m_g.columnWidth.at(i) / 2);
+}
+
+void ReportPainter::rule(QPainter &p, double y, double x0, double x1, double widthFactor)
+{
+    QPen pen(kRule);
+    pen.setWidthF(m_g.fontPixels / 20.0 * widthFactor);
+    p.setPen(pen);
+    p.drawLine(QPointF(x0, y), QPointF(x1, y));
+}
+
+void ReportPainter::beginPage(QPainter &p, const RecordedPage &page, int pageCount)
+{
+    prepareColumns(page);
+    m_line = 0;
+    m_rowOnPage = 0;
+    p.setPen(Qt::black);
+    ShapedTextCache::draw(p, 0, baseline(), m_title.fitted(page.title, m_g.width, false));
+    for (qsizetype i = 0; i < page.headerLines.size(); ++i) {
+        ++m_line;
+        // The run date, last of the header lines, in grey; a subtitle above it in black.
+        p.setPen(i + 1 == page.headerLines.size() ? kQuiet : QColor(Qt::black));
+        ShapedTextCache::draw(p, 0, baseline(),
+                              m_header.fitted(page.headerLines.at(i), m_g.width, false));
+    }
+    ++m_line; // the blank line, with a rule that closes the page header
+    rule(p, top() + m_g.lineHeight / 2, 0, m_g.width, 0.5);
+    ++m_line;
+
+    // The footer, under the body's last line.
+    const double footerRule = m_g.height - m_g.lineHeight * 1.25;
+    rule(p, footerRule, 0, m_g.width, 0.5);
+    p.setPen(kQuiet);
+    const QString number = pageCount > 0
+                               ? QStringLiteral("Page %1 of %2").arg(page.number).arg(pageCount)
+                               : QStringLiteral("Page %1").arg(page.number);
+    const ShapedText &footer = m_header.shaped(number);
+    ShapedTextCache::draw(p, m_g.width - footer.width, m_g.footerBaseline, footer);
+    p.setPen(Qt::black);
 }
 
 void ReportPainter::headings(QPainter &p)
 {
-    p.setFont(m_bold);
+    p.setPen(Qt::black);
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
-        const QString text = fitCell(m_columns.at(i).heading, m_columns.at(i).width, false);
-        p.drawText(QPointF(m_g.columnX.at(i), baseline()), text);
+        const double w = m_g.columnWidth.at(i);
+        const ShapedText &s = m_bold.fitted(m_columns.at(i).heading, w, false);
+        const double x = m_g.columnX.at(i) + (m_headingRight.at(i) ? w - s.width : 0);
+        ShapedTextCache::draw(p, x, baseline(), s);
     }
-    p.setFont(m_font);
     ++m_line;
-    const double y = (m_line + 0.5) * m_g.lineHeight;
-    QPen pen(Qt::black);
-    pen.setWidthF(m_g.fontPixels / 20.0);
-    p.setPen(pen);
-    for (qsizetype i = 0; i < m_columns.size(); ++i)
-        p.drawLine(QPointF(m_g.columnX.at(i), y),
-                   QPointF(m_g.columnX.at(i) + m_g.columnWidth.at(i), y));
+    rule(p, top() + m_g.lineHeight / 3, 0, m_g.tableWidth);
     p.setPen(Qt::black);
     ++m_line;
 }
 
-void ReportPainter::cells(QPainter &p, const QList<engine::Cell> &cells)
+void ReportPainter::cells(QPainter &p, const QList<Cell> &cells, bool bold, qsizetype from)
 {
+    ShapedTextCache &font = bold ? m_bold : m_body;
     const qsizetype n = std::min(cells.size(), m_columns.size());
     const double y = baseline();
-    for (qsizetype i = 0; i < n; ++i) {
-        const engine::Cell &c = cells.at(i);
+    for (qsizetype i = from; i < n; ++i) {
+        const Cell &c = cells.at(i);
         if (c.text.isEmpty())
             continue;
-        const QString text = fitCell(c.text, m_columns.at(i).width, c.numeric);
+        const double w = m_g.columnWidth.at(i);
         double x = m_g.columnX.at(i);
-        if (c.align != engine::Align::Left) {
-            const double free = m_g.columnWidth.at(i) - m_metrics.horizontalAdvance(text);
-            x += c.align == engine::Align::Center ? free / 2 : free;
+        if (c.numeric && c.align == Align::Right) {
+            // On the decimal point: the part right of it hangs into room kept for the
+            // widest such part of the column on this page.
+            const double hang = m_hang.at(i);
+            const qsizetype at = hangStart(c.text, m_grouping.at(i));
+            const ShapedText &whole = font.shaped(c.text);
+            const double shift = hang - std::min(font.tailAdvance(whole, at), hang);
+            if (whole.width <= w - shift) {
+                ShapedTextCache::draw(p, x + w - shift - whole.width, y, whole);
+                continue;
+            }
+            const ShapedText &s = font.fitted(c.text, w - shift, true);
+            ShapedTextCache::draw(p, std::max(x, x + w - shift - s.width), y, s);
+            continue;
         }
-        p.drawText(QPointF(x, y), text);
+        const ShapedText &s = font.fitted(c.text, w, c.numeric);
+        if (c.align == Align::Right)
+            x += w - s.width;
+        else if (c.align == Align::Center)
+            x += (w - s.width) / 2;
+        ShapedTextCache::draw(p, x, y, s);
     }
     ++m_line;
 }
 
-void ReportPainter::row(QPainter &p, const QList<engine::Cell> &c)
+void ReportPainter::row(QPainter &p, const QList<Cell> &c)
 {
-    cells(p, c);
+    if (m_g.banding && m_rowOnPage % 2 == 1) {
+        const double pad = m_g.charWidth / 2;
+        p.fillRect(QRectF(-pad, top(), m_g.tableWidth + 2 * pad, m_g.lineHeight), kBand);
+    }
+    ++m_rowOnPage;
+    cells(p, c, false);
 }
 
-void ReportPainter::totals(QPainter &p, const QList<engine::Cell> &c)
+void ReportPainter::groupHeader(QPainter &p, int level, const QString &text)
+{
+    const double indent = std::max(0, level) * 2 * m_g.charWidth;
+    p.setPen(Qt::black);
+    ShapedTextCache::draw(p, indent, baseline(),
+                          m_bold.fitted(text, std::max(0.0, m_g.tableWidth - indent), false));
+    ++m_line;
+    m_rowOnPage = 0; // banding starts again under each header
+}
+
+void ReportPainter::groupTotals(QPainter &p, int level, const QString &label, const QList<Cell> &c)
+{
+    // A thin rule over each subtotal.
+    const double y = top() + m_g.lineHeight * 0.1;
+    for (qsizetype i = 0; i < std::min(c.size(), m_columns.size()); ++i) {
+        if (!c.at(i).text.isEmpty())
+            rule(p, y, m_g.columnX.at(i), m_g.columnX.at(i) + m_g.columnWidth.at(i), 0.5);
+    }
+    p.setPen(Qt::black);
+    // The label stands left, in the room before the first subtotal.
+    qsizetype first = 0;
+    while (first < c.size() && c.at(first).text.isEmpty())
+        ++first;
+    const double indent = std::max(0, level) * 2 * m_g.charWidth;
+    const double room =
+        (first < m_columns.size() ? m_g.columnX.at(first) - m_g.charWidth : m_g.tableWidth) -
+        indent;
+    if (!label.isEmpty() && room > 0)
+        ShapedTextCache::draw(p, indent, baseline(), m_bold.fitted(label, room, false));
+    cells(p, c, true);
+    m_rowOnPage = 0;
+}
+
+void ReportPainter::totals(QPainter &p, const QList<Cell> &c)
 {
     // A double rule over each column that has a total.
-    QPen pen(Qt::black);
-    pen.setWidthF(m_g.fontPixels / 20.0);
-    p.setPen(pen);
     const double gap = m_g.lineHeight / 6;
-    const double y = (m_line + 0.5) * m_g.lineHeight;
+    const double y = top() + m_g.lineHeight / 2;
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         if (m_columns.at(i).total == engine::Total::None)
             continue;
         const double x0 = m_g.columnX.at(i), x1 = x0 + m_g.columnWidth.at(i);
-        p.drawLine(QPointF(x0, y - gap / 2), QPointF(x1, y - gap / 2));
-        p.drawLine(QPointF(x0, y + gap / 2), QPointF(x1, y + gap / 2));
+        rule(p, y - gap / 2, x0, x1);
+        rule(p, y + gap / 2, x0, x1);
     }
     p.setPen(Qt::black);
     ++m_line;
-    cells(p, c);
+    cells(p, c, true);
 }
 
-void paintRecordedPage(QPainter &p, ReportPainter &painter, const RecordedPage &page)
+void paintRecordedPage(QPainter &p, ReportPainter &painter, const RecordedPage &page, int pageCount)
 {
-    painter.beginPage(p, page.number, page.title, page.headerLines);
+    painter.beginPage(p, page, pageCount);
     if (page.headings)
         painter.headings(p);
-    for (const QList<engine::Cell> &r : page.rows)
-        painter.row(p, r);
+    for (const PageLine &l : page.lines) {
+        switch (l.kind) {
+        case PageLine::Row:
+            painter.row(p, l.cells);
+            break;
+        case PageLine::GroupHeader:
+            painter.groupHeader(p, l.level, l.text);
+            break;
+        case PageLine::GroupTotals:
+            painter.groupTotals(p, l.level, l.text, l.cells);
+            break;
+        }
+    }
     if (page.hasTotals)
         painter.totals(p, page.totals);
+}
+
+QList<double> naturalWidths(const QList<engine::LayoutColumn> &columns, const RecordedPage &page)
+{
+    const QFontMetricsF body(PageGeometry::bodyFont(100));
+    const QFontMetricsF bold(PageGeometry::bodyFont(100, true));
+    QList<double> widths;
+    for (const engine::LayoutColumn &c : columns)
+        widths << bold.horizontalAdvance(c.heading);
+    auto take = [&](const QList<Cell> &cells, const QFontMetricsF &fm) {
+        for (qsizetype i = 0; i < std::min(cells.size(), widths.size()); ++i) {
+            if (!cells.at(i).text.isEmpty())
+                widths[i] = std::max(widths.at(i), fm.horizontalAdvance(cells.at(i).text));
+        }
+    };
+    for (const PageLine &l : page.lines) {
+        if (l.kind != PageLine::GroupHeader)
+            take(l.cells, l.kind == PageLine::Row ? body : bold);
+    }
+    take(page.totals, bold);
+    return widths;
 }
 
 } // namespace orv::paint

@@ -77,6 +77,24 @@ private Q_SLOTS:
         QTest::newRow("names the file before the report's name")
             << QStringLiteral("[[report]]\nmaster = \"M\"\n")
             << QStringLiteral("Line 1, column 1: a report needs a name (test.toml)");
+        QTest::newRow("page keys")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nsubtitle = \"For @P\"\n"
+                              "orientation = \"Landscape\"\npaper = \"letter\"\nmargin_mm = 12.5\n"
+                              "banding = true\n")
+            << QString();
+        QTest::newRow("orientation")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\norientation = \"wide\"\n")
+            << QStringLiteral(
+                   "Line 4, column 15: 'orientation' must be one of portrait, landscape");
+        QTest::newRow("paper")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\npaper = \"A3\"\n")
+            << QStringLiteral("Line 4, column 9: 'paper' must be one of a4, letter, legal");
+        QTest::newRow("margin")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nmargin_mm = 80\n")
+            << QStringLiteral("Line 4, column 13: 'margin_mm' must be a number from 0 to 50");
+        QTest::newRow("banding")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nbanding = \"yes\"\n")
+            << QStringLiteral("Line 4, column 11: 'banding' must be true or false");
         QTest::newRow("report as a table") << QStringLiteral("[report]\nname = \"A\"\n")
                                            << QStringLiteral("Line 1, column 1: reports must be written as [[report]]");
     }
@@ -99,6 +117,20 @@ private Q_SLOTS:
             QCOMPARE(r->columns.first().total, Total::Avg);
             QCOMPARE(r->columns.first().align, Align::Center);
             QCOMPARE(r->linesPerPage, 20);
+            // Without the page keys: the defaults.
+            QCOMPARE(r->page.landscape, false);
+            QCOMPARE(r->page.paper, QString());
+            QCOMPARE(r->page.marginMm, 15.0);
+            QCOMPARE(r->page.banding, false);
+        }
+        if (QTest::currentDataTag() == QByteArray("page keys")) {
+            const auto r = library.find(QStringLiteral("a"));
+            QVERIFY(r);
+            QCOMPARE(r->page.subtitle, QStringLiteral("For @P"));
+            QCOMPARE(r->page.landscape, true);
+            QCOMPARE(r->page.paper, QStringLiteral("Letter"));
+            QCOMPARE(r->page.marginMm, 12.5);
+            QCOMPARE(r->page.banding, true);
         }
     }
 

@@ -33,6 +33,8 @@ struct ReportShape
     int endPage = 0;
     QString title = QStringLiteral("Orders by Customer");
     QList<engine::LayoutColumn> columns = reportColumns();
+    QList<int> givenWidths;      // empty: the columns' widths
+    engine::PageDefinition page; // paper, orientation, margins, banding
 };
 
 // Pushes the rows, then a totals line, through a Paginator into the sink; the number of

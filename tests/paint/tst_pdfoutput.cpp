@@ -29,6 +29,9 @@ class PdfOutputTest final : public QObject
         req.columns = shape.columns;
         req.linesPerPage = shape.linesPerPage;
         req.documentName = shape.title;
+        req.page = shape.page;
+        req.givenWidths = shape.givenWidths;
+        req.endPage = shape.endPage;
         paint::PaintStatus status;
         auto target = paint::makePaintTarget(req, &status);
         if (!target)
@@ -77,8 +80,9 @@ private Q_SLOTS:
         QVERIFY(p.at(0).contains(QStringLiteral("R00025")));
         QVERIFY(!p.at(0).contains(QStringLiteral("R00026")));
         QVERIFY(p.at(1).contains(QStringLiteral("R00026")));
-        QVERIFY(
-            p.at(3).contains(QRegularExpression(QStringLiteral("R00100\\s+Customer 100\\s+1000"))));
+        QVERIFY2(
+            p.at(3).contains(QRegularExpression(QStringLiteral("R00100\\s+Customer 100\\s+1000"))),
+            qPrintable(p.at(3)));
         QVERIFY(p.at(4).contains(QStringLiteral("50500")));
         QVERIFY(!p.at(4).contains(QStringLiteral("R00")));
     }
@@ -149,15 +153,20 @@ private Q_SLOTS:
     void wideReportTurnsTheFontAndThePage_data()
     {
         QTest::addColumn<int>("columnCount");
+        QTest::addColumn<bool>("askLandscape");
         QTest::addColumn<bool>("landscape");
-        QTest::newRow("3 narrow columns") << 3 << false;
-        QTest::newRow("14 columns of 14") << 14 << true;
+        QTest::newRow("3 narrow columns") << 3 << false << false;
+        QTest::newRow("3 columns, landscape asked") << 3 << true << true;
+        // The proportional font fits 14 columns of 13 on a portrait page at 7 points.
+        QTest::newRow("20 columns of 13") << 20 << false << true;
     }
     void wideReportTurnsTheFontAndThePage()
     {
         QFETCH(int, columnCount);
+        QFETCH(bool, askLandscape);
         QFETCH(bool, landscape);
         ReportShape shape;
+        shape.page.landscape = askLandscape;
         shape.rows = 10;
         for (int i = shape.columns.size(); i < columnCount; ++i)
             shape.columns << engine::LayoutColumn{QStringLiteral("Col%1").arg(i), 13,
@@ -183,12 +192,14 @@ private Q_SLOTS:
         shape.rows = 3;
         shape.columns = {{QStringLiteral("Order"), 8, engine::Total::None},
                          {QStringLiteral("Cust"), 4, engine::Total::None},
-                         {QStringLiteral("Amt"), 1, engine::Total::Sum}};
+                         {QStringLiteral("A"), 1, engine::Total::Sum}};
         const QString file = path(QStringLiteral("narrow.pdf"));
         QCOMPARE(writePdf(file, shape), 1);
         const QString text = pdfText(file);
-        // "Customer 3" cut to its first four characters, 30 (too wide) shown as #.
-        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("R00003\\s+Cust\\s+#\\n"))),
+        // "Customer 3" cut with an ellipsis, 30 (too wide) shown as #; headings are whole.
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("Order\\s+Cust\\s+A\\n"))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QStringLiteral("R00003\\s+Cu\\S*…\\s+#\\n"))),
                  qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Customer 3")));
         QVERIFY(!text.contains(QStringLiteral("30")));
