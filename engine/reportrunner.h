@@ -24,6 +24,7 @@ struct RunRequest
     QString title; // parameters already inserted
     QDate runDate;
     int linesPerPage = 60;
+    QString locale; // of the formats; empty: the C locale
     // Told the pages emitted so far, now and then (paginated destinations).
     std::function<void(int pages)> pagesDone;
     // Called once the report is complete, before it is delivered (the preview opens after).

@@ -347,7 +347,11 @@ std::optional<QString> ReportSession::parameterValue(const QString &name) const
 
 QString ReportSession::expandedTitle() const
 {
-    const QString &title = m_report.title.isEmpty() ? m_report.name : m_report.title;
+    return expandParameters(m_report.title.isEmpty() ? m_report.name : m_report.title);
+}
+
+QString ReportSession::expandParameters(const QString &title) const
+{
     QString out;
     for (qsizetype i = 0; i < title.size(); ++i) {
         if (title.at(i) != u'@') {
@@ -473,10 +477,12 @@ bool ReportSession::execute(int *pageCount)
     }
     if (!loadSchema())
         return false;
-    const auto query = buildQuery(m_report, *m_schema, filters,
-                                  [this](const QString &name) { return parameterValue(name); });
+    auto query = buildQuery(m_report, *m_schema, filters,
+                            [this](const QString &name) { return parameterValue(name); });
     if (!query.ok)
         return fail('R', query.error);
+    for (GroupDefinition &group : query.groups)
+        group.header = expandParameters(group.header);
 
     RunRequest request;
     request.destination = destination;
@@ -488,6 +494,7 @@ bool ReportSession::execute(int *pageCount)
     request.title = expandedTitle();
     request.runDate = runDate();
     request.linesPerPage = m_report.linesPerPage;
+    request.locale = m_report.locale;
     // setDisplayStatus(-1) in a widget application: a window with the rows and pages and a
     // Cancel button, closed before the output is delivered (the preview is modal).
     std::unique_ptr<rtdialogs::ProgressWindow> window;

@@ -92,6 +92,8 @@ public:
     std::optional<QString> nextFieldName();
     // The title with @Name replaced by the parameter's value.
     QString expandedTitle() const;
+    // text with each @Name of a declared parameter replaced by its value
+    QString expandParameters(const QString &text) const;
 
     bool displayErrors() const { return m_displayErrors; }
 

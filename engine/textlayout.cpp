@@ -51,6 +51,34 @@ void Paginator::addRow(const QList<Cell> &cells)
         m_sink.row(cells);
 }
 
+void Paginator::makeRoom(int lines)
+{
+    if (!m_open || m_used + lines > m_bodyLines) {
+        closePage();
+        openPage();
+    }
+}
+
+void Paginator::groupHeader(int level, const QString &text, bool newPage)
+{
+    if (newPage && m_open && m_used > 0) {
+        closePage();
+        openPage();
+    }
+    makeRoom(2); // the header and the group's first row
+    ++m_used;
+    if (emits(m_page))
+        m_sink.groupHeader(level, text);
+}
+
+void Paginator::groupTotals(int level, const QString &label, const QList<Cell> &cells)
+{
+    makeRoom(2);
+    m_used += 2;
+    if (emits(m_page))
+        m_sink.groupTotals(level, label, cells);
+}
+
 bool Paginator::wantsMoreRows() const
 {
     return !(m_end > 0 && (m_page > m_end || (m_page == m_end && m_used >= m_bodyLines)));
@@ -158,13 +186,55 @@ void TextPageWriter::row(const QList<Cell> &cells)
     line(m_row);
 }
 
-void TextPageWriter::totals(const QList<Cell> &cells)
+void TextPageWriter::rule(QChar ch)
 {
     QStringList rules;
     for (const LayoutColumn &c : std::as_const(m_columns))
-        rules << QString(c.width, c.total == Total::None ? u' ' : u'=');
+        rules << QString(c.width, c.total == Total::None ? u' ' : ch);
     line(rules.join(u' '));
-    row(cells);
+}
+
+void TextPageWriter::totalsLine(const QList<Cell> &cells)
+{
+    qsizetype next = 1;
+    while (next < cells.size() && next < m_columns.size() && cells.at(next).text.isEmpty())
+        ++next;
+    if (cells.isEmpty() || next == 1 || cells.first().numeric) {
+        row(cells);
+        return;
+    }
+    // The label takes the room of the empty cells after it.
+    int width = 0;
+    for (qsizetype i = 0; i < next && i < m_columns.size(); ++i)
+        width += m_columns.at(i).width + (i ? 1 : 0);
+    m_row.clear();
+    appendFitted(m_row, cells.first().text, width, Align::Left, false);
+    for (qsizetype i = next; i < cells.size() && i < m_columns.size(); ++i) {
+        m_row += u' ';
+        const Cell &c = cells.at(i);
+        appendFitted(m_row, c.text, m_columns.at(i).width, c.align, c.numeric);
+    }
+    line(m_row);
+}
+
+void TextPageWriter::groupHeader(int level, const QString &text)
+{
+    line(QString(2 * level, u' ') + text);
+}
+
+void TextPageWriter::groupTotals(int level, const QString &label, const QList<Cell> &cells)
+{
+    rule(u'-');
+    QList<Cell> withLabel = cells;
+    if (!withLabel.isEmpty() && withLabel.first().text.isEmpty())
+        withLabel.first() = Cell{QString(2 * level, u' ') + label, Align::Left, false};
+    totalsLine(withLabel);
+}
+
+void TextPageWriter::totals(const QList<Cell> &cells)
+{
+    rule(u'=');
+    totalsLine(cells);
 }
 
 } // namespace orv::engine

@@ -35,6 +35,11 @@ public:
     virtual void beginPage(int number, const QString &title, const QStringList &headerLines) = 0;
     virtual void headings(const QList<LayoutColumn> &columns) = 0;
     virtual void row(const QList<Cell> &cells) = 0;
+    // A group starts (level 0 is the outermost group); text is its header, already filled in.
+    virtual void groupHeader(int level, const QString &text) { Q_UNUSED(level) Q_UNUSED(text) }
+    // A group ends: label names it ("Total Texas"), cells hold its subtotals under their columns.
+    virtual void groupTotals(int level, const QString &label, const QList<Cell> &cells)
+    { Q_UNUSED(level) Q_UNUSED(label) Q_UNUSED(cells) }
     virtual void totals(const QList<Cell> &cells) = 0;
     virtual void endPage() = 0;
 };
@@ -42,7 +47,9 @@ public:
 // Cuts the report into pages of a fixed number of lines: each page starts with the title
 // and page number, the header lines (the run date), a blank line, the column headings and
 // a rule; the totals (a rule and one line) end the last page, or open a page of their own
-// when they do not fit. Only the pages from beginPage to endPage reach the sink (0 or a
+// when they do not fit. A group header takes one line and never stands last on a page
+// (it moves to the next with the group's first row); a group's totals take two lines, as
+// the report's totals do. Only the pages from beginPage to endPage reach the sink (0 or a
 // negative number: unbounded).
 class Paginator final
 {
@@ -51,6 +58,9 @@ public:
               int linesPerPage, int beginPage, int endPage, PageSink &sink);
 
     void addRow(const QList<Cell> &cells);
+    // newPage: the group starts on a page of its own (unless the page holds nothing yet).
+    void groupHeader(int level, const QString &text, bool newPage);
+    void groupTotals(int level, const QString &label, const QList<Cell> &cells);
     // False once nothing more can reach the sink (the end page is full).
     bool wantsMoreRows() const;
     // Ends the report; totals may be empty (no totals line).
@@ -61,6 +71,8 @@ public:
 
 private:
     bool emits(int page) const;
+    // Opens a page when the current one cannot take lines more lines.
+    void makeRoom(int lines);
     void openPage();
     void closePage();
 
@@ -86,6 +98,8 @@ public:
     void beginPage(int number, const QString &title, const QStringList &headerLines) override;
     void headings(const QList<LayoutColumn> &columns) override;
     void row(const QList<Cell> &cells) override;
+    void groupHeader(int level, const QString &text) override;
+    void groupTotals(int level, const QString &label, const QList<Cell> &cells) override;
     void totals(const QList<Cell> &cells) override;
     void endPage() override {}
 
@@ -94,6 +108,9 @@ public:
 
 private:
     void line(const QString &text);
+    // A totals line: the text of the first cell may run on over the empty cells after it.
+    void totalsLine(const QList<Cell> &cells);
+    void rule(QChar ch);
 
     OutputFile &m_out;
     QStringEncoder m_encoder{QStringEncoder::Utf8};

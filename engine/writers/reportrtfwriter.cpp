@@ -92,43 +92,71 @@ bool ReportRtfWriter::headings(const QList<ReportColumn> &columns)
     QList<ReportCell> cells;
     for (const ReportColumn &column : columns)
         cells << ReportCell{column.heading, column.align};
-    return writeTableRow(cells, true, false);
+    return writeTableRow(cells, RowKind::Header);
 }
 
 bool ReportRtfWriter::row(const QList<ReportCell> &cells)
 {
-    return writeTableRow(cells, false, false);
+    return writeTableRow(cells, RowKind::Body);
 }
 
 bool ReportRtfWriter::totals(const QList<ReportCell> &cells)
 {
-    return writeTableRow(cells, false, true);
+    return writeTableRow(cells, RowKind::Totals);
 }
 
-QByteArray ReportRtfWriter::rowDefinition(bool header, bool totals) const
+bool ReportRtfWriter::groupHeader(int level, const QString &text)
+{
+    if (m_state != State::InPage || m_cellRightEdges.isEmpty())
+        return fail(u"The report RTF writer got a group before the column headings of the page."_s);
+    // One cell across the table, indented by the group's level, kept with the next row.
+    QByteArray out = "\\trowd\\trgaph70\\trleft0\\trkeep\\cellx" +
+                     QByteArray::number(m_cellRightEdges.last()) + '\n';
+    out += "\\pard\\plain\\intbl\\keepn\\ql\\li" + QByteArray::number(level * 240) +
+           "\\sb60\\f0\\fs20\\b " + rtf::escape(text) + "\\b0\\cell\n\\row\n";
+    return put(out);
+}
+
+bool ReportRtfWriter::groupTotals(int level, const QList<ReportCell> &cells)
+{
+    Q_UNUSED(level)
+    return writeTableRow(cells, RowKind::GroupTotals);
+}
+
+QByteArray ReportRtfWriter::rowDefinition(RowKind kind, int merged) const
 {
     QByteArray out = "\\trowd\\trgaph70\\trleft0";
-    if (header)
+    if (kind == RowKind::Header)
         out += "\\trhdr"; // repeated at the top of a page the table breaks onto
-    for (const int right : m_cellRightEdges) {
-        if (header)
+    for (qsizetype i = 0; i < m_cellRightEdges.size(); ++i) {
+        if (kind == RowKind::Header)
             out += "\\clbrdrb\\brdrs\\brdrw15";
-        if (totals)
+        if (kind == RowKind::Totals)
             out += "\\clbrdrt\\brdrs\\brdrw15";
-        out += "\\cellx" + QByteArray::number(right);
+        if (kind == RowKind::GroupTotals && i >= merged)
+            out += "\\clbrdrt\\brdrs\\brdrw5";
+        if (merged > 1 && i < merged)
+            out += i == 0 ? "\\clmgf" : "\\clmrg";
+        out += "\\cellx" + QByteArray::number(m_cellRightEdges.at(i));
     }
     return out + '\n';
 }
 
-bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, bool header, bool totals)
+bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, RowKind kind)
 {
     if (m_state != State::InPage || m_cellRightEdges.isEmpty())
         return fail(u"The report RTF writer got a row before the column headings of the page."_s);
     if (cells.size() != m_cellRightEdges.size())
         return fail(u"A report row has %1 cells for %2 columns."_s.arg(cells.size())
                         .arg(m_cellRightEdges.size()));
-    QByteArray out = rowDefinition(header, totals);
-    const bool bold = header || totals;
+    // A group's label spans the empty cells after it.
+    int merged = 1;
+    if (kind == RowKind::GroupTotals) {
+        while (merged < cells.size() && cells.at(merged).text.isEmpty())
+            ++merged;
+    }
+    QByteArray out = rowDefinition(kind, merged);
+    const bool bold = kind != RowKind::Body;
     for (const ReportCell &cell : cells) {
         out += "\\pard\\plain\\intbl" + alignment(cell.align) + "\\f0\\fs18";
         out += bold ? "\\b " : " ";
