@@ -247,10 +247,7 @@ public:
     }
     void groupTotals(int level, const QString &label, const QList<Cell> &cells) override
     {
-        QList<writers::ReportCell> withLabel = convert(cells);
-        if (!withLabel.isEmpty() && withLabel.first().text.isEmpty())
-            withLabel.first() = {label, writers::CellAlign::Left};
-        check(m_writer.groupTotals(level, withLabel));
+        check(m_writer.groupTotals(level, label, convert(cells)));
     }
     void endPage() override { check(m_writer.endPage()); }
 

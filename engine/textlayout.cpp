@@ -186,6 +186,18 @@ void TextPageWriter::row(const QList<Cell> &cells)
     line(m_row);
 }
 
+QList<Cell> withLabel(const QList<Cell> &cells, const QString &label)
+{
+    QList<Cell> out = cells;
+    for (Cell &c : out) {
+        if (c.text.isEmpty()) {
+            c = Cell{label, Align::Left, false};
+            break;
+        }
+    }
+    return out;
+}
+
 void TextPageWriter::rule(QChar ch)
 {
     QStringList rules;
@@ -196,23 +208,21 @@ void TextPageWriter::rule(QChar ch)
 
 void TextPageWriter::totalsLine(const QList<Cell> &cells)
 {
-    qsizetype next = 1;
-    while (next < cells.size() && next < m_columns.size() && cells.at(next).text.isEmpty())
-        ++next;
-    if (cells.isEmpty() || next == 1 || cells.first().numeric) {
-        row(cells);
-        return;
-    }
-    // The label takes the room of the empty cells after it.
-    int width = 0;
-    for (qsizetype i = 0; i < next && i < m_columns.size(); ++i)
-        width += m_columns.at(i).width + (i ? 1 : 0);
     m_row.clear();
-    appendFitted(m_row, cells.first().text, width, Align::Left, false);
-    for (qsizetype i = next; i < cells.size() && i < m_columns.size(); ++i) {
-        m_row += u' ';
+    const qsizetype count = std::min(cells.size(), m_columns.size());
+    for (qsizetype i = 0; i < count;) {
         const Cell &c = cells.at(i);
-        appendFitted(m_row, c.text, m_columns.at(i).width, c.align, c.numeric);
+        int width = m_columns.at(i).width;
+        qsizetype next = i + 1;
+        // A label ("Total", "Total Texas") runs on over the empty cells after it.
+        if (!c.numeric && c.align == Align::Left && !c.text.isEmpty()) {
+            while (next < count && cells.at(next).text.isEmpty())
+                width += 1 + m_columns.at(next++).width;
+        }
+        if (i)
+            m_row += u' ';
+        appendFitted(m_row, c.text, width, c.align, c.numeric);
+        i = next;
     }
     line(m_row);
 }
@@ -225,10 +235,7 @@ void TextPageWriter::groupHeader(int level, const QString &text)
 void TextPageWriter::groupTotals(int level, const QString &label, const QList<Cell> &cells)
 {
     rule(u'-');
-    QList<Cell> withLabel = cells;
-    if (!withLabel.isEmpty() && withLabel.first().text.isEmpty())
-        withLabel.first() = Cell{QString(2 * level, u' ') + label, Align::Left, false};
-    totalsLine(withLabel);
+    totalsLine(withLabel(cells, QString(2 * level, u' ') + label));
 }
 
 void TextPageWriter::totals(const QList<Cell> &cells)

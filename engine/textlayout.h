@@ -89,6 +89,9 @@ private:
     int m_emitted = 0;
 };
 
+// cells with label in the first empty cell (none: the label is left out).
+QList<Cell> withLabel(const QList<Cell> &cells, const QString &label);
+
 // Plain text pages, a form feed between pages, lines ending in LF.
 class TextPageWriter final : public PageSink
 {

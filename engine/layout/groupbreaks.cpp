@@ -95,11 +95,12 @@ void GroupBreaks::finish()
     QList<Cell> cells;
     if (m_anyTotal) {
         cells = totalCells(m_totals.back());
-        if (!m_kinds.isEmpty() && m_kinds.first() == Total::None) {
-            cells[0] =
-                Cell{m_levels.isEmpty() ? QStringLiteral("Total") : QStringLiteral("Grand total"),
-                     Align::Left, false};
-        }
+        // Without groups "Total" stands in the first column only when that has no total of
+        // its own; a grouped report names its grand total wherever there is room.
+        if (!m_levels.isEmpty())
+            cells = withLabel(cells, QStringLiteral("Grand total"));
+        else if (!m_kinds.isEmpty() && m_kinds.first() == Total::None)
+            cells[0] = Cell{QStringLiteral("Total"), Align::Left, false};
     }
     m_pages.finish(cells);
 }

@@ -117,45 +117,52 @@ bool ReportRtfWriter::groupHeader(int level, const QString &text)
     return put(out);
 }
 
-bool ReportRtfWriter::groupTotals(int level, const QList<ReportCell> &cells)
+bool ReportRtfWriter::groupTotals(int level, const QString &label, const QList<ReportCell> &cells)
 {
-    Q_UNUSED(level)
-    return writeTableRow(cells, RowKind::GroupTotals);
+    // The label takes the first empty cell and the empty cells after it, as one cell.
+    qsizetype from = 0;
+    while (from < cells.size() && !cells.at(from).text.isEmpty())
+        ++from;
+    if (from == cells.size())
+        return writeTableRow(cells, RowKind::GroupTotals, 0, 0);
+    qsizetype to = from + 1;
+    while (to < cells.size() && cells.at(to).text.isEmpty())
+        ++to;
+    QList<ReportCell> withLabel = cells;
+    withLabel[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
+    return writeTableRow(withLabel, RowKind::GroupTotals, int(from), int(to));
 }
 
-QByteArray ReportRtfWriter::rowDefinition(RowKind kind, int merged) const
+// Cells from mergeFrom up to (not including) mergeTo are merged into one.
+QByteArray ReportRtfWriter::rowDefinition(RowKind kind, int mergeFrom, int mergeTo) const
 {
     QByteArray out = "\\trowd\\trgaph70\\trleft0";
     if (kind == RowKind::Header)
         out += "\\trhdr"; // repeated at the top of a page the table breaks onto
-    for (qsizetype i = 0; i < m_cellRightEdges.size(); ++i) {
+    for (int i = 0; i < int(m_cellRightEdges.size()); ++i) {
+        const bool merged = i >= mergeFrom && i < mergeTo;
         if (kind == RowKind::Header)
             out += "\\clbrdrb\\brdrs\\brdrw15";
         if (kind == RowKind::Totals)
             out += "\\clbrdrt\\brdrs\\brdrw15";
-        if (kind == RowKind::GroupTotals && i >= merged)
+        if (kind == RowKind::GroupTotals && !merged)
             out += "\\clbrdrt\\brdrs\\brdrw5";
-        if (merged > 1 && i < merged)
-            out += i == 0 ? "\\clmgf" : "\\clmrg";
+        if (merged && mergeTo - mergeFrom > 1)
+            out += i == mergeFrom ? "\\clmgf" : "\\clmrg";
         out += "\\cellx" + QByteArray::number(m_cellRightEdges.at(i));
     }
     return out + '\n';
 }
 
-bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, RowKind kind)
+bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, RowKind kind, int mergeFrom,
+                                    int mergeTo)
 {
     if (m_state != State::InPage || m_cellRightEdges.isEmpty())
         return fail(u"The report RTF writer got a row before the column headings of the page."_s);
     if (cells.size() != m_cellRightEdges.size())
         return fail(u"A report row has %1 cells for %2 columns."_s.arg(cells.size())
                         .arg(m_cellRightEdges.size()));
-    // A group's label spans the empty cells after it.
-    int merged = 1;
-    if (kind == RowKind::GroupTotals) {
-        while (merged < cells.size() && cells.at(merged).text.isEmpty())
-            ++merged;
-    }
-    QByteArray out = rowDefinition(kind, merged);
+    QByteArray out = rowDefinition(kind, mergeFrom, mergeTo);
     const bool bold = kind != RowKind::Body;
     for (const ReportCell &cell : cells) {
         out += "\\pard\\plain\\intbl" + alignment(cell.align) + "\\f0\\fs18";

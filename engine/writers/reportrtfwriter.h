@@ -35,8 +35,8 @@ struct ReportCell
 //       headings(columns)                table header row; sets the column widths of the page
 //       row(cells) ...                   one table row per report line
 //       groupHeader(level, text)         a bold row across the table where a group starts
-//       groupTotals(level, cells)        a group's totals: bold, a thin rule above; the
-//                                        first cell (its label) spans the empty cells after it
+//       groupTotals(level, label, cells) a group's totals: bold, a thin rule above; the
+//                                        label fills the first run of empty cells
 //       totals(cells)                    (last page) a bold row with a rule above it
 //       endPage()
 //   finish()
@@ -58,7 +58,7 @@ public:
     bool row(const QList<ReportCell> &cells);
     bool totals(const QList<ReportCell> &cells);
     bool groupHeader(int level, const QString &text);
-    bool groupTotals(int level, const QList<ReportCell> &cells);
+    bool groupTotals(int level, const QString &label, const QList<ReportCell> &cells);
     bool endPage();
     bool finish();
     void abort();
@@ -70,8 +70,9 @@ private:
     bool fail(const QString &message);
     bool put(const QByteArray &bytes);
     enum class RowKind { Body, Header, Totals, GroupTotals };
-    bool writeTableRow(const QList<ReportCell> &cells, RowKind kind);
-    QByteArray rowDefinition(RowKind kind, int merged) const;
+    bool writeTableRow(const QList<ReportCell> &cells, RowKind kind, int mergeFrom = 0,
+                       int mergeTo = 0);
+    QByteArray rowDefinition(RowKind kind, int mergeFrom, int mergeTo) const;
 
     TargetFile m_out;
     QString m_title;
