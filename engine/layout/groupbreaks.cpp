@@ -19,7 +19,13 @@ GroupBreaks::GroupBreaks(QList<GroupLevel> levels, const QList<ColumnDefinition>
 QString GroupBreaks::header(const GroupLevel &level, const QString &value)
 {
     QString text = level.header;
-    return text.replace(QStringLiteral("{value}"), value);
+    text.replace(QStringLiteral("{value}"), value);
+    // A header is one line, whatever the library or a parameter holds.
+    for (QChar &ch : text) {
+        if (ch.unicode() < 0x20)
+            ch = u' ';
+    }
+    return text;
 }
 
 QString GroupBreaks::valueText(const GroupLevel &level, const GroupKey &key)
@@ -122,8 +128,9 @@ QList<GroupLevel> groupLevels(const QList<GroupDefinition> &groups,
         GroupLevel level;
         level.newPage = g.newPage;
         level.subtotals = g.subtotals;
-        QString heading =
-            ColumnDefinition{field, {}, {}, 0, Align::Auto, Total::None, {}, {}}.displayHeading();
+        ColumnDefinition byField;
+        byField.field = field;
+        QString heading = byField.displayHeading();
         for (qsizetype c = 0; c < columns.size(); ++c) {
             if (columns.at(c).field.compare(field, Qt::CaseInsensitive) == 0) {
                 level.format = formats.at(c);
