@@ -59,9 +59,10 @@ bool ReportRtfWriter::beginPage(int pageNumber, const QStringList &headerLines)
     if (m_state != State::Open)
         return fail(u"The report RTF writer cannot start a page now."_s);
     QByteArray out;
-    if (m_pagesWritten > 0)
-        out += "\\pard\\plain\\page\n";
-    out += "\\pard\\plain\\f0\\fs28\\b " + rtf::escape(m_title) + "\\b0\\par\n";
+    // A later page breaks before its title: a \page paragraph of its own after a table is
+    // ignored by some readers, and the next page then ran on under the last one.
+    out += m_pagesWritten > 0 ? "\\pard\\plain\\pagebb" : "\\pard\\plain";
+    out += "\\f0\\fs28\\b " + rtf::escape(m_title) + "\\b0\\par\n";
     for (const QString &line : headerLines)
         out += "\\pard\\plain\\f0\\fs18 " + rtf::escape(line) + "\\par\n";
     out += "\\pard\\plain\\f0\\fs18\\par\n";
