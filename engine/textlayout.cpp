@@ -198,23 +198,42 @@ QList<Cell> withLabel(const QList<Cell> &cells, const QString &label)
     return out;
 }
 
-void TextPageWriter::rule(QChar ch)
+void TextPageWriter::totalsBlock(QChar ruleChar, QList<Cell> cells)
 {
-    QStringList rules;
-    for (const LayoutColumn &c : std::as_const(m_columns))
-        rules << QString(c.width, c.total == Total::None ? u' ' : ch);
-    line(rules.join(u' '));
-}
-
-void TextPageWriter::totalsLine(const QList<Cell> &cells)
-{
-    m_row.clear();
     const qsizetype count = std::min(cells.size(), m_columns.size());
+    // The label is the text in a column without a total of its own; it runs on over the
+    // empty cells after it. When that room is too small it stands on the rule line instead,
+    // left of the rules, so that it is never cut.
+    QString ruleLabel;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (m_columns.at(i).total != Total::None || cells.at(i).text.isEmpty())
+            continue;
+        int room = m_columns.at(i).width;
+        for (qsizetype j = i + 1; j < count && cells.at(j).text.isEmpty(); ++j)
+            room += 1 + m_columns.at(j).width;
+        if (cells.at(i).text.size() > room) {
+            ruleLabel = cells.at(i).text;
+            cells[i].text.clear();
+        }
+        break;
+    }
+    QString rules = ruleLabel;
+    int at = 0;
+    for (const LayoutColumn &c : std::as_const(m_columns)) {
+        const int start = at ? at + 1 : 0;
+        at = start + c.width;
+        if (start < rules.size() + (ruleLabel.isEmpty() ? 0 : 1))
+            continue; // under the label
+        rules.resize(start, u' ');
+        rules += QString(c.width, c.total == Total::None ? u' ' : ruleChar);
+    }
+    line(rules);
+
+    m_row.clear();
     for (qsizetype i = 0; i < count;) {
         const Cell &c = cells.at(i);
         int width = m_columns.at(i).width;
         qsizetype next = i + 1;
-        // A label ("Total", "Total Texas") runs on over the empty cells after it.
         if (!c.numeric && c.align == Align::Left && !c.text.isEmpty()) {
             while (next < count && cells.at(next).text.isEmpty())
                 width += 1 + m_columns.at(next++).width;
@@ -234,14 +253,12 @@ void TextPageWriter::groupHeader(int level, const QString &text)
 
 void TextPageWriter::groupTotals(int level, const QString &label, const QList<Cell> &cells)
 {
-    rule(u'-');
-    totalsLine(withLabel(cells, QString(2 * level, u' ') + label));
+    totalsBlock(u'-', withLabel(cells, QString(2 * level, u' ') + label));
 }
 
 void TextPageWriter::totals(const QList<Cell> &cells)
 {
-    rule(u'=');
-    totalsLine(cells);
+    totalsBlock(u'=', cells);
 }
 
 } // namespace orv::engine

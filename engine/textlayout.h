@@ -111,9 +111,8 @@ public:
 
 private:
     void line(const QString &text);
-    // A totals line: the text of the first cell may run on over the empty cells after it.
-    void totalsLine(const QList<Cell> &cells);
-    void rule(QChar ch);
+    // A rule under the columns with totals, then the totals line with its label.
+    void totalsBlock(QChar ruleChar, QList<Cell> cells);
 
     OutputFile &m_out;
     QStringEncoder m_encoder{QStringEncoder::Utf8};
