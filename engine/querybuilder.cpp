@@ -183,7 +183,8 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
     // ORDER BY: each entry a field or an expression, optionally followed by ASC or DESC.
     QStringList order;
     QVariantList orderBinds;
-    for (const QString &entry : report.sort) {
+    const auto orderEntry = [&](const QString &entry, const QString &what, QString *select,
+                                QVariantList *binds) {
         QString text = entry.trimmed();
         QString direction;
         for (const QString &word : {QStringLiteral(" DESC"), QStringLiteral(" ASC")}) {
@@ -196,13 +197,32 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
         }
         const CompileResult compiled = compileExpression(text, all, parameters, dialect);
         if (!compiled.ok) {
-            result.error = describe(QStringLiteral("Sort %1").arg(text), compiled.error);
-            return result;
+            result.error = describe(what.arg(text), compiled.error);
+            return false;
         }
         order << compiled.compiled.sql + direction +
                      dialect.nullsOrder(
                          direction.compare(QStringLiteral(" DESC"), Qt::CaseInsensitive) == 0);
         orderBinds << compiled.compiled.binds;
+        if (select) {
+            *select = compiled.compiled.sql;
+            *binds = compiled.compiled.binds;
+        }
+        return true;
+    };
+    // Groups: their values after the columns, and the rows sorted by them first.
+    result.groups = report.groups;
+    for (const GroupDefinition &group : report.groups) {
+        QString sql;
+        QVariantList binds;
+        if (!orderEntry(group.field, QStringLiteral("Group %1"), &sql, &binds))
+            return result;
+        select << sql;
+        selectBinds << binds;
+    }
+    for (const QString &entry : report.sort) {
+        if (!orderEntry(entry, QStringLiteral("Sort %1"), nullptr, nullptr))
+            return result;
     }
 
     result.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;

@@ -42,6 +42,9 @@ struct QueryResult
     QString sql;
     QVariantList binds; // in the order of the ? placeholders of sql
     QList<ColumnDefinition> columns;
+    // The report's groups, outermost first: their values follow the columns in each row,
+    // and the rows come sorted by them before the report's own sort.
+    QList<GroupDefinition> groups;
 };
 
 using ParameterLookup = std::function<std::optional<QString>(const QString &name)>;

@@ -25,9 +25,30 @@ struct ColumnDefinition
     int width = 0;   // characters; 0: from the heading (at least 10)
     Align align = Align::Auto;
     Total total = Total::None;
+    QString format;    // how the paginated outputs show a value (see layout/valueformat.h)
+    QString emptyText; // shown for an empty (NULL) value on the paginated outputs
 
-    QString displayHeading() const { return heading.isEmpty() ? field : heading; }
+    // The heading given, else the column's name, else the field without its alias in
+    // title case ("C.ORDER_DATE" -> "Order Date").
+    QString displayHeading() const;
     QString dataName() const { return name.isEmpty() ? field : name; }
+};
+
+struct GroupDefinition
+{
+    QString field;          // a field or an expression
+    QString header;         // text shown where a group starts; @Name and {value} are replaced
+    bool newPage = false;   // each group starts on a new page
+    bool subtotals = true;  // its footer shows subtotals of the columns that have totals
+};
+
+struct PageDefinition
+{
+    QString subtitle;       // under the title; @Name inserts a parameter's value
+    bool landscape = false;
+    QString paper;          // "A4", "Letter", "Legal"; empty: from the locale
+    double marginMm = 15;
+    bool banding = false;   // light background on every other row
 };
 
 struct ParameterDefinition
@@ -67,6 +88,7 @@ struct ReportDefinition
     QList<ColumnDefinition> columns; // empty: every column of the master table
     QList<GroupDefinition> groups;
     PageDefinition page;
+    QString locale; // the formats' locale (separators, month names); empty: the C locale
     int linesPerPage = 60;
 };
 

@@ -1,8 +1,10 @@
 #include "reportlibrary.h"
 
+#include "layout/valueformat.h"
 #include "messagefit.h"
 
 #include <QFile>
+#include <QLocale>
 #include <QSet>
 
 #include <toml++/toml.h>
@@ -103,9 +105,38 @@ JoinDefinition readJoin(const toml::table &t)
     return join;
 }
 
+bool requireBool(const toml::node &node, const QString &key)
+{
+    if (const auto *b = node.as_boolean())
+        return b->get();
+    fault(node, QStringLiteral("'%1' must be true or false").arg(key));
+}
+
+GroupDefinition readGroup(const toml::table &t)
+{
+    rejectUnknownKeys(t, {"field", "header", "new_page", "subtotals"}, QStringLiteral("a group"));
+    GroupDefinition group;
+    for (const auto &[key, node] : t) {
+        const std::string_view k = key.str();
+        if (k == "field")
+            group.field = requireString(node, QStringLiteral("field")).trimmed();
+        else if (k == "header")
+            group.header = requireString(node, QStringLiteral("header"));
+        else if (k == "new_page")
+            group.newPage = requireBool(node, QStringLiteral("new_page"));
+        else if (k == "subtotals")
+            group.subtotals = requireBool(node, QStringLiteral("subtotals"));
+    }
+    if (group.field.isEmpty())
+        fault(t, QStringLiteral("a group needs a field"));
+    return group;
+}
+
 ColumnDefinition readColumn(const toml::table &t)
 {
-    rejectUnknownKeys(t, {"field", "name", "heading", "width", "align", "total"},
+    rejectUnknownKeys(t,
+                      {"field", "name", "heading", "width", "align", "total", "format",
+                       "empty_text"},
                       QStringLiteral("a column"));
     ColumnDefinition column;
     for (const auto &[key, node] : t) {
@@ -130,6 +161,12 @@ ColumnDefinition readColumn(const toml::table &t)
                                                  {"avg", Total::Avg},
                                                  {"min", Total::Min},
                                                  {"max", Total::Max}});
+        else if (k == "format") {
+            column.format = requireString(node, QStringLiteral("format"));
+            if (const auto why = ValueFormat::check(column.format))
+                fault(node, QStringLiteral("'format': %1").arg(*why));
+        } else if (k == "empty_text")
+            column.emptyText = requireString(node, QStringLiteral("empty_text"));
     }
     if (column.field.isEmpty())
         fault(t, QStringLiteral("a column needs a field"));
@@ -171,7 +208,7 @@ ReportDefinition readReport(const toml::table &t)
     rejectUnknownKeys(t,
                       {"name", "title", "datasource", "master", "filter", "sort", "parameters",
                        "lines_per_page", "join", "column", "subtitle", "orientation", "paper",
-                       "margin_mm", "banding"},
+                       "margin_mm", "banding", "group", "locale"},
                       QStringLiteral("a report"));
     ReportDefinition report;
     for (const auto &[key, node] : t) {
@@ -217,6 +254,19 @@ ReportDefinition readReport(const toml::table &t)
                 fault(node, QStringLiteral("'join' must be written as [[report.join]]"));
             for (const auto &item : *a)
                 report.joins << readJoin(requireTable(item, QStringLiteral("a join")));
+        } else if (k == "group") {
+            const auto *a = node.as_array();
+            if (!a)
+                fault(node, QStringLiteral("'group' must be written as [[report.group]]"));
+            for (const auto &item : *a)
+                report.groups << readGroup(requireTable(item, QStringLiteral("a group")));
+        } else if (k == "locale") {
+            report.locale = requireString(node, QStringLiteral("locale")).trimmed();
+            // QLocale takes any name and falls back to C; a misspelt name must not.
+            if (!report.locale.isEmpty() && report.locale != QLatin1String("C")
+                && QLocale(report.locale) == QLocale::c())
+                fault(node, QStringLiteral("'locale': %1 is not a known locale, such as en_US "
+                                           "or de_DE").arg(report.locale));
         } else if (k == "column") {
             const auto *a = node.as_array();
             if (!a)

@@ -1,6 +1,7 @@
 #include "reportrunner.h"
 
 #include "datasource.h"
+#include "layout/groupbreaks.h"
 #include "outputfile.h"
 #include "textlayout.h"
 
@@ -24,92 +25,6 @@ QString unshowable(const ColumnDefinition &column)
     return QStringLiteral("Column %1 holds binary data, which a report cannot show")
         .arg(column.dataName());
 }
-
-QString formatNumber(double value)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return QString::fromLatin1(text);
-}
-
-// The running total of one column.
-class Accumulator
-{
-public:
-    explicit Accumulator(Total kind) : m_kind(kind) {}
-
-    void add(RowCursor &cursor, int column, ValueType type)
-    {
-        if (m_kind == Total::None || type == ValueType::Null)
-            return;
-        ++m_count;
-        if (type == ValueType::Integer || type == ValueType::Real) {
-            const double v = cursor.number(column);
-            m_integers = m_integers && type == ValueType::Integer;
-            m_sum += v;
-            if (!m_numbers || v < m_min)
-                m_min = v;
-            if (!m_numbers || v > m_max)
-                m_max = v;
-            ++m_numbers;
-        } else if (m_kind == Total::Min || m_kind == Total::Max) {
-            const auto t = cursor.text(column);
-            const QString s = QString::fromUtf8(t.data(), qsizetype(t.size()));
-            if (!m_texts || s < m_textMin)
-                m_textMin = s;
-            if (!m_texts || s > m_textMax)
-                m_textMax = s;
-            ++m_texts;
-        }
-    }
-
-    Cell cell() const
-    {
-        Cell c;
-        c.align = Align::Right;
-        c.numeric = true;
-        switch (m_kind) {
-        case Total::None:
-            c.numeric = false;
-            break;
-        case Total::Count:
-            c.text = QString::number(m_count);
-            break;
-        case Total::Sum:
-            c.text = integral(m_sum) ? QString::number(qint64(m_sum)) : formatNumber(m_sum);
-            break;
-        case Total::Avg:
-            if (m_numbers)
-                c.text = QString::number(m_sum / double(m_numbers), 'f', 2);
-            break;
-        case Total::Min:
-        case Total::Max:
-            if (m_numbers) {
-                const double v = m_kind == Total::Min ? m_min : m_max;
-                c.text = integral(v) ? QString::number(qint64(v)) : formatNumber(v);
-            } else if (m_texts) {
-                c.text = m_kind == Total::Min ? m_textMin : m_textMax;
-                c.align = Align::Left;
-                c.numeric = false;
-            }
-            break;
-        }
-        return c;
-    }
-
-private:
-    bool integral(double v) const { return m_integers && std::fabs(v) < 9.0e15; }
-
-    Total m_kind;
-    qint64 m_count = 0;
-    qint64 m_numbers = 0;
-    qint64 m_texts = 0;
-    double m_sum = 0;
-    double m_min = 0;
-    double m_max = 0;
-    bool m_integers = true;
-    QString m_textMin, m_textMax;
-};
 
 bool needsQuotes(std::string_view v)
 {
@@ -150,7 +65,7 @@ RunResult writeCsv(RowCursor &cursor, const QueryResult &query, const RunRequest
     OutputFile out;
     if (!out.open(request.outputFile))
         return {false, 'R', out.errorString(), 0, 0};
-    const int columns = cursor.columnCount();
+    const int columns = int(query.columns.size()); // the groups' values follow
     for (int c = 0; c < columns; ++c) {
         if (c)
             out.append(',');
@@ -207,21 +122,40 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
                    const ProgressCallback &progress, const QList<LayoutColumn> &layout,
                    PageSink &sink, const std::function<QString()> &sinkError)
 {
-    std::vector<Accumulator> totals;
-    bool anyTotal = false;
-    for (const ColumnDefinition &c : query.columns) {
-        totals.emplace_back(c.total);
-        anyTotal = anyTotal || c.total != Total::None;
-    }
+    const QLocale locale = request.locale.isEmpty() ? QLocale::c() : QLocale(request.locale);
+    QList<ValueFormat> formats;
+    for (const ColumnDefinition &c : query.columns)
+        formats << ValueFormat(c.format, c.emptyText, locale);
     Paginator pages(layout, request.title,
                     (request.subtitle.isEmpty() ? QStringList() : QStringList{request.subtitle})
                         << QStringLiteral("Run date: ") + request.runDate.toString(Qt::ISODate),
                     request.linesPerPage, request.beginPage, request.endPage, sink);
-    const int columns = cursor.columnCount();
+    GroupBreaks groups(groupLevels(query.groups, query.columns, formats), query.columns, formats,
+                       pages);
+    const int columns = int(query.columns.size());
+    const int groupCount = int(query.groups.size());
     QList<Cell> cells(columns);
+    QList<GroupKey> keys(groupCount);
     qint64 rows = 0;
     // Totals need every row; without them the run stops once the last wanted page is full.
-    while ((anyTotal || pages.wantsMoreRows()) && cursor.next()) {
+    while ((groups.hasTotals() || pages.wantsMoreRows()) && cursor.next()) {
+        for (int g = 0; g < groupCount; ++g) {
+            const int c = columns + g;
+            GroupKey &key = keys[g];
+            key.type = cursor.type(c);
+            if (key.type == ValueType::Blob)
+                return {false, 'R',
+                        QStringLiteral("Group %1 holds binary data, which a report cannot show")
+                            .arg(query.groups.at(g).field),
+                        0, rows};
+            const auto text = cursor.text(c);
+            key.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            key.number = key.type == ValueType::Integer || key.type == ValueType::Real
+                             ? cursor.number(c)
+                             : 0;
+        }
+        if (groupCount)
+            groups.startRow(keys);
         for (int c = 0; c < columns; ++c) {
             const ValueType type = cursor.type(c);
             Cell &cell = cells[c];
@@ -230,15 +164,21 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
                 return {false, 'R', unshowable(def), 0, rows};
             const auto text = cursor.text(c);
             cell.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            cell.numeric = type == ValueType::Integer || type == ValueType::Real;
+            const double number = cell.numeric ? cursor.number(c) : 0;
+            groups.add(c, type, number, cell.text);
+            const ValueFormat &format = formats.at(c);
+            if (!format.isPlain()) {
+                cell.text = format.format(type, cell.text, number);
+                cell.numeric = format.showsNumber(type);
+            }
             // A line break or form feed inside a value would break the page.
             for (QChar &ch : cell.text) {
                 if (ch.unicode() < 0x20)
                     ch = u' ';
             }
-            cell.numeric = type == ValueType::Integer || type == ValueType::Real;
             cell.align = def.align != Align::Auto ? def.align
                                                   : (cell.numeric ? Align::Right : Align::Left);
-            totals[size_t(c)].add(cursor, c, type);
         }
         pages.addRow(cells);
         if (++rows % kProgressEvery == 0) {
@@ -252,18 +192,7 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
     }
     if (!cursor.error().isEmpty())
         return {false, 'R', cursor.error(), 0, rows};
-    QList<Cell> totalCells;
-    if (anyTotal) {
-        for (int c = 0; c < columns; ++c) {
-            Cell cell = totals[size_t(c)].cell();
-            if (query.columns.at(c).align != Align::Auto && query.columns.at(c).total != Total::None)
-                cell.align = query.columns.at(c).align;
-            totalCells << cell;
-        }
-        if (!query.columns.isEmpty() && query.columns.first().total == Total::None)
-            totalCells[0] = Cell{QStringLiteral("Total"), Align::Left, false};
-    }
-    pages.finish(totalCells);
+    groups.finish();
     if (const QString error = sinkError(); !error.isEmpty())
         return {false, 'R', error, 0, rows};
     if (request.pagesDone)
@@ -313,6 +242,14 @@ public:
     void headings(const QList<LayoutColumn> &) override { check(m_writer.headings(m_columns)); }
     void row(const QList<Cell> &cells) override { check(m_writer.row(convert(cells))); }
     void totals(const QList<Cell> &cells) override { check(m_writer.totals(convert(cells))); }
+    void groupHeader(int level, const QString &text) override
+    {
+        check(m_writer.groupHeader(level, text));
+    }
+    void groupTotals(int level, const QString &label, const QList<Cell> &cells) override
+    {
+        check(m_writer.groupTotals(level, label, convert(cells)));
+    }
     void endPage() override { check(m_writer.endPage()); }
 
     QString error() const { return m_error; }
@@ -474,7 +411,7 @@ RunResult writeData(RowCursor &cursor, const QueryResult &query, const RunReques
     std::unique_ptr<writers::DataWriter> writer = writers::makeDataWriter(request.destination);
     if (!writer)
         return {false, 'R', QStringLiteral("No writer for destination \"%1\"").arg(QLatin1Char(request.destination)), 0, 0};
-    const int columns = cursor.columnCount();
+    const int columns = int(query.columns.size()); // the groups' values follow
     // The first row settles the type of a column that the data source does not declare.
     bool more = cursor.next();
     if (!more && !cursor.error().isEmpty())
@@ -532,7 +469,7 @@ RunResult runWith(Connection &connection, const QueryResult &query, const RunReq
     auto cursor = connection.execute(query.sql, query.binds, &error);
     if (!cursor)
         return {false, 'R', error, 0, 0};
-    if (cursor->columnCount() != query.columns.size())
+    if (cursor->columnCount() != query.columns.size() + query.groups.size())
         return {false, 'R', QStringLiteral("The query returned an unexpected set of columns"), 0, 0};
     switch (request.destination) {
     case 'C':

@@ -477,10 +477,12 @@ bool ReportSession::execute(int *pageCount)
     }
     if (!loadSchema())
         return false;
-    const auto query = buildQuery(m_report, *m_schema, filters,
-                                  [this](const QString &name) { return parameterValue(name); });
+    auto query = buildQuery(m_report, *m_schema, filters,
+                            [this](const QString &name) { return parameterValue(name); });
     if (!query.ok)
         return fail('R', query.error);
+    for (GroupDefinition &group : query.groups)
+        group.header = insertParameters(group.header);
 
     RunRequest request;
     request.destination = destination;
@@ -494,6 +496,7 @@ bool ReportSession::execute(int *pageCount)
     request.linesPerPage = m_report.linesPerPage;
     request.subtitle = insertParameters(m_report.page.subtitle);
     request.page = m_report.page;
+    request.locale = m_report.locale;
     // setDisplayStatus(-1) in a widget application: a window with the rows and pages and a
     // Cancel button, closed before the output is delivered (the preview is modal).
     std::unique_ptr<rtdialogs::ProgressWindow> window;

@@ -51,6 +51,34 @@ void Paginator::addRow(const QList<Cell> &cells)
         m_sink.row(cells);
 }
 
+void Paginator::makeRoom(int lines)
+{
+    if (!m_open || m_used + lines > m_bodyLines) {
+        closePage();
+        openPage();
+    }
+}
+
+void Paginator::groupHeader(int level, const QString &text, bool newPage)
+{
+    if (newPage && m_open && m_used > 0) {
+        closePage();
+        openPage();
+    }
+    makeRoom(2); // the header and the group's first row
+    ++m_used;
+    if (emits(m_page))
+        m_sink.groupHeader(level, text);
+}
+
+void Paginator::groupTotals(int level, const QString &label, const QList<Cell> &cells)
+{
+    makeRoom(2);
+    m_used += 2;
+    if (emits(m_page))
+        m_sink.groupTotals(level, label, cells);
+}
+
 bool Paginator::wantsMoreRows() const
 {
     return !(m_end > 0 && (m_page > m_end || (m_page == m_end && m_used >= m_bodyLines)));
@@ -158,13 +186,79 @@ void TextPageWriter::row(const QList<Cell> &cells)
     line(m_row);
 }
 
+QList<Cell> withLabel(const QList<Cell> &cells, const QString &label)
+{
+    QList<Cell> out = cells;
+    for (Cell &c : out) {
+        if (c.text.isEmpty()) {
+            c = Cell{label, Align::Left, false};
+            break;
+        }
+    }
+    return out;
+}
+
+void TextPageWriter::totalsBlock(QChar ruleChar, QList<Cell> cells)
+{
+    const qsizetype count = std::min(cells.size(), m_columns.size());
+    // The label is the text in a column without a total of its own; it runs on over the
+    // empty cells after it. When that room is too small it stands on the rule line instead,
+    // left of the rules, so that it is never cut.
+    QString ruleLabel;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (m_columns.at(i).total != Total::None || cells.at(i).text.isEmpty())
+            continue;
+        int room = m_columns.at(i).width;
+        for (qsizetype j = i + 1; j < count && cells.at(j).text.isEmpty(); ++j)
+            room += 1 + m_columns.at(j).width;
+        if (cells.at(i).text.size() > room) {
+            ruleLabel = cells.at(i).text;
+            cells[i].text.clear();
+        }
+        break;
+    }
+    QString rules = ruleLabel;
+    int at = 0;
+    for (const LayoutColumn &c : std::as_const(m_columns)) {
+        const int start = at ? at + 1 : 0;
+        at = start + c.width;
+        if (start < rules.size() + (ruleLabel.isEmpty() ? 0 : 1))
+            continue; // under the label
+        rules.resize(start, u' ');
+        rules += QString(c.width, c.total == Total::None ? u' ' : ruleChar);
+    }
+    line(rules);
+
+    m_row.clear();
+    for (qsizetype i = 0; i < count;) {
+        const Cell &c = cells.at(i);
+        int width = m_columns.at(i).width;
+        qsizetype next = i + 1;
+        if (!c.numeric && c.align == Align::Left && !c.text.isEmpty()) {
+            while (next < count && cells.at(next).text.isEmpty())
+                width += 1 + m_columns.at(next++).width;
+        }
+        if (i)
+            m_row += u' ';
+        appendFitted(m_row, c.text, width, c.align, c.numeric);
+        i = next;
+    }
+    line(m_row);
+}
+
+void TextPageWriter::groupHeader(int level, const QString &text)
+{
+    line(QString(2 * level, u' ') + text);
+}
+
+void TextPageWriter::groupTotals(int level, const QString &label, const QList<Cell> &cells)
+{
+    totalsBlock(u'-', withLabel(cells, QString(2 * level, u' ') + label));
+}
+
 void TextPageWriter::totals(const QList<Cell> &cells)
 {
-    QStringList rules;
-    for (const LayoutColumn &c : std::as_const(m_columns))
-        rules << QString(c.width, c.total == Total::None ? u' ' : u'=');
-    line(rules.join(u' '));
-    row(cells);
+    totalsBlock(u'=', cells);
 }
 
 } // namespace orv::engine

@@ -47,7 +47,9 @@ public:
 // Cuts the report into pages of a fixed number of lines: each page starts with the title
 // and page number, the header lines (the run date), a blank line, the column headings and
 // a rule; the totals (a rule and one line) end the last page, or open a page of their own
-// when they do not fit. Only the pages from beginPage to endPage reach the sink (0 or a
+// when they do not fit. A group header takes one line and never stands last on a page
+// (it moves to the next with the group's first row); a group's totals take two lines, as
+// the report's totals do. Only the pages from beginPage to endPage reach the sink (0 or a
 // negative number: unbounded).
 class Paginator final
 {
@@ -56,6 +58,9 @@ public:
               int linesPerPage, int beginPage, int endPage, PageSink &sink);
 
     void addRow(const QList<Cell> &cells);
+    // newPage: the group starts on a page of its own (unless the page holds nothing yet).
+    void groupHeader(int level, const QString &text, bool newPage);
+    void groupTotals(int level, const QString &label, const QList<Cell> &cells);
     // False once nothing more can reach the sink (the end page is full).
     bool wantsMoreRows() const;
     // Ends the report; totals may be empty (no totals line).
@@ -66,6 +71,8 @@ public:
 
 private:
     bool emits(int page) const;
+    // Opens a page when the current one cannot take lines more lines.
+    void makeRoom(int lines);
     void openPage();
     void closePage();
 
@@ -82,6 +89,9 @@ private:
     int m_emitted = 0;
 };
 
+// cells with label in the first empty cell (none: the label is left out).
+QList<Cell> withLabel(const QList<Cell> &cells, const QString &label);
+
 // Plain text pages, a form feed between pages, lines ending in LF.
 class TextPageWriter final : public PageSink
 {
@@ -91,6 +101,8 @@ public:
     void beginPage(int number, const QString &title, const QStringList &headerLines) override;
     void headings(const QList<LayoutColumn> &columns) override;
     void row(const QList<Cell> &cells) override;
+    void groupHeader(int level, const QString &text) override;
+    void groupTotals(int level, const QString &label, const QList<Cell> &cells) override;
     void totals(const QList<Cell> &cells) override;
     void endPage() override {}
 
@@ -99,6 +111,8 @@ public:
 
 private:
     void line(const QString &text);
+    // A rule under the columns with totals, then the totals line with its label.
+    void totalsBlock(QChar ruleChar, QList<Cell> cells);
 
     OutputFile &m_out;
     QStringEncoder m_encoder{QStringEncoder::Utf8};

@@ -59,9 +59,10 @@ bool ReportRtfWriter::beginPage(int pageNumber, const QStringList &headerLines)
     if (m_state != State::Open)
         return fail(u"The report RTF writer cannot start a page now."_s);
     QByteArray out;
-    if (m_pagesWritten > 0)
-        out += "\\pard\\plain\\page\n";
-    out += "\\pard\\plain\\f0\\fs28\\b " + rtf::escape(m_title) + "\\b0\\par\n";
+    // A later page breaks before its title: a \page paragraph of its own after a table is
+    // ignored by some readers, and the next page then ran on under the last one.
+    out += m_pagesWritten > 0 ? "\\pard\\plain\\pagebb" : "\\pard\\plain";
+    out += "\\f0\\fs28\\b " + rtf::escape(m_title) + "\\b0\\par\n";
     for (const QString &line : headerLines)
         out += "\\pard\\plain\\f0\\fs18 " + rtf::escape(line) + "\\par\n";
     out += "\\pard\\plain\\f0\\fs18\\par\n";
@@ -92,43 +93,78 @@ bool ReportRtfWriter::headings(const QList<ReportColumn> &columns)
     QList<ReportCell> cells;
     for (const ReportColumn &column : columns)
         cells << ReportCell{column.heading, column.align};
-    return writeTableRow(cells, true, false);
+    return writeTableRow(cells, RowKind::Header);
 }
 
 bool ReportRtfWriter::row(const QList<ReportCell> &cells)
 {
-    return writeTableRow(cells, false, false);
+    return writeTableRow(cells, RowKind::Body);
 }
 
 bool ReportRtfWriter::totals(const QList<ReportCell> &cells)
 {
-    return writeTableRow(cells, false, true);
+    return writeTableRow(cells, RowKind::Totals);
 }
 
-QByteArray ReportRtfWriter::rowDefinition(bool header, bool totals) const
+bool ReportRtfWriter::groupHeader(int level, const QString &text)
+{
+    if (m_state != State::InPage || m_cellRightEdges.isEmpty())
+        return fail(u"The report RTF writer got a group before the column headings of the page."_s);
+    // One cell across the table, indented by the group's level, kept with the next row.
+    QByteArray out = "\\trowd\\trgaph70\\trleft0\\trkeep\\cellx" +
+                     QByteArray::number(m_cellRightEdges.last()) + '\n';
+    out += "\\pard\\plain\\intbl\\keepn\\ql\\li" + QByteArray::number(level * 240) +
+           "\\sb60\\f0\\fs20\\b " + rtf::escape(text) + "\\b0\\cell\n\\row\n";
+    return put(out);
+}
+
+bool ReportRtfWriter::groupTotals(int level, const QString &label, const QList<ReportCell> &cells)
+{
+    // The label takes the first empty cell and the empty cells after it, as one cell.
+    qsizetype from = 0;
+    while (from < cells.size() && !cells.at(from).text.isEmpty())
+        ++from;
+    if (from == cells.size())
+        return writeTableRow(cells, RowKind::GroupTotals, 0, 0);
+    qsizetype to = from + 1;
+    while (to < cells.size() && cells.at(to).text.isEmpty())
+        ++to;
+    QList<ReportCell> withLabel = cells;
+    withLabel[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
+    return writeTableRow(withLabel, RowKind::GroupTotals, int(from), int(to));
+}
+
+// Cells from mergeFrom up to (not including) mergeTo are merged into one.
+QByteArray ReportRtfWriter::rowDefinition(RowKind kind, int mergeFrom, int mergeTo) const
 {
     QByteArray out = "\\trowd\\trgaph70\\trleft0";
-    if (header)
+    if (kind == RowKind::Header)
         out += "\\trhdr"; // repeated at the top of a page the table breaks onto
-    for (const int right : m_cellRightEdges) {
-        if (header)
+    for (int i = 0; i < int(m_cellRightEdges.size()); ++i) {
+        const bool merged = i >= mergeFrom && i < mergeTo;
+        if (kind == RowKind::Header)
             out += "\\clbrdrb\\brdrs\\brdrw15";
-        if (totals)
+        if (kind == RowKind::Totals)
             out += "\\clbrdrt\\brdrs\\brdrw15";
-        out += "\\cellx" + QByteArray::number(right);
+        if (kind == RowKind::GroupTotals && !merged)
+            out += "\\clbrdrt\\brdrs\\brdrw5";
+        if (merged && mergeTo - mergeFrom > 1)
+            out += i == mergeFrom ? "\\clmgf" : "\\clmrg";
+        out += "\\cellx" + QByteArray::number(m_cellRightEdges.at(i));
     }
     return out + '\n';
 }
 
-bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, bool header, bool totals)
+bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, RowKind kind, int mergeFrom,
+                                    int mergeTo)
 {
     if (m_state != State::InPage || m_cellRightEdges.isEmpty())
         return fail(u"The report RTF writer got a row before the column headings of the page."_s);
     if (cells.size() != m_cellRightEdges.size())
         return fail(u"A report row has %1 cells for %2 columns."_s.arg(cells.size())
                         .arg(m_cellRightEdges.size()));
-    QByteArray out = rowDefinition(header, totals);
-    const bool bold = header || totals;
+    QByteArray out = rowDefinition(kind, mergeFrom, mergeTo);
+    const bool bold = kind != RowKind::Body;
     for (const ReportCell &cell : cells) {
         out += "\\pard\\plain\\intbl" + alignment(cell.align) + "\\f0\\fs18";
         out += bold ? "\\b " : " ";

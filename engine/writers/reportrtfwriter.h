@@ -34,6 +34,9 @@ struct ReportCell
 //       beginPage(number, headerLines)   the title (bold) then headerLines, one per paragraph
 //       headings(columns)                table header row; sets the column widths of the page
 //       row(cells) ...                   one table row per report line
+//       groupHeader(level, text)         a bold row across the table where a group starts
+//       groupTotals(level, label, cells) a group's totals: bold, a thin rule above; the
+//                                        label fills the first run of empty cells
 //       totals(cells)                    (last page) a bold row with a rule above it
 //       endPage()
 //   finish()
@@ -54,6 +57,8 @@ public:
     bool headings(const QList<ReportColumn> &columns);
     bool row(const QList<ReportCell> &cells);
     bool totals(const QList<ReportCell> &cells);
+    bool groupHeader(int level, const QString &text);
+    bool groupTotals(int level, const QString &label, const QList<ReportCell> &cells);
     bool endPage();
     bool finish();
     void abort();
@@ -64,8 +69,10 @@ private:
 
     bool fail(const QString &message);
     bool put(const QByteArray &bytes);
-    bool writeTableRow(const QList<ReportCell> &cells, bool header, bool totals);
-    QByteArray rowDefinition(bool header, bool totals) const;
+    enum class RowKind { Body, Header, Totals, GroupTotals };
+    bool writeTableRow(const QList<ReportCell> &cells, RowKind kind, int mergeFrom = 0,
+                       int mergeTo = 0);
+    QByteArray rowDefinition(RowKind kind, int mergeFrom, int mergeTo) const;
 
     TargetFile m_out;
     QString m_title;

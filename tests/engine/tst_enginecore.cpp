@@ -95,6 +95,28 @@ private Q_SLOTS:
         QTest::newRow("banding")
             << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nbanding = \"yes\"\n")
             << QStringLiteral("Line 4, column 11: 'banding' must be true or false");
+        QTest::newRow("groups and formats")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nlocale = \"de_DE\"\n"
+                              "[[report.group]]\nfield = \"R\"\nheader = \"Region {value}\"\n"
+                              "new_page = true\nsubtotals = false\n[[report.group]]\nfield = \"S DESC\"\n"
+                              "[[report.column]]\nfield = \"F\"\nformat = \"#,##0.00;(#,##0.00)\"\n"
+                              "empty_text = \"-\"\n")
+            << QString();
+        QTest::newRow("bad number format")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield = \"F\"\nformat = \"0.0.0\"\n")
+            << QStringLiteral("Line 6, column 10: 'format': '0.0.0' is not a number format");
+        QTest::newRow("unknown locale")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nlocale = \"xx_QQ\"\n")
+            << QStringLiteral("Line 4, column 10: 'locale': xx_QQ is not a known locale");
+        QTest::newRow("group without field")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nheader = \"H\"\n")
+            << QStringLiteral("Line 4, column 1: a group needs a field");
+        QTest::newRow("unknown group key")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nfield = \"R\"\nsum = true\n")
+            << QStringLiteral("Line 6, column 1: unknown key 'sum' in a group");
+        QTest::newRow("new_page not a logical")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nfield = \"R\"\nnew_page = \"yes\"\n")
+            << QStringLiteral("Line 6, column 12: 'new_page' must be true or false");
         QTest::newRow("report as a table") << QStringLiteral("[report]\nname = \"A\"\n")
                                            << QStringLiteral("Line 1, column 1: reports must be written as [[report]]");
     }
@@ -131,6 +153,19 @@ private Q_SLOTS:
             QCOMPARE(r->page.paper, QStringLiteral("Letter"));
             QCOMPARE(r->page.marginMm, 12.5);
             QCOMPARE(r->page.banding, true);
+        }
+        if (QTest::currentDataTag() == QByteArray("groups and formats")) {
+            const auto r = library.find(QStringLiteral("A"));
+            QVERIFY(r);
+            QCOMPARE(r->locale, QStringLiteral("de_DE"));
+            QCOMPARE(r->groups.size(), 2);
+            QCOMPARE(r->groups.at(0).header, QStringLiteral("Region {value}"));
+            QCOMPARE(r->groups.at(0).newPage, true);
+            QCOMPARE(r->groups.at(0).subtotals, false);
+            QCOMPARE(r->groups.at(1).field, QStringLiteral("S DESC"));
+            QCOMPARE(r->groups.at(1).subtotals, true);
+            QCOMPARE(r->columns.first().format, QStringLiteral("#,##0.00;(#,##0.00)"));
+            QCOMPARE(r->columns.first().emptyText, QStringLiteral("-"));
         }
     }
 

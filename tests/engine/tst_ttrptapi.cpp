@@ -386,6 +386,9 @@ private Q_SLOTS:
         // Parameters in columns, filter and sort (bound in that order); min, avg, max, count.
         QTest::newRow("stats text") << QStringLiteral("Stats") << 'T' << QStringLiteral("stats.txt") << int('S');
         QTest::newRow("stats csv") << QStringLiteral("Stats") << 'C' << QStringLiteral("stats.csv") << int('S');
+        // Groups, subtotals, formats and empty texts on text pages; the CSV keeps raw values.
+        QTest::newRow("grouped text") << QStringLiteral("Grouped") << 'T' << QStringLiteral("grouped.txt") << int('S');
+        QTest::newRow("grouped csv") << QStringLiteral("Grouped") << 'C' << QStringLiteral("grouped.csv") << int('S');
     }
     void goldenOutput()
     {

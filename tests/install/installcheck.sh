@@ -83,7 +83,7 @@ while IFS= read -r line; do
   previous=$line
 done <"$tmp/out.txt"
 for f in customers.txt sales.csv orderlines.pdf products.dbf customers-merge.rtf sales.rtf \
-  products.wks; do
+  products.wks sales-by-region.pdf sales-by-region.txt sales-by-region.rtf; do
   [ -s "$work/$f" ] || fail "the demo did not write $f into the current folder"
 done
 [ -s "$work/demo.log" ] || fail "no log beside the set"

@@ -203,7 +203,7 @@ inline RtfDocument readRtf(const QByteArray &rtf)
                 text.clear();
                 blockBold = false;
             }
-        } else if (word == "page") {
+        } else if (word == "page" || word == "pagebb") {
             RtfBlock b;
             b.kind = RtfBlock::PageBreak;
             doc.blocks << b;

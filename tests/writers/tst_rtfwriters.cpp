@@ -138,6 +138,44 @@ private Q_SLOTS:
             QCOMPARE(row.alignments, (QList<char>{'l', 'r'}));
     }
 
+    // A group's header is one cell across the table; its totals put the label into the
+    // first run of empty cells, merged into one cell.
+    void reportGroups()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"groups.rtf"_s);
+        orv::writers::ReportRtfWriter writer;
+        const QList<ReportColumn> columns{{u"No"_s, 5, CellAlign::Right},
+                                          {u"Customer"_s, 20, CellAlign::Left},
+                                          {u"St"_s, 3, CellAlign::Left},
+                                          {u"Amount"_s, 10, CellAlign::Right}};
+        QVERIFY(writer.begin(target, u"Sales"_s));
+        QVERIFY(writer.beginPage(1, {}));
+        QVERIFY(writer.headings(columns));
+        QVERIFY(writer.groupHeader(0, u"Region West"_s));
+        QVERIFY(writer.row({{u"1"_s, CellAlign::Right},
+                            {u"Ann"_s, CellAlign::Left},
+                            {u"CA"_s, CellAlign::Left},
+                            {u"1.00"_s, CellAlign::Right}}));
+        QVERIFY(writer.groupTotals(0, u"Total West"_s,
+                                   {{u"1"_s, CellAlign::Right},
+                                    {QString(), CellAlign::Left},
+                                    {QString(), CellAlign::Left},
+                                    {u"1.00"_s, CellAlign::Right}}));
+        QVERIFY(writer.finish());
+
+        const QByteArray rtf = readAll(target);
+        const orv::test::RtfDocument doc = orv::test::readRtf(rtf);
+        QCOMPARE(doc.error, QString());
+        QStringList rows;
+        for (const RtfBlock &b : doc.rows())
+            rows << (b.bold ? u"B|"_s : u"|"_s) + b.cells.join(u'|');
+        QCOMPARE(rows, (QStringList{u"B|No|Customer|St|Amount"_s, u"B|Region West"_s,
+                                    u"|1|Ann|CA|1.00"_s, u"B|1|Total West||1.00"_s}));
+        QVERIFY(rtf.contains("\\clmgf"));
+        QCOMPARE(rtf.count("\\clmrg"), 1);
+    }
+
     void reportMisuseFailsWithoutAFile_data()
     {
         QTest::addColumn<int>("misuse");
