@@ -78,6 +78,8 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
                                    ? QString()
                                    : QDir(collectionDir).absoluteFilePath(u"orvanta.qhc"_s),
                                this);
+    // The collection lives in the user's cache: it may be created and written.
+    m_engine->setReadOnly(false);
     if (!collectionDir.isEmpty() && m_engine->setupData()) {
         const QString registered =
             m_engine->documentationFileName(QLatin1String(HelpWindow::kNamespace));
