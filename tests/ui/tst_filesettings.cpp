@@ -214,28 +214,35 @@ void TestFileSettings::chooseDataSource_data()
 {
     QTest::addColumn<bool>("hasItem");
     QTest::addColumn<bool>("opens");
+    QTest::addColumn<bool>("running");      // a report is running meanwhile
     QTest::addColumn<QByteArray>("chosen"); // null: the user cancelled the runtime's dialog
     QTest::addColumn<QStringList>("prompts");
     QTest::addColumn<QString>("result"); // "-": nothing comes back
 
     QTest::newRow("no current item")
-        << false << true << QByteArray("x.sqlite")
+        << false << true << false << QByteArray("x.sqlite")
         << QStringList{u"You must have a report selected before using this tool to select a "
                        u"default data source."_s}
         << u"-"_s;
-    QTest::newRow("chosen") << true << true << QByteArray("odbc:Sales") << QStringList{}
+    QTest::newRow("chosen") << true << true << false << QByteArray("odbc:Sales") << QStringList{}
                             << u"odbc:Sales"_s;
     QTest::newRow("cancelled keeps the box")
         << true << true << QByteArray() << QStringList{} << u"-"_s;
     QTest::newRow("report does not open: said, then asked anyway")
-        << true << false << QByteArray("demo.sqlite")
+        << true << false << false << QByteArray("demo.sqlite")
         << QStringList{u"Library missing\rcmdDataSource"_s} << u"demo.sqlite"_s;
+    QTest::newRow("during a run the runtime is left alone")
+        << true << true << true << QByteArray("odbc:Sales")
+        << QStringList{u"A report is running. Choose the default data source when the run has "
+                       u"ended."_s}
+        << u"-"_s;
 }
 
 void TestFileSettings::chooseDataSource()
 {
     QFETCH(bool, hasItem);
     QFETCH(bool, opens);
+    QFETCH(bool, running);
     QFETCH(QByteArray, chosen);
     QFETCH(QStringList, prompts);
     QFETCH(QString, result);
@@ -252,10 +259,11 @@ void TestFileSettings::chooseDataSource()
         f.runtime.defaultScript.selectErrorMessage = "Library missing";
     }
     f.runtime.chosenDataSource = chosen;
+    f.logic.runInProgress = [running] { return running; };
     const std::optional<QString> got = f.logic.chooseDataSource();
     QCOMPARE(f.prompter.texts(), prompts);
     QCOMPARE(got.value_or(u"-"_s), result);
-    if (hasItem) {
+    if (hasItem && !running) {
         // The runtime's dialog starts empty, and the report is ended afterwards.
         QCOMPARE(f.runtime.args("chooseDataSource").value(1), QByteArray());
         QCOMPARE(f.runtime.count("endReport"), opens ? 1 : 0);
@@ -263,6 +271,7 @@ void TestFileSettings::chooseDataSource()
         QVERIFY(!f.set.Changed);
         QCOMPARE(f.set.item(0).DataSource, QString());
     } else {
+        QCOMPARE(f.runtime.count("chooseReport"), 0);
         QCOMPARE(f.runtime.count("chooseDataSource"), 0);
     }
 }

@@ -139,6 +139,12 @@ std::optional<QString> FileSettingsLogic::chooseDataSource()
                           PromptIcon::Information);
         return std::nullopt;
     }
+    if (runInProgress && runInProgress()) {
+        m_prompter.inform(u"A report is running. Choose the default data source when the run "
+                          u"has ended."_s,
+                          PromptIcon::Information);
+        return std::nullopt;
+    }
     try {
         ItemReport report(m_access, *item);
         const QString problem = report.failure().isEmpty() ? report.openError() : report.failure();

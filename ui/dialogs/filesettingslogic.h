@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace orv {
@@ -41,6 +42,10 @@ class FileSettingsLogic final
 public:
     FileSettingsLogic(AppSettings &settings, ReportSet &set, RuntimeAccess &access,
                       ReportSelection &selection, Prompter &prompter);
+
+    // True while a report runs: the runtime is busy then, and "..." must not select another
+    // report in it (a scheduled run can start while the dialog is open).
+    std::function<bool()> runInProgress;
 
     static FileSettingsFields load(const AppSettings &settings);
 

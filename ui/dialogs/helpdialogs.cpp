@@ -7,6 +7,7 @@
 #include "frmorvanta.h"
 #include "helpwindow.h"
 #include "prompter.h"
+#include "windowlogic.h"
 
 #include <QAction>
 #include <QPointer>
@@ -43,6 +44,7 @@ void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &s
     onAction(window, "mnuOptionsFileSettings", [&window, &settings, &set, &prompter, &access] {
         guarded(prompter, [&] {
             FileSettingsLogic logic(settings, set, access, window.selection(), prompter);
+            logic.runInProgress = [&window] { return window.logic().RunInProgress(); };
             FrmFileSettings dialog(FileSettingsLogic::load(settings), logic, &window);
             dialog.adjustSize();
             FrmOrvanta::CenterForm(&dialog);
