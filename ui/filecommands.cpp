@@ -55,6 +55,7 @@ void FileCommands::FileOpen()
     spec.folder = m_window.settings().ReportSetPath;
     spec.defaultExtension = QStringLiteral("ovs");
     spec.showReadOnly = true;
+    spec.helpPage = QStringLiteral("opening-sets.html");
     spec.filter = QStringLiteral("Report Sets (*.") + QStringLiteral("ovs") +
                   QStringLiteral(")|*.") + QStringLiteral("ovs") + QStringLiteral("|") +
                   QStringLiteral("Report Sets ver 0.1 (*.") + QStringLiteral("ovs") +

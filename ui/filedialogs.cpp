@@ -1,8 +1,10 @@
 #include "filedialogs.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QPushButton>
 
 namespace orv {
 
@@ -49,6 +51,14 @@ std::optional<FileDialogChoice> QtFileDialogs::run(const FileDialogSpec &spec, b
         readOnly->setObjectName(QStringLiteral("chkReadOnly"));
         if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout()))
             grid->addWidget(readOnly, grid->rowCount(), 0, 1, -1);
+    }
+    if (showHelp && !spec.helpPage.isEmpty()) {
+        if (auto *box = dialog.findChild<QDialogButtonBox *>()) {
+            QPushButton *help = box->addButton(QDialogButtonBox::Help);
+            help->setObjectName(QStringLiteral("cmdHelp"));
+            QObject::connect(box, &QDialogButtonBox::helpRequested, &dialog,
+                             [this, page = spec.helpPage] { showHelp(page); });
+        }
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;

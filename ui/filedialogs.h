@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class QWidget;
@@ -19,6 +20,7 @@ struct FileDialogSpec
     QString defaultExtension;
     bool showReadOnly = false; // the Open dialog's read-only check box
     bool mustExist = true;     // the Open dialog accepts only an existing file
+    QString helpPage;          // the manual's page that a Help button opens; none when empty
 };
 
 struct FileDialogChoice
@@ -49,6 +51,9 @@ public:
     explicit QtFileDialogs(QWidget *parent = nullptr);
     std::optional<FileDialogChoice> open(const FileDialogSpec &spec) override;
     std::optional<FileDialogChoice> save(const FileDialogSpec &spec) override;
+
+    // Opens a page of the manual; without it the dialogs show no Help button.
+    std::function<void(const QString &page)> showHelp;
 
 private:
     std::optional<FileDialogChoice> run(const FileDialogSpec &spec, bool saving);

@@ -192,6 +192,11 @@ void FrmOrvanta::setFileDialogs(FileDialogs &dialogs)
     m_files = std::make_unique<FileCommands>(*m_logic, dialogs);
 }
 
+void FrmOrvanta::setHelpHandler(std::function<void(const QString &page)> show)
+{
+    m_qtDialogs->showHelp = std::move(show);
+}
+
 QAction *FrmOrvanta::addAction(QMenu *menu, const char *name, const QString &caption,
                                const QKeySequence &shortcut)
 {
@@ -292,12 +297,7 @@ void FrmOrvanta::buildMenus()
     addAction(help, "mnuHelpContents", QStringLiteral("&Contents"));
     addAction(help, "mnuHelpSearch", QStringLiteral("&Search for Help on..."));
     help->addSeparator();
-    QAction *about = addAction(help, "mnuHelpAbout", QStringLiteral("&About Orvanta..."));
-    // The About window comes with the help; until then a plain box says the same.
-    connect(about, &QAction::triggered, this, [this] {
-        m_prompter.inform(QStringLiteral("Orvanta\r\nVersion 1.1.0005\r\nFor T&T\u00ae SQL 8"),
-                          PromptIcon::Information, QStringLiteral("About Orvanta"));
-    });
+    addAction(help, "mnuHelpAbout", QStringLiteral("&About Orvanta..."));
 }
 
 void FrmOrvanta::buildToolbar(QWidget *strip)

@@ -26,6 +26,7 @@ namespace orv {
 struct AppSettings;
 class FileCommands;
 class FileDialogs;
+class QtFileDialogs;
 class ListCommands;
 class Prompter;
 class ReportList;
@@ -67,6 +68,9 @@ public:
     {
         m_instructionsDialog = std::move(open);
     }
+
+    // Opens a page of the manual from the file dialogs' Help buttons.
+    void setHelpHandler(std::function<void(const QString &page)> show);
 
     // Centres a window on its screen.
     static void CenterForm(QWidget *window);
@@ -134,7 +138,7 @@ private:
     Prompter &m_prompter;
     std::unique_ptr<WindowLogic> m_logic;
     std::unique_ptr<ListCommands> m_list;
-    std::unique_ptr<FileDialogs> m_qtDialogs;
+    std::unique_ptr<QtFileDialogs> m_qtDialogs;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<ReportSelection> m_selection;
     std::unique_ptr<RunEngine> m_engine;

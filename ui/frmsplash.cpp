@@ -1,5 +1,6 @@
 #include "frmsplash.h"
 
+#include "frmabout.h"
 #include "frmorvanta.h"
 #include "toolicons.h"
 #include "windowrules.h"
@@ -35,8 +36,7 @@ void FillAboutLabels(QWidget *window)
     if (auto *app = window->findChild<QLabel *>(QStringLiteral("lblApplication")))
         app->setText(QStringLiteral("Orvanta"));
     if (auto *version = window->findChild<QLabel *>(QStringLiteral("lblVersion")))
-        version->setText(
-            QStringLiteral("Version %1.%2.%3").arg(1).arg(1).arg(5, 4, 10, QChar(u'0')));
+        version->setText(ProgramVersionText());
     // A label without a buddy shows the ampersand as it is.
     if (auto *platform = window->findChild<QLabel *>(QStringLiteral("lblPlatform")))
         platform->setText(QStringLiteral("For T&T\u00ae SQL 8"));

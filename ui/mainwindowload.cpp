@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "frmorvanta.h"
+#include "helpdialogs.h"
 #include "itemdialogs.h"
 #include "pathhelpers.h"
 #include "prompter.h"
@@ -22,6 +23,7 @@ std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings
     RegisterSetDialogs(*window, set, prompter);
     set.setView(&logic);
     RegisterQueryDialogs(*window, access);
+    RegisterHelpDialogs(*window, settings, set, prompter, access);
     logic.UpdateFileListMenu();
     set.NewSet();
     FrmOrvanta::CenterForm(window.get());

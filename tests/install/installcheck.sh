@@ -31,11 +31,23 @@ expected=(bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so
   share/mime/packages/org.orvanta.Orvanta.xml
   share/metainfo/org.orvanta.Orvanta.metainfo.xml
   "lib/systemd/user/orvanta-run@.service" "lib/systemd/user/orvanta-run@.timer")
+# The manual, where the help window looks for it (../share/orvanta/help from the program),
+# and its pages with their pictures.
+if [ -f "$build/share/orvanta/help/orvanta.qch" ]; then
+  expected+=(share/orvanta/help/orvanta.qch share/doc/orvanta/manual/index.html
+    share/doc/orvanta/manual/report-libraries.html share/doc/orvanta/manual/style.css
+    share/doc/orvanta/manual/images/main-window.png)
+fi
 if [ -f "$build/dist/man/orvanta-run.1" ]; then
   expected+=(share/man/man1/orvanta.1 share/man/man1/orvanta-run.1)
 fi
 for f in "${expected[@]}"; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
+done
+# Only the built manual is installed, not what builds it.
+for f in share/doc/orvanta/CMakeLists.txt share/doc/orvanta/manual/md2html.py \
+  share/doc/orvanta/manual/orvanta.qhp; do
+  [ ! -e "$prefix/$f" ] || fail "installed a source of the manual: $f"
 done
 # The runtime is found through ../lib/orvanta only, never beside the installed programs.
 [ ! -e "$prefix/bin/libttrpt.so" ] || fail "libttrpt.so installed beside the programs"

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QUrl>
+#include <QWidget>
+
+class QHelpEngine;
+class QLineEdit;
+class QListWidget;
+class QTabWidget;
+class QTextBrowser;
+
+namespace orv {
+
+// The compiled manual the program shows: ORVANTA_MANUAL when set, else
+// ../share/orvanta/help/orvanta.qch from the program's folder (the build tree and an
+// installed prefix have the same layout).
+QString DefaultManualPath();
+
+// The help window: the user manual with its contents, its index and a full-text search,
+// beside the page being read. The manual is a compressed help file; the window keeps its
+// own collection and search index under `cacheDir`, since the installed manual lies in a
+// folder the user cannot write. Without a manual the window never shows.
+class HelpWindow final : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr const char *kNamespace = "org.orvanta.manual";
+
+    HelpWindow(const QString &manualPath, const QString &cacheDir, QWidget *parent = nullptr);
+    ~HelpWindow() override;
+
+    bool hasManual() const { return m_ready; }
+    // Help -> Contents: the contents and the manual's first page.
+    void showContents();
+    // Help -> Search for Help on...: the search page with its box focused.
+    void showSearch();
+    // A page of the manual by its file name ("opening-sets.html").
+    void showPage(const QString &page);
+
+    // Runs a full-text search; the hits fill the result list (searchFinished tells when).
+    void search(const QString &words);
+    // The URLs of the last search's hits, best first.
+    QList<QUrl> searchHits() const { return m_hits; }
+    QUrl currentPage() const;
+    QHelpEngine *engine() const { return m_engine; }
+
+Q_SIGNALS:
+    void searchFinished(int hits);
+
+private:
+    void bring();
+    void open(const QUrl &url);
+    void runPendingSearch();
+
+    QHelpEngine *m_engine = nullptr;
+    bool m_ready = false;
+    bool m_indexing = false;
+    QString m_pendingSearch;
+    QList<QUrl> m_hits;
+    QTabWidget *m_tabs = nullptr;
+    QLineEdit *m_txtSearch = nullptr;
+    QListWidget *m_lstResults = nullptr;
+    QTextBrowser *m_browser = nullptr;
+};
+
+} // namespace orv
