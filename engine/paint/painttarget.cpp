@@ -69,7 +69,7 @@ public:
     void endPage() override
     {
         if (m_status.ok && !m_spool->append(m_page))
-            m_status = PaintStatus::failure('R', spoolFailure().arg(m_spool->errorString()));
+            m_status = PaintStatus::failure('R', spoolFailure(m_spool->errorString()));
         m_lastNumber = m_page.number;
         m_page = RecordedPage{};
     }
@@ -79,14 +79,14 @@ public:
 protected:
     explicit SpoolingTarget(const PaintRequest &req) : m_request(req) {}
 
-    // "...: %1", the spool's error in place of %1.
-    virtual QString spoolFailure() const = 0;
+    // Why the pages cannot be kept, with the spool file's error.
+    virtual QString spoolFailure(const QString &error) const = 0;
 
     bool openSpool(PaintStatus *status)
     {
         if (m_spool->open())
             return true;
-        *status = PaintStatus::failure('R', spoolFailure().arg(m_spool->errorString()));
+        *status = PaintStatus::failure('R', spoolFailure(m_spool->errorString()));
         return false;
     }
 
@@ -239,10 +239,9 @@ public:
     }
 
 protected:
-    QString spoolFailure() const override
+    QString spoolFailure(const QString &error) const override
     {
-        return QStringLiteral("The pages of \"%1\" cannot be kept: %2")
-            .arg(m_path, QStringLiteral("%1"));
+        return QStringLiteral("The pages of \"%1\" cannot be kept: %2").arg(m_path, error);
     }
 
 private:
@@ -348,9 +347,9 @@ public:
     void abort() override { m_status = PaintStatus::failure('C', QStringLiteral("Aborted.")); }
 
 protected:
-    QString spoolFailure() const override
+    QString spoolFailure(const QString &error) const override
     {
-        return QStringLiteral("The pages cannot be kept for printing: %1");
+        return QStringLiteral("The pages cannot be kept for printing: %1").arg(error);
     }
 
 private:
@@ -398,9 +397,9 @@ public:
     void abort() override { m_status = PaintStatus::failure('C', QStringLiteral("Aborted.")); }
 
 protected:
-    QString spoolFailure() const override
+    QString spoolFailure(const QString &error) const override
     {
-        return QStringLiteral("The pages cannot be kept for the preview: %1");
+        return QStringLiteral("The pages cannot be kept for the preview: %1").arg(error);
     }
 
 private:

@@ -285,6 +285,35 @@ private Q_SLOTS:
                 QVERIFY(bytes == first);
             first = bytes;
         }
+
+    // The report's page keys reach the painted page: the subtitle with its parameter, the
+    // paper and the orientation; text pages show the subtitle too.
+    void pageKeysReachThePage()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+            QSKIP("pdftotext (poppler-utils) is not installed");
+        const int32_t h = open(QStringLiteral("Orders Page"));
+        QCOMPARE(api.setUserParam(h, "Who", "West"), 0);
+        const QString file = path(QStringLiteral("paged.pdf"));
+        auto r = api.run(h, ' ', file);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        const QString text = pdfText(file);
+        QVERIFY2(text.contains(QRegularExpression(
+                     QStringLiteral("Orders for West\\s*\\n\\s*Amounts of West, @Nobody "
+                                    "stays\\s*\\n\\s*Run date: 2026-01-01"))),
+                 qPrintable(text));
+        QVERIFY(text.contains(QStringLiteral("Page 1 of %1").arg(r.pages)));
+        const QString info = tool(QStringLiteral("pdfinfo"), {file});
+        QVERIFY2(info.contains(QStringLiteral("1008 x 612 pts")),
+                 qPrintable(info)); // Legal, turned
+        const QString txt = path(QStringLiteral("paged.txt"));
+        r = api.run(h, 'T', txt);
+        QVERIFY2(r.ok, qPrintable(r.message));
+        QFile f(txt);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(f.readAll())
+                    .contains(QStringLiteral("Amounts of West, @Nobody stays")));
+        api.endReport(h);
     }
 
     // The program ends the report while it runs (its Cancel): code "C", and neither the
