@@ -3,11 +3,16 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <charconv>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
 #include <numbertext.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace orv::engine {
@@ -84,24 +89,42 @@ public:
             }
         }
     }
-    ~OdbcCursor() override { SQLFreeHandle(SQL_HANDLE_STMT, m_stmt); }
+    ~OdbcCursor() override
+    {
+        if (m_producer.joinable()) {
+            {
+                const std::lock_guard lock(m_mutex);
+                m_stop = true;
+            }
+            m_changed.notify_all();
+            m_producer.join();
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+    }
     Q_DISABLE_COPY_MOVE(OdbcCursor)
 
     bool next() override
     {
         if (m_done)
             return false;
-        const SQLRETURN rc = SQLFetch(m_stmt);
-        if (rc == SQL_NO_DATA) {
+        if (!m_producer.joinable())
+            m_producer = std::thread([this] { produce(); });
+        if (m_row + 1 < m_current.rows) {
+            ++m_row;
+            return true;
+        }
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return !m_ready.empty() || m_finished; });
+        if (m_ready.empty()) {
             m_done = true;
+            m_error = m_producerError;
             return false;
         }
-        if (!SQL_SUCCEEDED(rc))
-            return fail();
-        for (size_t c = 0; c < m_columns.size(); ++c) {
-            if (!fetchColumn(c))
-                return fail();
-        }
+        m_current = std::move(m_ready.front());
+        m_ready.pop_front();
+        lock.unlock();
+        m_changed.notify_all(); // room for the next batch
+        m_row = 0;
         return true;
     }
     QString error() const override { return m_error; }
@@ -113,13 +136,21 @@ public:
     }
     ValueType type(int column) override
     {
-        const Column &col = m_columns[size_t(column)];
-        return col.null ? ValueType::Null : col.kind;
+        return cell(column).length < 0 ? ValueType::Null : m_columns[size_t(column)].kind;
     }
-    std::string_view text(int column) override { return m_columns[size_t(column)].value; }
+    std::string_view text(int column) override
+    {
+        const Cell &c = cell(column);
+        if (c.length < 0)
+            return {};
+        return {m_current.bytes.data() + c.offset, size_t(c.length)};
+    }
     double number(int column) override
     {
-        return std::strtod(m_columns[size_t(column)].value.c_str(), nullptr);
+        const std::string_view t = text(column);
+        double value = 0;
+        std::from_chars(t.data(), t.data() + t.size(), value);
+        return value;
     }
 
 private:
@@ -128,23 +159,74 @@ private:
         QString name;
         ValueType kind = ValueType::Text;
         DeclaredType declared = DeclaredType::Unknown;
-        std::string value;
-        bool null = false;
+    };
+    struct Cell
+    {
+        size_t offset = 0;
+        qint64 length = -1; // -1: null
+    };
+    // Rows fetched ahead: their values back to back, and where each one lies.
+    struct Batch
+    {
+        std::string bytes;
+        std::vector<Cell> cells; // row by row, column by column
+        size_t rows = 0;
     };
 
-    bool fail()
+    // Rows are fetched on a thread of their own, a batch at a time, while the caller writes
+    // the rows before them: fetching and writing in turn left the server idle while we
+    // wrote, and us idle while it produced.
+    static constexpr size_t kBatchRows = 1024;
+    static constexpr size_t kBatchesAhead = 4;
+
+    const Cell &cell(int column) const
     {
-        m_error = diagnostics(SQL_HANDLE_STMT, m_stmt);
-        m_done = true;
-        return false;
+        return m_current.cells[m_row * m_columns.size() + size_t(column)];
+    }
+
+    void produce()
+    {
+        QString error;
+        bool end = false;
+        while (!end) {
+            Batch batch;
+            batch.cells.reserve(kBatchRows * m_columns.size());
+            while (batch.rows < kBatchRows) {
+                const SQLRETURN rc = SQLFetch(m_stmt);
+                if (rc == SQL_NO_DATA) {
+                    end = true;
+                    break;
+                }
+                bool ok = SQL_SUCCEEDED(rc);
+                for (size_t c = 0; ok && c < m_columns.size(); ++c)
+                    ok = fetchColumn(c, batch);
+                if (!ok) {
+                    error = diagnostics(SQL_HANDLE_STMT, m_stmt);
+                    end = true;
+                    break; // a row cut short is not counted
+                }
+                ++batch.rows;
+            }
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [this] { return m_stop || m_ready.size() < kBatchesAhead; });
+            if (m_stop)
+                return;
+            if (batch.rows)
+                m_ready.push_back(std::move(batch));
+            if (end) {
+                m_finished = true;
+                m_producerError = error;
+            }
+            lock.unlock();
+            m_changed.notify_all();
+        }
     }
 
     // Reads a value of any length in pieces.
-    bool fetchColumn(size_t c)
+    bool fetchColumn(size_t c, Batch &batch)
     {
-        Column &col = m_columns[c];
-        col.value.clear();
-        col.null = false;
+        const Column &col = m_columns[c];
+        Cell cell{batch.bytes.size(), 0};
         char chunk[4096];
         for (;;) {
             SQLLEN indicator = 0;
@@ -152,32 +234,54 @@ private:
                                             col.kind == ValueType::Blob ? SQL_C_BINARY : SQL_C_CHAR,
                                             chunk, sizeof chunk, &indicator);
             if (rc == SQL_NO_DATA)
-                return true;
+                break;
             if (!SQL_SUCCEEDED(rc))
                 return false;
             if (indicator == SQL_NULL_DATA) {
-                col.null = true;
-                return true;
+                cell.length = -1;
+                break;
             }
             const size_t room = col.kind == ValueType::Blob ? sizeof chunk : sizeof chunk - 1;
             const size_t got = (indicator == SQL_NO_TOTAL || size_t(indicator) > room)
                 ? room
                 : size_t(indicator);
-            col.value.append(chunk, got);
-            if (rc == SQL_SUCCESS) {
-                // Servers write reals in forms of their own ("149", "1.50").
-                if (col.kind == ValueType::Real)
-                    data::realText(std::strtod(col.value.c_str(), nullptr), col.value);
-                return true;
+            batch.bytes.append(chunk, got);
+            if (rc == SQL_SUCCESS)
+                break;
+        }
+        if (cell.length >= 0) {
+            cell.length = qint64(batch.bytes.size() - cell.offset);
+            // Servers write reals in forms of their own ("149", "1.50").
+            if (col.kind == ValueType::Real) {
+                double value = 0;
+                const char *begin = batch.bytes.data() + cell.offset;
+                std::from_chars(begin, begin + cell.length, value);
+                data::realText(value, m_scratch);
+                batch.bytes.resize(cell.offset);
+                batch.bytes += m_scratch;
+                cell.length = qint64(m_scratch.size());
             }
         }
+        batch.cells.push_back(cell);
+        return true;
     }
 
     SQLHSTMT m_stmt;
     std::vector<std::string> m_bound; // bound parameter texts live as long as the statement
     std::vector<Column> m_columns;
+    std::string m_scratch; // the producer's
+    Batch m_current;
+    size_t m_row = 0;
     QString m_error;
     bool m_done = false;
+
+    std::thread m_producer;
+    std::mutex m_mutex; // guards what follows
+    std::condition_variable m_changed;
+    std::deque<Batch> m_ready;
+    bool m_finished = false;
+    bool m_stop = false;
+    QString m_producerError;
 };
 
 class OdbcConnection final : public Connection

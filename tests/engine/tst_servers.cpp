@@ -95,6 +95,12 @@ QByteArray exprLibrary()
             "  [[report.column]]\n  field = \"orderno\"\n"
             "  [[report.column]]\n  field = \"cust.name\"\n"
             "  [[report.column]]\n  field = \"note\"\n\n";
+    // Declared types: numbers, a date, a logical, a date-time, nulls.
+    toml += "[[report]]\nname = \"Typed\"\ndatasource = \"test.sqlite\"\nmaster = \"TYPED\"\n"
+            "sort = [\"ID\"]\n";
+    for (const char *c : {"ID", "NAME", "PRICE", "DAY", "OK", "STAMP"})
+        toml += QByteArray("  [[report.column]]\n  field = \"") + c + "\"\n";
+    toml += "\n";
     // Hostile texts go in as filters and parameter values.
     toml += "[[report]]\nname = \"Hostile\"\ndatasource = \"test.sqlite\"\nmaster = \"CUSTOMERS\"\n"
             "filter = \"NAME <> @Name\"\nsort = [\"CUSTNO\"]\nparameters = { Name = \"x\" }\n"
@@ -186,6 +192,7 @@ private Q_SLOTS:
         for (const Expr &e : kExprs)
             QTest::newRow(e.tag) << QStringLiteral("E%1").arg(i++);
         QTest::newRow("lower-case library") << QStringLiteral("lower");
+        QTest::newRow("declared types") << QStringLiteral("Typed");
     }
     void sameBytesFromEverySource()
     {
