@@ -33,8 +33,10 @@ public:
 
     QVariant loadResource(int type, const QUrl &name) override
     {
-        if (name.scheme() == u"qthelp"_s)
-            return m_engine->fileData(name);
+        // Pictures and the stylesheet are named relative to their page.
+        const QUrl url = name.isRelative() ? source().resolved(name) : name;
+        if (url.scheme() == u"qthelp"_s)
+            return m_engine->fileData(url);
         return QTextBrowser::loadResource(type, name);
     }
 
