@@ -56,7 +56,7 @@ head='''<!DOCTYPE html>
 <head>
 <meta charset="utf-8">
 <title>Report libraries</title>
-<link rel="stylesheet" href="style.css">
+<link rel="stylesheet" type="text/css" href="style.css">
 </head>
 <body>
 <p class="nav"><a href="index.html">Orvanta user manual</a></p>

@@ -227,7 +227,7 @@ void TestFileSettings::chooseDataSource_data()
     QTest::newRow("chosen") << true << true << false << QByteArray("odbc:Sales") << QStringList{}
                             << u"odbc:Sales"_s;
     QTest::newRow("cancelled keeps the box")
-        << true << true << QByteArray() << QStringList{} << u"-"_s;
+        << true << true << false << QByteArray() << QStringList{} << u"-"_s;
     QTest::newRow("report does not open: said, then asked anyway")
         << true << false << false << QByteArray("demo.sqlite")
         << QStringList{u"Library missing\rcmdDataSource"_s} << u"demo.sqlite"_s;

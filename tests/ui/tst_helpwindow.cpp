@@ -23,6 +23,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 using namespace orv;
 using namespace orv::test;
@@ -48,6 +49,8 @@ private Q_SLOTS:
     void search();
     void contentsShowsTheFirstPage();
     void searchFocusesItsBox();
+    void picturesAndStylesheetLoad_data();
+    void picturesAndStylesheetLoad();
     void missingManualShowsNothing();
     void menuAndOpenDialogReachTheWindow();
 
@@ -113,6 +116,36 @@ void TestHelpWindow::searchFocusesItsBox()
     help.showSearch();
     QVERIFY(QTest::qWaitForWindowActive(&help));
     QCOMPARE(QApplication::focusWidget(), help.findChild<QLineEdit *>(u"txtSearch"_s));
+}
+
+void TestHelpWindow::picturesAndStylesheetLoad_data()
+{
+    QTest::addColumn<QString>("page");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("resource");
+    QTest::newRow("a dialog's picture")
+        << u"file-settings.html"_s << int(QTextDocument::ImageResource)
+        << u"images/file-settings.png"_s;
+    QTest::newRow("the main window's picture")
+        << u"main-window.html"_s << int(QTextDocument::ImageResource)
+        << u"images/main-window.png"_s;
+    QTest::newRow("the stylesheet")
+        << u"index.html"_s << int(QTextDocument::StyleSheetResource) << u"style.css"_s;
+}
+
+// Pages name their pictures and stylesheet relative to themselves; they come out of the
+// compressed manual like the pages.
+void TestHelpWindow::picturesAndStylesheetLoad()
+{
+    QFETCH(QString, page);
+    QFETCH(int, type);
+    QFETCH(QString, resource);
+    HelpWindow help(kManual, m_cache.path());
+    help.showPage(page);
+    auto *browser = help.findChild<QTextBrowser *>(u"helpBrowser"_s);
+    QVERIFY(browser);
+    const QVariant data = browser->loadResource(type, QUrl(resource));
+    QVERIFY(data.toByteArray().size() > 100);
 }
 
 void TestHelpWindow::missingManualShowsNothing()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QHelpContentItem>
 #include <QHelpContentWidget>
 #include <QHelpEngine>
 #include <QHelpIndexWidget>
@@ -33,8 +34,10 @@ public:
 
     QVariant loadResource(int type, const QUrl &name) override
     {
-        if (name.scheme() == u"qthelp"_s)
-            return m_engine->fileData(name);
+        // Pictures and the stylesheet are named relative to their page.
+        const QUrl url = name.isRelative() ? source().resolved(name) : name;
+        if (url.scheme() == u"qthelp"_s)
+            return m_engine->fileData(url);
         return QTextBrowser::loadResource(type, name);
     }
 
@@ -139,6 +142,14 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
     resize(900, 620);
 
     connect(contents, &QHelpContentWidget::linkActivated, this, &HelpWindow::open);
+    // One click opens a chapter, as a link does; the tree itself opens only on activation.
+    connect(contents, &QHelpContentWidget::clicked, this, [this](const QModelIndex &index) {
+        if (QHelpContentItem *item = m_engine->contentModel()->contentItemAt(index))
+            open(item->url());
+    });
+    // The manual is one book: its chapters show at once.
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
+            [contents] { contents->expandToDepth(0); });
     connect(index, &QHelpIndexWidget::documentActivated, this,
             [this](const QHelpLink &link) { open(link.url); });
     connect(index, &QHelpIndexWidget::documentsActivated, this,
