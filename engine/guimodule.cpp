@@ -47,8 +47,8 @@ Loaded load()
 // The message of a call the module would have served.
 QString missing(const QString &what, const QString &error)
 {
-    return what + QStringLiteral(" needs ") + QLatin1StringView(kModuleFileName) +
-           QStringLiteral(", which cannot be loaded: ") + error;
+    return what + QStringLiteral(": ") + QLatin1StringView(kModuleFileName) +
+           QStringLiteral(" (the runtime's printing and windows) cannot be loaded: ") + error;
 }
 
 // A dialog through the module. Without a widget application the module is not loaded: the
