@@ -268,7 +268,8 @@ bool readSetLines(SetFileHandle &file, SetTextReader &reader, bool asUtf8, bool 
         bytes += line.size() + 1;
         if (utf8 && *utf8) {
             QStringDecoder check(QStringConverter::Utf8);
-            (void)check.decode(line);
+            // decode() is lazy: only the conversion to a text runs it.
+            const QString decoded = check.decode(line);
             *utf8 = !check.hasError();
         }
         if (first) {

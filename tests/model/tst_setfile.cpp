@@ -339,6 +339,7 @@ void TestSetFile::readerValues()
     QCOMPARE(m_prompter.texts(), QStringList());
     QCOMPARE(set.ItemCount, 1);
     QCOMPARE(set.item(0), expected);
+    set.SetFile.close(); // its lock would make the next open read-only, with a message
 
     // The same through the reading that keeps no items (--show).
     ReportSet unkept(m_settings, m_prompter);
@@ -457,6 +458,7 @@ void TestSetFile::readsCp1252AndUtf8()
         ReportSet set(m_settings, m_prompter);
         QVERIFY(set.OpenReportSet(path, QStringLiteral("enc.ovs")));
         QCOMPARE(set.item(0).Description, expected);
+        set.SetFile.close();
         ReportSet unkept(m_settings, m_prompter);
         unkept.keepItems = false;
         QVERIFY(unkept.OpenReportSet(path, QStringLiteral("enc.ovs")));
