@@ -23,4 +23,9 @@ int setMailPasswordCommand();
 // The lines of --help that describe the run mode (runcommand.cpp).
 QString runSetHelp();
 
+// orvanta-run --check SET.ovs: one line per item, "ok" or the code and message its run
+// would give, without running anything (checkcommand.cpp). Exit status as for a run; items
+// that only a person or a printer can complete are "ok, needs ...", not failures.
+int checkSetCommand(const QString &path);
+
 } // namespace orv::cli

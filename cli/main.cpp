@@ -12,6 +12,17 @@ QString usage()
 {
     return QStringLiteral("Usage:\n") + orv::cli::runSetHelp() +
            QStringLiteral(
+               "  orvanta-run --check SET.ovs      check every item without running it: the\n"
+               "                                   library and the report, the data source,\n"
+               "                                   every table and field, the filter as the run\n"
+               "                                   combines it, the parameters and join aliases.\n"
+               "                                   One line per item: \"ok\", \"ok, needs a\n"
+               "                                   person: ...\" or \"ok, needs a printer: ...\"\n"
+               "                                   (what a run without a window cannot do), or\n"
+               "                                   the error code and message the run would\n"
+               "                                   give. Nothing is written, logged or asked.\n"
+               "                                   Exit status as for a run; \"needs\" lines\n"
+               "                                   are not failures.\n"
                "  orvanta-run --show FILE          print the set FILE (any version) as JSON\n"
                "  orvanta-run --convert IN OUT     write the set IN in the current format to OUT\n"
                "  orvanta-run --help               show this text\n"
@@ -31,6 +42,9 @@ void print(std::FILE *stream, const QString &text)
 // raw arguments: only a run of a set that may paint gets the GUI one.
 bool needsGuiApplication(int argc, char *argv[])
 {
+    // --check looks up the printers as the run would, which needs the same application.
+    if (argc == 3 && qstrcmp(argv[1], "--check") == 0)
+        return orv::cli::setMayPaint(QString::fromLocal8Bit(argv[2]));
     if (argc != 2)
         return false;
     const QString argument = QString::fromLocal8Bit(argv[1]);
@@ -72,6 +86,13 @@ int main(int argc, char *argv[])
             return orv::cli::kExitCannotOpen;
         }
         return orv::cli::showSetCommand(args.at(1));
+    }
+    if (command == u"--check") {
+        if (args.size() != 2) {
+            print(stderr, usage());
+            return orv::cli::kExitCannotOpen;
+        }
+        return orv::cli::checkSetCommand(args.at(1));
     }
     if (command == u"--set-mail-password" && args.size() == 1)
         return orv::cli::setMailPasswordCommand();

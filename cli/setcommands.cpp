@@ -96,10 +96,12 @@ int showSetCommand(const QString &path)
     AppSettings settings;
     StreamPrompter prompter;
     ReportSet set(settings, prompter);
+    // The items stay in the file and are read again one at a time as they are written.
+    set.keepItems = false;
     if (!openSet(set, path))
         return kExitCannotOpen;
-    // Written item by item, so that a large set never exists twice more as a JSON tree and
-    // its text. The bytes are those of the whole document written by QJsonDocument: its
+    // Written item by item, so that a large set never exists in memory, nor as a JSON tree
+    // and its text. The bytes are those of the whole document written by QJsonDocument: its
     // keys sorted, four spaces a level, each item indented two levels into "Items".
     const QByteArray outer = QJsonDocument(setJson(set)).toJson(QJsonDocument::Indented);
     const QByteArray emptyItems = "    \"Items\": [\n    ],\n";
@@ -108,11 +110,17 @@ int showSetCommand(const QString &path)
         write(outer);
     } else {
         write(outer.left(at) + "    \"Items\": [\n");
-        for (int i = 0; i < set.ItemCount; ++i) {
-            QByteArray item = QJsonDocument(itemJson(set.item(i))).toJson(QJsonDocument::Indented);
+        int i = 0;
+        const bool read = set.forEachItem([&](const ReportItem &it) {
+            QByteArray item = QJsonDocument(itemJson(it)).toJson(QJsonDocument::Indented);
             item.chop(1); // its final line break
             item.replace('\n', "\n        ");
-            write("        " + item + (i + 1 < set.ItemCount ? ",\n" : "\n"));
+            write("        " + item + (++i < set.ItemCount ? ",\n" : "\n"));
+        });
+        if (!read || i != set.ItemCount) {
+            std::fflush(stdout);
+            prompter.inform(QStringLiteral("Error opening file."), PromptIcon::Exclamation);
+            return kExitCannotOpen;
         }
         write("    ],\n" + outer.mid(at + emptyItems.size()));
     }

@@ -54,6 +54,16 @@ public:
     virtual std::unique_ptr<RowCursor> execute(const QString &sql, const QVariantList &binds,
                                                QString *error) = 0;
     virtual std::optional<QStringList> tables(QString *error) = 0;
+    // Prepares one SELECT statement and stops there (orvanta-run --check): the data source
+    // resolves its tables and columns and checks its syntax; no row is fetched. Its column
+    // count; nullopt with *error set on a failure. By default execute() and no fetch, which
+    // is a prepare where execute() only prepares (SQLite).
+    virtual std::optional<int> prepare(const QString &sql, const QVariantList &binds,
+                                       QString *error)
+    {
+        const auto cursor = execute(sql, binds, error);
+        return cursor ? std::optional<int>(cursor->columnCount()) : std::nullopt;
+    }
 
     // Called now and then while a statement works without handing out rows (a sort, say);
     // returning false interrupts it. Empty: none. Data sources that cannot call back

@@ -399,6 +399,29 @@ public:
         return names;
     }
 
+    // SQLPrepare only: the statement never runs, so its values need not be bound. A
+    // driver that defers its checks to the execution finds less here than a run would.
+    std::optional<int> prepare(const QString &sql, const QVariantList &, QString *error) override
+    {
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
+            *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
+            return std::nullopt;
+        }
+        const QByteArray text = sql.toUtf8();
+        SQLSMALLINT columns = 0;
+        if (!SQL_SUCCEEDED(
+                SQLPrepare(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.constData())),
+                           SQLINTEGER(text.size()))) ||
+            !SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns))) {
+            *error = diagnostics(SQL_HANDLE_STMT, stmt);
+            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            return std::nullopt;
+        }
+        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        return int(columns);
+    }
+
 private:
     SQLHENV m_env;
     SQLHDBC m_dbc;

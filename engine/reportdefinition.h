@@ -57,23 +57,6 @@ struct ParameterDefinition
     QString defaultValue;
 };
 
-struct GroupDefinition
-{
-    QString field;          // a field or an expression
-    QString header;         // text shown where a group starts; @Name and {value} are replaced
-    bool newPage = false;   // each group starts on a new page
-    bool subtotals = true;  // its footer shows subtotals of the columns that have totals
-};
-
-struct PageDefinition
-{
-    QString subtitle;       // under the title; @Name inserts a parameter's value
-    bool landscape = false;
-    QString paper;          // "A4", "Letter", "Legal"; empty: from the locale
-    double marginMm = 15;
-    bool banding = false;   // light background on every other row
-};
-
 // One report of a library, as written in its file.
 struct ReportDefinition
 {

@@ -2,13 +2,14 @@
 
 #include "datasource.h"
 #include "layout/groupbreaks.h"
-#include "outputfile.h"
-#include "textlayout.h"
 
 #include "datawriter.h"
+#include "guimodule.h"
+#include "outputfile.h"
 #include "painttarget.h"
 #include "reportrtfwriter.h"
 #include "rtdialogs.h"
+#include "textlayout.h"
 
 #include <charconv>
 #include <cmath>
@@ -327,7 +328,7 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
     for (const ColumnDefinition &c : query.columns)
         paintRequest.givenWidths << c.width;
     paint::PaintStatus status;
-    std::unique_ptr<paint::PaintTarget> target = paint::makePaintTarget(paintRequest, &status);
+    std::unique_ptr<paint::PaintTarget> target = gui::makePaintTarget(paintRequest, &status);
     if (!target)
         return {false, status.code ? status.code : 'R', status.message, 0, 0};
     PageSink &sink = *target;
@@ -462,15 +463,53 @@ RunResult writeData(RowCursor &cursor, const QueryResult &query, const RunReques
 
 namespace {
 
+QString unexpectedColumns()
+{
+    return QStringLiteral("The query returned an unexpected set of columns");
+}
+
+// The run stopped once its statement is prepared; of the destination only what the run
+// would need before its first page: a window for the preview, a printer queue (looked up
+// as the run does it, but no job is started).
+RunResult checkWith(Connection &connection, const QueryResult &query, const RunRequest &request)
+{
+    QString error;
+    const std::optional<int> columns = connection.prepare(query.sql, query.binds, &error);
+    if (!columns)
+        return {false, 'R', error, 0, 0};
+    if (*columns != query.columns.size() + query.groups.size())
+        return {false, 'R', unexpectedColumns(), 0, 0};
+    QString &needs = *request.checkNeeds;
+    if (request.destination == 'D' && !rtdialogs::widgetsAvailable()) {
+        needs = rtdialogs::unavailableMessage(QStringLiteral("The preview"));
+    } else if (request.destination == 'P') {
+        paint::PaintRequest printer;
+        printer.destination = 'P';
+        printer.printer = request.printer;
+        printer.copies = request.copies;
+        printer.columns = layoutFor(query);
+        printer.linesPerPage = request.linesPerPage;
+        printer.documentName = request.title;
+        paint::PaintStatus status;
+        if (auto target = gui::makePaintTarget(printer, &status))
+            target->abort();
+        else
+            needs = status.message;
+    }
+    return {true, 0, {}, 0, 0};
+}
+
 RunResult runWith(Connection &connection, const QueryResult &query, const RunRequest &request,
                   const ProgressCallback &progress)
 {
+    if (request.checkNeeds)
+        return checkWith(connection, query, request);
     QString error;
     auto cursor = connection.execute(query.sql, query.binds, &error);
     if (!cursor)
         return {false, 'R', error, 0, 0};
     if (cursor->columnCount() != query.columns.size() + query.groups.size())
-        return {false, 'R', QStringLiteral("The query returned an unexpected set of columns"), 0, 0};
+        return {false, 'R', unexpectedColumns(), 0, 0};
     switch (request.destination) {
     case 'C':
         return writeCsv(*cursor, query, request, progress);
@@ -503,7 +542,9 @@ bool writesFile(char destination)
 RunResult runQuery(Connection &connection, const QueryResult &query, const RunRequest &request,
                    const ProgressCallback &progress)
 {
-    if (writesFile(request.destination) && request.outputFile.trimmed().isEmpty())
+    // '?' only reaches here in a check: the file is asked with the destination.
+    if (writesFile(request.destination) && request.destination != '?' &&
+        request.outputFile.trimmed().isEmpty())
         return {false, 'R', QStringLiteral("No output file was given"), 0, 0};
     // A cancel seen while the database works (sorting before the first row, say) ends the
     // statement; the run then reports the cancel, not the interrupted statement.

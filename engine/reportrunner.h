@@ -30,6 +30,11 @@ struct RunRequest
     std::function<void(int pages)> pagesDone;
     // Called once the report is complete, before it is delivered (the preview opens after).
     std::function<void()> beforeDelivery;
+    // Set: a check. The run stops once its statement is prepared (nothing is fetched,
+    // written, printed or shown; the destination may be '?' here, nothing is asked), and
+    // *checkNeeds receives what only a person or a printer can give the run (a window for
+    // the preview, a printer queue), empty when it needs neither.
+    QString *checkNeeds = nullptr;
 };
 
 // True for the destinations that write the output file (all but printer and preview).

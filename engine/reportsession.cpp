@@ -1,9 +1,9 @@
 #include "reportsession.h"
 
+#include "guimodule.h"
 #include "messagefit.h"
 #include "outputguard.h"
 #include "outputname.h"
-#include "progresswindow.h"
 #include "reportlibrary.h"
 #include "reportrunner.h"
 #include "rtdialogs.h"
@@ -14,10 +14,8 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
-
-#include <unistd.h>
-
 #include <cstdio>
+#include <unistd.h>
 
 namespace orv::engine {
 namespace {
@@ -113,7 +111,7 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
         QString shown;
         const QString last =
             lastOpenedReports().value(libraryKey(libraryFile(result.libraryPath, &shown)));
-        const auto choice = rtdialogs::chooseReport(result.libraryPath, last, listReports);
+        const auto choice = gui::chooseReport(result.libraryPath, last, listReports);
         if (!choice.accepted()) {
             result.error = {'C', choice.message};
             return result;
@@ -404,9 +402,8 @@ bool ReportSession::askFilter(QStringList *filters)
         for (const QString &c : m_schema->joinColumns.at(j))
             fields << m_report.joins.at(j).alias + QLatin1Char('.') + c;
     }
-    const auto answer =
-        rtdialogs::promptFilter(m_filter.trimmed().isEmpty() ? m_report.filter : m_filter, fields,
-                                {m_report.name, m_libraryFile});
+    const auto answer = gui::promptFilter(m_filter.trimmed().isEmpty() ? m_report.filter : m_filter,
+                                          fields, {m_report.name, m_libraryFile});
     if (!answer.accepted())
         return fail('C', answer.message);
     *filters << answer.value;
@@ -422,6 +419,19 @@ bool ReportSession::failSetup(const QString &message)
 
 bool ReportSession::execute(int *pageCount)
 {
+    return runOrCheck(pageCount, nullptr);
+}
+
+bool ReportSession::check(QString *needs)
+{
+    needs->clear();
+    return runOrCheck(nullptr, needs);
+}
+
+// needs: a check (see check()); null: a run.
+bool ReportSession::runOrCheck(int *pageCount, QString *needs)
+{
+    const bool checking = needs != nullptr;
     if (pageCount)
         *pageCount = 0;
     // A parameter or join the report does not have: the caller meant another report or
@@ -443,15 +453,18 @@ bool ReportSession::execute(int *pageCount)
     case 'E':
         break;
     case '?':
-        if (!askFilter(&filters))
+        if (checking)
+            *needs = QStringLiteral("the query is asked when the report runs");
+        else if (!askFilter(&filters))
             return false;
         break;
     }
     char destination = m_destination;
     QString outputFile = m_outputFile.trimmed();
-    if (destination == '?') {
-        const auto choice =
-            rtdialogs::promptDestination(outputFile, {m_report.name, m_libraryFile});
+    if (destination == '?' && checking) {
+        *needs = QStringLiteral("the destination is asked when the report runs");
+    } else if (destination == '?') {
+        const auto choice = gui::promptDestination(outputFile, {m_report.name, m_libraryFile});
         if (!choice.accepted())
             return fail('C', choice.message);
         destination = choice.value.destination;
@@ -497,18 +510,18 @@ bool ReportSession::execute(int *pageCount)
     request.subtitle = insertParameters(m_report.page.subtitle);
     request.page = m_report.page;
     request.locale = m_report.locale;
+    QString runNeeds;
+    if (checking)
+        request.checkNeeds = &runNeeds;
     // setDisplayStatus(-1) in a widget application: a window with the rows and pages and a
     // Cancel button, closed before the output is delivered (the preview is modal).
-    std::unique_ptr<rtdialogs::ProgressWindow> window;
-    if (m_displayStatus)
-        window = rtdialogs::ProgressWindow::open(m_report.name, request.title);
+    std::unique_ptr<gui::RunProgress> window;
+    if (m_displayStatus && !checking)
+        window = gui::openProgress(m_report.name, request.title);
     m_progressWindow = window.get();
     m_pagesSoFar = 0;
     const auto closeWindow = [this, &window] {
-        if (m_progressWindow)
-            window.reset();
-        else
-            (void)window.release(); // its parent has deleted it already
+        window.reset();
         m_progressWindow = nullptr;
     };
     request.pagesDone = [this](int pages) { m_pagesSoFar = pages; };
@@ -526,13 +539,15 @@ bool ReportSession::execute(int *pageCount)
         return fail(run.code, run.message);
     if (pageCount)
         *pageCount = run.pages;
+    if (checking && needs->isEmpty())
+        *needs = runNeeds;
     return true;
 }
 
 std::optional<QString> ReportSession::chooseDataSource(const QString &current)
 {
     const QString start = current.trimmed().isEmpty() ? dataSource() : current.trimmed();
-    const auto choice = rtdialogs::chooseDataSource(start, m_libraryDir);
+    const auto choice = gui::chooseDataSource(start, m_libraryDir);
     if (!choice.accepted()) {
         fail('C', choice.message);
         return std::nullopt;
@@ -569,7 +584,7 @@ std::optional<QString> ReportSession::chooseTable(const QString &current, QStrin
         fail('D', error);
         return std::nullopt;
     }
-    const auto choice = rtdialogs::chooseTable(*tables, current.trimmed(), ds);
+    const auto choice = gui::chooseTable(*tables, current.trimmed(), ds);
     if (!choice.accepted()) {
         fail('C', choice.message);
         return std::nullopt;

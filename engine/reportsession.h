@@ -5,15 +5,13 @@
 #include "reportdefinition.h"
 
 #include <QElapsedTimer>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
-
 #include <memory>
 #include <optional>
 
-namespace orv::rtdialogs {
-class ProgressWindow;
+namespace orv::engine::gui {
+class RunProgress;
 }
 
 namespace orv::engine {
@@ -99,6 +97,11 @@ public:
 
     // Runs the report; false with error() pending on a failure.
     bool execute(int *pageCount);
+    // Goes the way of execute() until the report's statement is prepared, and stops there:
+    // nothing is fetched, written, printed, shown or asked. False with error() pending
+    // where the run would fail. *needs: what only a person or a printer can give the run
+    // (a "?" query or destination, the preview, a printer queue), empty when nothing.
+    bool check(QString *needs);
 
     // The runtime's dialogs for the program; false with error() pending (code "C" when
     // cancelled or when no dialog can open). dataSource: the one to list (empty: the
@@ -117,6 +120,7 @@ private:
     bool loadSchema();
     bool progress(qint64 rows);
     bool askFilter(QStringList *filters);
+    bool runOrCheck(int *pageCount, QString *needs);
     std::optional<QString> parameterValue(const QString &name) const;
 
     ReportDefinition m_report;
@@ -153,9 +157,8 @@ private:
     QElapsedTimer m_clock;
     qint64 m_lastEventsMs = 0;
     qint64 m_lastStatusMs = 0;
-    // While a run shows one; a QPointer, since the window's parent (the program's window)
-    // may take it down first.
-    QPointer<rtdialogs::ProgressWindow> m_progressWindow;
+    // While a run shows one (it copes with its window closing under it).
+    gui::RunProgress *m_progressWindow = nullptr;
     int m_pagesSoFar = 0;
 };
 

@@ -2,17 +2,16 @@
 // handle and move texts between C buffers and the sessions.
 #include "ttrpt.h"
 
+#include "guimodule.h"
 #include "reportsession.h"
-#include "rtdialogs.h"
 
 #include <QCoreApplication>
 #include <QString>
-
 #include <cstring>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
-#include <memory>
 
 using orv::engine::EngineError;
 using orv::engine::ReportSession;
@@ -312,8 +311,8 @@ int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *er
         // setDisplayErrors(-1): the runtime shows the failure itself (in a widget
         // application only). A cancel is the user's own doing and needs no message.
         if (!ok && s->displayErrors() && error.code != 'C' && !rt.endWhenDone.count(handle))
-            orv::rtdialogs::showError(rt.appTitle.isEmpty() ? s->report().name : rt.appTitle,
-                                      error.message);
+            orv::engine::gui::showError(rt.appTitle.isEmpty() ? s->report().name : rt.appTitle,
+                                        error.message);
         if (rt.endWhenDone.erase(handle))
             rt.sessions.erase(handle);
     } else if (known) {
@@ -329,6 +328,29 @@ int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *er
             errorCode[1] = 0;
     }
     output(message, messageSize, error.message);
+    return ok ? 1 : 0;
+}
+
+int32_t checkRuntime(int32_t handle, char *errorCode, char *message, int32_t messageSize,
+                     char *needs, int32_t needsSize)
+{
+    ReportSession *s = session(handle);
+    QString needed;
+    EngineError error;
+    const bool ok = s && s->check(&needed);
+    if (s)
+        error = ok ? EngineError{} : s->error();
+    else
+        error = {'J', QStringLiteral("No report is open with handle %1").arg(handle)};
+    if (ok)
+        s->clearError();
+    if (errorCode) {
+        errorCode[0] = error.code;
+        if (error.code)
+            errorCode[1] = 0;
+    }
+    output(message, messageSize, error.message);
+    output(needs, needsSize, needed);
     return ok ? 1 : 0;
 }
 

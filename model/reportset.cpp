@@ -85,6 +85,7 @@ void ReportSet::NewSet()
     m_view->disableTimer();
     m_items.clear();
     m_items.resize(kInitialCapacity);
+    m_itemsInFile = false;
     m_serials.clear();
     m_serials.resize(kInitialCapacity);
     ++m_layoutVersion;

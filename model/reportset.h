@@ -14,6 +14,7 @@ namespace orv {
 struct AppSettings;
 class Prompter;
 class SetView;
+struct SetText;
 
 // The one report set of the program: its items, the set-level fields and the set file
 // held open while the set is current. Field and operation names follow the set file's keys
@@ -93,6 +94,17 @@ public:
     // Called by OpenReportSet after NewSet and before the file is taken (the log purge).
     std::function<void(const QString &setPath)> beforeOpen;
 
+    // For callers that only pass the items on (orvanta-run --show): when false,
+    // OpenReportSet reads a current-format file through once to check it, take its set
+    // fields and count its items (ItemCount), but keeps none of them: forEachItem reads
+    // them again from the held file, one at a time, so memory stays flat however many
+    // items the set holds. item() must not be asked for them. Older formats are read whole.
+    bool keepItems = true;
+    // Hands each item, in order, to `each`: from memory, or read again from the file when
+    // they were not kept. False when the file can no longer be read; the items handed out
+    // so far stand.
+    bool forEachItem(const std::function<void(const ReportItem &)> &each);
+
     AppSettings &settings() { return m_settings; }
     Prompter &prompter() { return m_prompter; }
 
@@ -103,6 +115,9 @@ private:
     // The readers of the two formats; both report their own failures.
     bool OpenReportSet1_1(const QString &path);
     bool OpenReportSet10(const QString &sFileWithPath);
+    // OpenReportSet1_1 without keeping the items (keepItems false).
+    bool OpenReportSet1_1Unkept(const QString &path);
+    void takeSetFields(const SetText &read);
     // The common end of a successful read: list, current item, title, recent files.
     void afterRead(const QString &path, bool showInstructions);
     void replaceItems(QList<ReportItem> &&items);
@@ -117,6 +132,10 @@ private:
     quint64 m_lastSerial = 0;
     quint64 m_layoutVersion = 0;
     OpenOutcome m_lastOpen = OpenOutcome::OpenFailed;
+    // The items of the open set are in the held file, not in m_items (keepItems false),
+    // and how its text is encoded.
+    bool m_itemsInFile = false;
+    bool m_fileIsUtf8 = true;
 };
 
 } // namespace orv

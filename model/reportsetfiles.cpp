@@ -11,10 +11,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace orv {
@@ -23,6 +26,37 @@ namespace {
 
 // No set file comes near this; a bigger file is not read into memory at all.
 constexpr qint64 kMaxSetFileSize = qint64(256) << 20;
+
+// Hands each line of the held file, from its start, to `line` (without its "\n"; a CR
+// before it stays). Reads in pieces, so memory does not grow with the file. False on a
+// read error or when `line` answers false.
+bool forEachFileLine(SetFileHandle &file, const std::function<bool(QByteArrayView)> &line)
+{
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray piece;
+    QByteArray pending; // a line that runs past the piece it started in
+    for (qint64 offset = 0;; offset += kPiece) {
+        if (!file.readAt(offset, kPiece, piece))
+            return false;
+        qsizetype start = 0;
+        for (qsizetype end; (end = piece.indexOf('\n', start)) >= 0; start = end + 1) {
+            const QByteArrayView part(piece.constData() + start, end - start);
+            bool more = true;
+            if (pending.isEmpty()) {
+                more = line(part);
+            } else {
+                pending.append(part);
+                more = line(pending);
+                pending.clear();
+            }
+            if (!more)
+                return false;
+        }
+        pending.append(QByteArrayView(piece.constData() + start, piece.size() - start));
+        if (piece.size() < kPiece)
+            return pending.isEmpty() || line(pending);
+    }
+}
 
 QString errorOpeningFile()
 {
@@ -179,6 +213,8 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
 
 bool ReportSet::OpenReportSet1_1(const QString &path)
 {
+    if (!keepItems)
+        return OpenReportSet1_1Unkept(path);
     QByteArray content;
     m_lastOpen = OpenOutcome::ReadFailed;
     if (!SetFile.readAll(content, kMaxSetFileSize)) {
@@ -199,6 +235,14 @@ bool ReportSet::OpenReportSet1_1(const QString &path)
         m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
         return false;
     }
+    takeSetFields(read);
+    replaceItems(std::move(read.items));
+    afterRead(path, DisplayInstructions == u'Y');
+    return true;
+}
+
+void ReportSet::takeSetFields(const SetText &read)
+{
     if (read.TimerDate)
         TimerDate = *read.TimerDate;
     if (read.TimerTime)
@@ -207,9 +251,95 @@ bool ReportSet::OpenReportSet1_1(const QString &path)
         Instructions = *read.Instructions;
     if (read.DisplayInstructions)
         DisplayInstructions = *read.DisplayInstructions;
-    replaceItems(std::move(read.items));
+}
+
+namespace {
+
+// The lines after the first one into `reader`, decoded as UTF-8 or code page 1252. With
+// `utf8` the whole file is read (up to kMaxSetFileSize), also past "SetEnd": *utf8 is
+// cleared when any line is not valid UTF-8, and *size receives the bytes read. False when
+// the file cannot be read.
+bool readSetLines(SetFileHandle &file, SetTextReader &reader, bool asUtf8, bool *utf8, qint64 *size)
+{
+    bool first = true;
+    bool reading = true;
+    qint64 bytes = 0;
+    const bool read = forEachFileLine(file, [&](QByteArrayView line) {
+        bytes += line.size() + 1;
+        if (utf8 && *utf8) {
+            QStringDecoder check(QStringConverter::Utf8);
+            // decode() is lazy: only the conversion to a text runs it.
+            const QString decoded = check.decode(line);
+            *utf8 = !check.hasError();
+        }
+        if (first) {
+            first = false;
+        } else if (reading) {
+            reading = reader.readLine(asUtf8 ? QString::fromUtf8(line) : decodeCp1252(line));
+        }
+        // Past "SetEnd" only the encoding and the size are still in question.
+        return reading || (utf8 && bytes <= kMaxSetFileSize);
+    });
+    if (size)
+        *size = bytes;
+    return read || !reading;
+}
+
+} // namespace
+
+bool ReportSet::OpenReportSet1_1Unkept(const QString &path)
+{
+    m_lastOpen = OpenOutcome::ReadFailed;
+    // Read through once to check the file and count its items, keeping none. A file that
+    // turns out not to be UTF-8 is read again as code page 1252, as decodeFileText would.
+    bool utf8 = true;
+    qint64 size = 0;
+    auto readOnce = [&](bool asUtf8, bool *checkUtf8) {
+        SetTextReader reader(kMaxItems, [](ReportItem &&) {});
+        const bool read =
+            readSetLines(SetFile, reader, asUtf8, checkUtf8, checkUtf8 ? &size : nullptr);
+        const int count = reader.itemCount();
+        SetText fields = reader.finish();
+        if (!read)
+            fields.failure = ReadFailure::Error;
+        return std::make_pair(std::move(fields), count);
+    };
+    auto [read, count] = readOnce(true, &utf8);
+    if (!utf8)
+        std::tie(read, count) = readOnce(false, nullptr);
+    if (size > kMaxSetFileSize)
+        read.failure = ReadFailure::Error;
+    if (read.failure == ReadFailure::TooManyItems) {
+        m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
+        m_lastOpen = OpenOutcome::TooManyItems;
+        return false;
+    }
+    if (read.failure != ReadFailure::None) {
+        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+        return false;
+    }
+    takeSetFields(read);
+    QList<ReportItem> none;
+    replaceItems(std::move(none));
+    ItemCount = std::int16_t(count);
+    m_itemsInFile = true;
+    m_fileIsUtf8 = utf8;
     afterRead(path, DisplayInstructions == u'Y');
     return true;
+}
+
+bool ReportSet::forEachItem(const std::function<void(const ReportItem &)> &each)
+{
+    if (!m_itemsInFile) {
+        for (int i = 0; i < ItemCount; ++i)
+            each(item(i));
+        return true;
+    }
+    if (!SetFile.isOpen())
+        return false;
+    SetTextReader reader(kMaxItems, [&each](ReportItem &&item) { each(item); });
+    const bool read = readSetLines(SetFile, reader, m_fileIsUtf8, nullptr, nullptr);
+    return reader.finish().failure == ReadFailure::None && read;
 }
 
 bool ReportSet::OpenReportSet10(const QString &sFileWithPath)
@@ -286,6 +416,9 @@ void ReportSet::afterRead(const QString &path, bool showInstructions)
 
 bool ReportSet::SaveSet(const QString &sFileName)
 {
+    // Items that were not kept cannot be written (keepItems).
+    if (m_itemsInFile)
+        return false;
     SetFile.close();
     const QString unableMessage =
         QStringLiteral("Unable to open file. It may be read-only or in use by someone else.");

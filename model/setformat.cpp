@@ -295,7 +295,12 @@ QString decodeFileText(QByteArrayView bytes)
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())
         return text;
-    text.resize(bytes.size());
+    return decodeCp1252(bytes);
+}
+
+QString decodeCp1252(QByteArrayView bytes)
+{
+    QString text(bytes.size(), Qt::Uninitialized);
     QChar *out = text.data();
     for (const char b : bytes) {
         const auto u = static_cast<unsigned char>(b);
@@ -452,139 +457,175 @@ QByteArray writeSetText(const ReportSet &set)
     return all;
 }
 
+SetTextReader::SetTextReader(int maxItems, std::function<void(ReportItem &&)> itemDone)
+    : m_maxItems(maxItems), m_itemDone(std::move(itemDone))
+{
+}
+
+bool SetTextReader::fail(ReadFailure why)
+{
+    m_fields.failure = why;
+    m_current.reset();
+    m_ended = true;
+    return false;
+}
+
+void SetTextReader::handOut()
+{
+    if (m_current) {
+        m_itemDone(std::move(*m_current));
+        m_current.reset();
+    }
+}
+
+bool SetTextReader::readLine(QStringView line)
+{
+    if (m_ended)
+        return false;
+    if (line.endsWith(u'\r'))
+        line.chop(1);
+
+    QStringView rest = line;
+    const QStringView key = trimBlanks(nextField(rest));
+    const QStringView value = trimBlanks(nextField(rest));
+    const KeyInfo info = lookupKey(key);
+
+    switch (info.kind) {
+    case Key::Other:
+        return true;
+    case Key::SetEnd:
+        handOut();
+        m_ended = true;
+        return false;
+    case Key::TimerDate:
+        m_fields.TimerDate = value.toString();
+        return true;
+    case Key::TimerTime:
+        m_fields.TimerTime = value.toString();
+        return true;
+    case Key::Instructions:
+        m_fields.Instructions = value.toString();
+        return true;
+    case Key::DisplayInstructions:
+        m_fields.DisplayInstructions = value.isEmpty() ? QChar(u' ') : value.front();
+        return true;
+    case Key::RI_REPORT:
+        if (m_count >= m_maxItems)
+            return fail(ReadFailure::TooManyItems);
+        handOut();
+        ++m_count;
+        m_current.emplace();
+        m_joins = 0;
+        m_parameters = 0;
+        m_current->RI_REPORT = value.toString();
+        return true;
+    case Key::RI_NOESC: {
+        std::int16_t unused = 0;
+        if (!parseYesNo(value, unused))
+            return fail(ReadFailure::Error);
+        return true;
+    }
+    case Key::Join:
+    case Key::Parameter:
+        // An empty entry touches no item and is passed over.
+        if (value.isEmpty())
+            return true;
+        break;
+    default:
+        break;
+    }
+
+    // Every key from here on sets a field of the item being read.
+    if (!m_current)
+        return fail(ReadFailure::Error);
+    ReportItem *current = &*m_current;
+    switch (info.kind) {
+    case Key::Text:
+        current->*info.text = value.toString();
+        break;
+    case Key::Password:
+        current->Password = ScrambleText(value.toString(), ScrambleDirection::Unscramble);
+        break;
+    case Key::StoredPassword: {
+        std::optional<QString> password = UnscramblePassword(value);
+        if (!password)
+            return fail(ReadFailure::Error);
+        current->Password = std::move(*password);
+        break;
+    }
+    case Key::RI_PRINTER:
+        // The "Print to File" code is a blank, which the trimming took away.
+        if (value.isEmpty())
+            current->RI_PRINTER = ' ';
+        else if (!characterCode(value, current->RI_PRINTER))
+            return fail(ReadFailure::Error);
+        break;
+    case Key::RI_QUERY:
+        if (value.isEmpty() || !characterCode(value, current->RI_QUERY))
+            return fail(ReadFailure::Error);
+        break;
+    case Key::Page:
+        if (!parseDouble(value, current->*info.number))
+            return fail(ReadFailure::Error);
+        break;
+    case Key::AdvancedFilter:
+        if (!parseInt16(value, current->AdvancedFilter))
+            return fail(ReadFailure::Error);
+        break;
+    case Key::YesNo:
+        if (!parseYesNo(value, current->*info.flag))
+            return fail(ReadFailure::Error);
+        break;
+    case Key::Join: {
+        if (m_joins >= ReportItem::kJoinCount)
+            return fail(ReadFailure::Error);
+        // The second field runs to a third "::", untrimmed.
+        JoinEntry &j = current->Join[m_joins++];
+        j.alias = value.toString();
+        j.table = nextField(rest).toString();
+        break;
+    }
+    case Key::Parameter: {
+        if (m_parameters >= ReportItem::kParameterCount)
+            return fail(ReadFailure::Error);
+        ParameterEntry &p = current->Parameter[m_parameters++];
+        p.name = value.toString();
+        p.value = nextField(rest).toString();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+SetText SetTextReader::finish()
+{
+    if (!m_ended)
+        handOut();
+    m_ended = true;
+    return std::move(m_fields);
+}
+
 SetText readSetText(QStringView text, int maxItems)
 {
-    SetText r;
-    ReportItem *current = nullptr;
-    int joins = 0;
-    int parameters = 0;
-    auto fail = [&r](ReadFailure why) {
-        r.failure = why;
-        r.items.clear();
-        return r;
-    };
-
+    QList<ReportItem> items;
     // One allocation for the items instead of a chain of ever larger moves.
-    r.items.reserve(qMin<qsizetype>(text.count(u"RI_REPORT"), maxItems + 1));
-
+    items.reserve(qMin<qsizetype>(text.count(u"RI_REPORT"), maxItems + 1));
+    SetTextReader reader(maxItems, [&items](ReportItem &&item) { items.append(std::move(item)); });
     qsizetype pos = 0;
     while (pos < text.size()) {
         qsizetype end = text.indexOf(u'\n', pos);
         if (end < 0)
             end = text.size();
-        QStringView line = text.sliced(pos, end - pos);
+        const QStringView line = text.sliced(pos, end - pos);
         pos = end + 1;
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-
-        QStringView rest = line;
-        const QStringView key = trimBlanks(nextField(rest));
-        const QStringView value = trimBlanks(nextField(rest));
-        const KeyInfo info = lookupKey(key);
-
-        switch (info.kind) {
-        case Key::Other:
-            continue;
-        case Key::SetEnd:
-            return r;
-        case Key::TimerDate:
-            r.TimerDate = value.toString();
-            continue;
-        case Key::TimerTime:
-            r.TimerTime = value.toString();
-            continue;
-        case Key::Instructions:
-            r.Instructions = value.toString();
-            continue;
-        case Key::DisplayInstructions:
-            r.DisplayInstructions = value.isEmpty() ? QChar(u' ') : value.front();
-            continue;
-        case Key::RI_REPORT:
-            if (r.items.size() >= maxItems)
-                return fail(ReadFailure::TooManyItems);
-            r.items.append(ReportItem{});
-            current = &r.items.last();
-            joins = 0;
-            parameters = 0;
-            current->RI_REPORT = value.toString();
-            continue;
-        case Key::RI_NOESC: {
-            std::int16_t unused = 0;
-            if (!parseYesNo(value, unused))
-                return fail(ReadFailure::Error);
-            continue;
-        }
-        case Key::Join:
-        case Key::Parameter:
-            // An empty entry touches no item and is passed over.
-            if (value.isEmpty())
-                continue;
+        if (!reader.readLine(line))
             break;
-        default:
-            break;
-        }
-
-        // Every key from here on sets a field of the item being read.
-        if (!current)
-            return fail(ReadFailure::Error);
-        switch (info.kind) {
-        case Key::Text:
-            current->*info.text = value.toString();
-            break;
-        case Key::Password:
-            current->Password = ScrambleText(value.toString(), ScrambleDirection::Unscramble);
-            break;
-        case Key::StoredPassword: {
-            std::optional<QString> password = UnscramblePassword(value);
-            if (!password)
-                return fail(ReadFailure::Error);
-            current->Password = std::move(*password);
-            break;
-        }
-        case Key::RI_PRINTER:
-            // The "Print to File" code is a blank, which the trimming took away.
-            if (value.isEmpty())
-                current->RI_PRINTER = ' ';
-            else if (!characterCode(value, current->RI_PRINTER))
-                return fail(ReadFailure::Error);
-            break;
-        case Key::RI_QUERY:
-            if (value.isEmpty() || !characterCode(value, current->RI_QUERY))
-                return fail(ReadFailure::Error);
-            break;
-        case Key::Page:
-            if (!parseDouble(value, current->*info.number))
-                return fail(ReadFailure::Error);
-            break;
-        case Key::AdvancedFilter:
-            if (!parseInt16(value, current->AdvancedFilter))
-                return fail(ReadFailure::Error);
-            break;
-        case Key::YesNo:
-            if (!parseYesNo(value, current->*info.flag))
-                return fail(ReadFailure::Error);
-            break;
-        case Key::Join: {
-            if (joins >= ReportItem::kJoinCount)
-                return fail(ReadFailure::Error);
-            // The second field runs to a third "::", untrimmed.
-            JoinEntry &j = current->Join[joins++];
-            j.alias = value.toString();
-            j.table = nextField(rest).toString();
-            break;
-        }
-        case Key::Parameter: {
-            if (parameters >= ReportItem::kParameterCount)
-                return fail(ReadFailure::Error);
-            ParameterEntry &p = current->Parameter[parameters++];
-            p.name = value.toString();
-            p.value = nextField(rest).toString();
-            break;
-        }
-        default:
-            break;
-        }
     }
+    SetText r = reader.finish();
+    if (r.failure == ReadFailure::None)
+        r.items = std::move(items);
     return r;
 }
 

@@ -78,10 +78,46 @@ struct SetText
     QList<ReportItem> items;
     ReadFailure failure = ReadFailure::None;
 };
+// The item-reading loop of the current format, fed one line at a time, so that a caller
+// may keep every item (readSetText) or pass each one on as it is complete and keep none (a
+// set of any size in constant memory). `maxItems` bounds the item count.
+class SetTextReader final
+{
+public:
+    // itemDone receives each item once it is complete: when the next one starts, at
+    // "SetEnd", or at finish(). Items already handed out stand when a later line fails:
+    // a caller that must not act on a file that fails reads it once without acting first.
+    SetTextReader(int maxItems, std::function<void(ReportItem &&)> itemDone);
+    Q_DISABLE_COPY_MOVE(SetTextReader)
+
+    // One line, without its line end (a CR before it is dropped here). False once reading
+    // has ended: "SetEnd" was read or the line failed (finish() says how).
+    bool readLine(QStringView line);
+    // Ends the reading (the last item is handed out) and gives the set-level fields and the
+    // failure; its items list stays empty.
+    SetText finish();
+    int itemCount() const { return m_count; }
+
+private:
+    bool fail(ReadFailure why);
+    void handOut();
+
+    int m_maxItems;
+    std::function<void(ReportItem &&)> m_itemDone;
+    SetText m_fields;
+    std::optional<ReportItem> m_current;
+    int m_count = 0;
+    int m_joins = 0;
+    int m_parameters = 0;
+    bool m_ended = false;
+};
+
 // Reads the lines of `text` until its end or "SetEnd". `maxItems` bounds the item count.
 SetText readSetText(QStringView text, int maxItems);
 
 // Text of a set or log file: UTF-8 when the bytes are valid UTF-8, else code page 1252.
 QString decodeFileText(QByteArrayView bytes);
+// The bytes as code page 1252 (what decodeFileText does when they are not UTF-8).
+QString decodeCp1252(QByteArrayView bytes);
 
 } // namespace orv

@@ -71,8 +71,17 @@ bool LoadedRuntime::loadFile(const QString &path)
     return true;
 }
 
+bool LoadedRuntime::checkInsteadOfRunning()
+{
+    if (m_loaded)
+        m_checkRuntime =
+            reinterpret_cast<decltype(m_checkRuntime)>(m_library.resolve("checkRuntime"));
+    return m_checkRuntime != nullptr;
+}
+
 void LoadedRuntime::unload()
 {
+    m_checkRuntime = nullptr;
 #define ORV_TTRPT_CLEAR(name) m_##name = nullptr;
     ORV_TTRPT_ROUTINES(ORV_TTRPT_CLEAR)
 #undef ORV_TTRPT_CLEAR
@@ -263,6 +272,17 @@ std::int32_t LoadedRuntime::execRuntime(std::int32_t handle, std::int32_t waitFl
                                         std::int32_t *pageCount, char *message,
                                         std::int32_t messageSize)
 {
+    if (m_checkRuntime) {
+        Q_UNUSED(waitFlag);
+        Q_UNUSED(reserved);
+        if (pageCount)
+            *pageCount = 0;
+        QByteArray needs(400, '\0');
+        const std::int32_t ok = m_checkRuntime(handle, errorCode, message, messageSize,
+                                               needs.data(), std::int32_t(needs.size()));
+        m_checkNeeds = QString::fromUtf8(needs.constData());
+        return ok;
+    }
     return ORV_CALL(execRuntime, handle, waitFlag, reserved, errorCode, pageCount, message,
                     messageSize);
 }

@@ -50,6 +50,13 @@ public:
     QString fileName() const { return m_library.fileName(); }
     QString errorString() const { return m_error; }
 
+    // From now on execRuntime calls the runtime's checkRuntime instead (orvanta-run
+    // --check; see ttrpt.h): each item goes its run's way until its statement is prepared.
+    // False when this runtime has no checkRuntime.
+    bool checkInsteadOfRunning();
+    // What the report last checked needs of a person or a printer (empty: nothing).
+    QString checkNeeds() const { return m_checkNeeds; }
+
     std::int32_t initRuntimeInstance() override;
     std::int32_t chooseReport(const char *appTitle, char *library, std::int32_t librarySize,
                               char *report, std::int32_t reportSize, const char *userName,
@@ -113,6 +120,8 @@ private:
     QLibrary m_library;
     bool m_loaded = false;
     QString m_error;
+    decltype(&::checkRuntime) m_checkRuntime = nullptr; // set: execRuntime checks
+    QString m_checkNeeds;
 
 #define ORV_TTRPT_POINTER(name) decltype(&::name) m_##name = nullptr;
     ORV_TTRPT_ROUTINES(ORV_TTRPT_POINTER)

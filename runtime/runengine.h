@@ -62,11 +62,14 @@ public:
     // A run or preview is under way.
     bool busy() const { return m_depth > 0; }
 
+    // The files of a set that its items' outputs must never replace: the set file and its
+    // log (none for an untitled set).
+    static QList<ProtectedFile> protectedFiles(const QString &setPath);
+
 private:
     // Appends the record; false when it could not be written (the user has been told).
     bool appendToLog(const QString &setPath, const QString &record, bool failed);
     bool refuseNestedRun();
-    static QList<ProtectedFile> protectedFiles(const QString &setPath);
 
     RuntimeAccess &m_access;
     Prompter &m_prompter;

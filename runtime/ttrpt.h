@@ -105,6 +105,18 @@ TTRPT_API int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved
                               char *errorCode, int32_t *pageCount, char *message,
                               int32_t messageSize);
 
+/* Not a routine of the runtime interface but an addition of this runtime, looked up by
+ * those who use it (orvanta-run --check); a runtime without it cannot check.
+ * Goes the way of execRuntime until the report's statement is prepared and stops there:
+ * the library, the report, the data source, every table and field, the filter as the run
+ * combines it, the parameters and joins are checked; nothing is fetched, written, printed,
+ * shown or asked. Returns non-zero when the run would get that far; else errorCode and
+ * message tell why, as execRuntime's would. needs receives what only a person or a
+ * printer can give the run (a "?" query or destination, the preview, a printer queue),
+ * empty when nothing. */
+TTRPT_API int32_t checkRuntime(int32_t handle, char *errorCode, char *message, int32_t messageSize,
+                               char *needs, int32_t needsSize);
+
 /* Dialogs of the runtime. Non-zero when the user chose; 0 on cancel (code "C"). */
 TTRPT_API int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size);
 TTRPT_API int32_t chooseTable(int32_t handle, char *table, int32_t tableSize,

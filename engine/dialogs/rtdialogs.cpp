@@ -68,17 +68,6 @@ QWidget *parentOrHost(QWidget *parent)
 
 } // namespace
 
-bool widgetsAvailable()
-{
-    return qobject_cast<QApplication *>(QCoreApplication::instance()) != nullptr;
-}
-
-QString unavailableMessage(const QString &what)
-{
-    return what + QStringLiteral(" needs a window, and this program runs without one (no widget "
-                                 "application); nothing was asked.");
-}
-
 QWidget *hostWindow()
 {
     if (!widgetsAvailable())

@@ -126,6 +126,16 @@ void TestOrvantaRun::showFailures_data()
     QTest::newRow("broken") << QByteArray(
                                    "FileVersion::Version 1.1 SQL\r\nRI_REPORT::R\r\nRI_QUERY::\r\n")
                             << QByteArray("Error opening file.");
+    // Items are written as they are read: a fault after good items must still leave
+    // stdout empty.
+    QTest::newRow("broken after items")
+        << QByteArray("FileVersion::Version 1.1 SQL\r\nRI_REPORT::A\r\nRI_REPORT::B\r\n"
+                      "RI_REPORT::C\r\nRI_BEGPAGE::two\r\n")
+        << QByteArray("Error opening file.");
+    QTest::newRow("not UTF-8 past SetEnd, too many items")
+        << QByteArray("FileVersion::Version 1.1 SQL\r\n") +
+               QByteArray("RI_REPORT::R\r\n").repeated(32768) + "SetEnd\r\n\xff"
+        << QByteArray("at most 32767 items");
 }
 
 void TestOrvantaRun::showFailures()

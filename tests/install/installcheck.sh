@@ -22,7 +22,7 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || {
 }
 
 demo=share/orvanta/examples
-expected=(bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so
+expected=(bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so lib/orvanta/libttrpt-gui.so
   $demo/demo.ovs $demo/demo.toml $demo/demo.sqlite
   share/doc/orvanta/report-libraries.md
   share/applications/org.orvanta.Orvanta.desktop
@@ -53,7 +53,7 @@ done
 [ ! -e "$prefix/bin/libttrpt.so" ] || fail "libttrpt.so installed beside the programs"
 
 # No RPATH or RUNPATH at all: everything comes from the system or from the prefix.
-for f in bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so; do
+for f in bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so lib/orvanta/libttrpt-gui.so; do
   [ -f "$prefix/$f" ] || continue
   dynamic=$(readelf -d "$prefix/$f")
   if [[ $dynamic == *RPATH* || $dynamic == *RUNPATH* ]]; then

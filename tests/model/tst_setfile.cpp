@@ -339,6 +339,17 @@ void TestSetFile::readerValues()
     QCOMPARE(m_prompter.texts(), QStringList());
     QCOMPARE(set.ItemCount, 1);
     QCOMPARE(set.item(0), expected);
+    set.SetFile.close(); // its lock would make the next open read-only, with a message
+
+    // The same through the reading that keeps no items (--show).
+    ReportSet unkept(m_settings, m_prompter);
+    unkept.keepItems = false;
+    QVERIFY(unkept.OpenReportSet(path, QStringLiteral("values.ovs")));
+    QCOMPARE(m_prompter.texts(), QStringList());
+    QCOMPARE(unkept.ItemCount, 1);
+    QList<ReportItem> items;
+    QVERIFY(unkept.forEachItem([&items](const ReportItem &item) { items << item; }));
+    QCOMPARE(items, QList<ReportItem>{expected});
 }
 
 void TestSetFile::readerFailures_data()
@@ -406,27 +417,35 @@ void TestSetFile::readerFailures()
 
     const QString path = m_dir.filePath(QStringLiteral("broken.ovs"));
     writeBytes(path, content);
-    ReportSet set(m_settings, m_prompter);
-    const bool result = set.OpenReportSet(path, QStringLiteral("broken.ovs"));
+    // Also with the reading that keeps no items (--show): the same outcome and message.
+    for (const bool keep : {true, false}) {
+        init();
+        ReportSet set(m_settings, m_prompter);
+        set.keepItems = keep;
+        const bool result = set.OpenReportSet(path, QStringLiteral("broken.ovs"));
 
-    QCOMPARE(set.lastOpenOutcome(), outcome);
-    QCOMPARE(m_prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
-    QCOMPARE(set.ItemCount, items);
-    QVERIFY(!set.Changed);
-    if (outcome == ReportSet::OpenOutcome::Opened) {
-        QCOMPARE(set.FilePath, path);
-        return;
+        QCOMPARE(set.lastOpenOutcome(), outcome);
+        QCOMPARE(m_prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QCOMPARE(set.ItemCount, items);
+        QVERIFY(!set.Changed);
+        if (outcome == ReportSet::OpenOutcome::Opened) {
+            QCOMPARE(set.FilePath, path);
+            int handedOut = 0;
+            QVERIFY(set.forEachItem([&handedOut](const ReportItem &) { ++handedOut; }));
+            QCOMPARE(handedOut, items);
+            continue;
+        }
+        QCOMPARE(set.FilePath, QStringLiteral("Untitled.ovs"));
+        QCOMPARE(set.CurrentItem, -1);
+        QCOMPARE(m_settings.RecentFiles, QStringList());
+        // Only a failure of the opening itself answers no and lets go of the file.
+        QCOMPARE(result, outcome != ReportSet::OpenOutcome::OpenFailed);
+        QCOMPARE(set.SetFile.isOpen(), outcome != ReportSet::OpenOutcome::OpenFailed);
+        const PromptIcon icon =
+            message == u"Error opening file." ? PromptIcon::Exclamation : PromptIcon::Information;
+        QCOMPARE(m_prompter.prompts.at(0).icon, icon);
+        QCOMPARE(m_prompter.prompts.at(0).title, QStringLiteral("Orvanta"));
     }
-    QCOMPARE(set.FilePath, QStringLiteral("Untitled.ovs"));
-    QCOMPARE(set.CurrentItem, -1);
-    QCOMPARE(m_settings.RecentFiles, QStringList());
-    // Only a failure of the opening itself answers no and lets go of the file.
-    QCOMPARE(result, outcome != ReportSet::OpenOutcome::OpenFailed);
-    QCOMPARE(set.SetFile.isOpen(), outcome != ReportSet::OpenOutcome::OpenFailed);
-    const PromptIcon icon =
-        message == u"Error opening file." ? PromptIcon::Exclamation : PromptIcon::Information;
-    QCOMPARE(m_prompter.prompts.at(0).icon, icon);
-    QCOMPARE(m_prompter.prompts.at(0).title, QStringLiteral("Orvanta"));
 }
 
 void TestSetFile::readsCp1252AndUtf8()
@@ -439,6 +458,15 @@ void TestSetFile::readsCp1252AndUtf8()
         ReportSet set(m_settings, m_prompter);
         QVERIFY(set.OpenReportSet(path, QStringLiteral("enc.ovs")));
         QCOMPARE(set.item(0).Description, expected);
+        set.SetFile.close();
+        ReportSet unkept(m_settings, m_prompter);
+        unkept.keepItems = false;
+        QVERIFY(unkept.OpenReportSet(path, QStringLiteral("enc.ovs")));
+        QString description;
+        QVERIFY(
+            unkept.forEachItem([&](const ReportItem &item) { description = item.Description; }));
+        QCOMPARE(description, expected);
+        unkept.SetFile.close();
         // Written back as UTF-8 whatever it came in.
         QVERIFY(set.SaveSet(path));
         QVERIFY(readBytes(path).contains(QByteArray("Description::" + expected.toUtf8() + "\r\n")));

@@ -1,0 +1,115 @@
+// orvanta-run --check SET.ovs: each item goes the way its run would go, through the same
+// runtime and the same item steps, until the report's statement is prepared, and stops
+// there. Nothing is fetched or written, no log record is made, nothing is asked.
+#include "appsettings.h"
+#include "commands.h"
+#include "loadedruntime.h"
+#include "reportitem.h"
+#include "reportset.h"
+#include "runengine.h"
+#include "runtimeaccess.h"
+#include "runview.h"
+#include "streamprompter.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::cli {
+
+namespace {
+
+void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+// An item's own messages are on its line; nobody is there to read a message box.
+class QuietPrompter final : public Prompter
+{
+public:
+    PromptAnswer ask(const Prompt &prompt) override { return prompt.defaultAnswer; }
+};
+
+// The item's line: its number, its description (else its report), and "ok" or the code and
+// message its run would give.
+QString checkLine(int number, const ReportItem &item, const RunOutcome &outcome,
+                  const QString &needs)
+{
+    const QString name = item.Description.trimmed().isEmpty() ? item.RI_REPORT.trimmed()
+                                                              : item.Description.trimmed();
+    QString line = QString::number(number) + u' ' + name + u": "_s;
+    if (outcome.itemFailed()) {
+        if (outcome.errorCode > 0)
+            line += QChar(char16_t(outcome.errorCode)) + u' ';
+        return line + outcome.errorText;
+    }
+    if (needs.isEmpty())
+        return line + u"ok"_s;
+    return line +
+           (item.RI_PRINTER == 'P' ? u"ok, needs a printer: "_s : u"ok, needs a person: "_s) +
+           needs;
+}
+
+} // namespace
+
+int checkSetCommand(const QString &setArgument)
+{
+    StreamPrompter prompter(stderr);
+    AppSettings settings;
+    // Read only, as for a run.
+    const std::unique_ptr<QSettings> store = AppSettings::openStore();
+    settings.load(*store, prompter);
+
+    LoadedRuntime runtime;
+    if (!runtime.load()) {
+        prompter.inform(RuntimeUnreachableMessage(), PromptIcon::Critical);
+        print(stderr, runtime.errorString() + u'\n');
+        return kExitCannotOpen;
+    }
+    if (!runtime.checkInsteadOfRunning()) {
+        print(stderr, u"orvanta-run: the runtime %1 cannot check sets (it has no checkRuntime)."
+                      u"\n"_s.arg(runtime.fileName()));
+        return kExitCannotOpen;
+    }
+    runtime.initRuntimeInstance();
+    RuntimeAccess access(runtime);
+
+    ReportSet set(settings, prompter);
+    // Checked one at a time from the file, as --show reads them: memory stays flat.
+    set.keepItems = false;
+    const QString path = QFileInfo(setArgument).absoluteFilePath();
+    set.OpenReportSet(path, QFileInfo(path).fileName());
+    if (set.lastOpenOutcome() != ReportSet::OpenOutcome::Opened) {
+        runtime.endRuntimeInstance();
+        return kExitCannotOpen;
+    }
+    QuietPrompter quiet;
+    RunView view;
+    const QList<ProtectedFile> inputs = RunEngine::protectedFiles(path);
+    int number = 0;
+    bool failed = false;
+    const bool read = set.forEachItem([&](const ReportItem &stored) {
+        ReportItem item = stored;
+        RunOutcome outcome;
+        RunReportItem(access, quiet, view, item, false, outcome, inputs);
+        failed = failed || outcome.itemFailed();
+        print(stdout, checkLine(++number, item, outcome, runtime.checkNeeds()) + u'\n');
+    });
+    set.SetFile.close();
+    if (access.CurrentReportHandle != 0)
+        access.EndRuntimeReport(access.CurrentReportHandle);
+    runtime.endRuntimeInstance();
+    if (!read) {
+        prompter.inform(u"Error opening file."_s, PromptIcon::Exclamation);
+        return kExitCannotOpen;
+    }
+    return failed ? kExitItemFailed : kExitOk;
+}
+
+} // namespace orv::cli

@@ -1,0 +1,75 @@
+// What the runtime's files link: libttrpt.so itself no more than Qt Core, SQLite, ODBC and
+// toml++ (every run loads it, and the graphical libraries cost more to load than a small
+// export takes), and the painter and the dialogs in libttrpt-gui.so beside it.
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The NEEDED entries of a shared object, from readelf.
+QStringList neededLibraries(const QString &file, QString *error)
+{
+    QProcess p;
+    p.start(u"readelf"_s, {u"-d"_s, file});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
+        *error = u"readelf -d failed: "_s + QString::fromLocal8Bit(p.readAllStandardError());
+        return {};
+    }
+    static const QRegularExpression needed(u"\\(NEEDED\\)\\s+Shared library: \\[([^\\]]+)\\]"_s);
+    QStringList names;
+    auto it = needed.globalMatch(QString::fromLocal8Bit(p.readAllStandardOutput()));
+    while (it.hasNext())
+        names << it.next().captured(1);
+    return names;
+}
+
+} // namespace
+
+class TestTtrptLinks final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void needed_data();
+    void needed();
+};
+
+void TestTtrptLinks::needed_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("allowed"); // empty: anything
+    QTest::addColumn<QStringList>("required");
+
+    const QStringList system{u"libstdc++.so.6"_s, u"libgcc_s.so.1"_s, u"libc.so.6"_s,
+                             u"libm.so.6"_s};
+    QTest::newRow("libttrpt.so") << u"libttrpt.so"_s
+                                 << QStringList{u"libQt6Core.so.6"_s, u"libsqlite3.so.0"_s,
+                                                u"libodbc.so.2"_s, u"libtomlplusplus.so.3"_s} +
+                                        system
+                                 << QStringList{u"libQt6Core.so.6"_s, u"libsqlite3.so.0"_s};
+    QTest::newRow("libttrpt-gui.so")
+        << u"libttrpt-gui.so"_s << QStringList()
+        << QStringList{u"libQt6Gui.so.6"_s, u"libQt6Widgets.so.6"_s, u"libQt6PrintSupport.so.6"_s};
+}
+
+void TestTtrptLinks::needed()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, allowed);
+    QFETCH(QStringList, required);
+    QString error;
+    const QStringList needed = neededLibraries(QStringLiteral(ORVANTA_BINDIR "/") + file, &error);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    for (const QString &name : needed) {
+        if (!allowed.isEmpty())
+            QVERIFY2(allowed.contains(name), qPrintable(file + u" needs "_s + name));
+    }
+    for (const QString &name : required)
+        QVERIFY2(needed.contains(name), qPrintable(file + u" does not need "_s + name));
+}
+
+QTEST_APPLESS_MAIN(TestTtrptLinks)
+#include "tst_ttrptlinks.moc"
