@@ -285,6 +285,7 @@ private Q_SLOTS:
                 QVERIFY(bytes == first);
             first = bytes;
         }
+    }
 
     // The report's page keys reach the painted page: the subtitle with its parameter, the
     // paper and the orientation; text pages show the subtitle too.
