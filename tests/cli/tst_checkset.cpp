@@ -182,7 +182,7 @@ void TestCheckSet::demoPasses()
 
     const Result r = check(set, m_dir.path());
     QVERIFY2(r.exitCode == 0, qPrintable(r.out.join(u'\n') + r.err));
-    QCOMPARE(r.out.size(), 9);
+    QCOMPARE(r.out.size(), 12);
     for (const QString &line : r.out) {
         if (line.contains(u"printer"_s))
             QVERIFY2(line.endsWith(u": ok"_s) || line.contains(u": ok, needs a printer: "_s),
