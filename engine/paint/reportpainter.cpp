@@ -219,16 +219,21 @@ void ReportPainter::groupTotals(QPainter &p, int level, const QString &label, co
             rule(p, y, m_g.columnX.at(i), m_g.columnX.at(i) + m_g.columnWidth.at(i), 0.5);
     }
     p.setPen(Qt::black);
-    // The label stands left, in the room before the first subtotal.
+    // The label stands in the first run of columns without a subtotal (as on text pages),
+    // indented by the group's level when that run is the first column.
+    const qsizetype count = m_columns.size();
+    auto empty = [&](qsizetype i) { return i >= c.size() || c.at(i).text.isEmpty(); };
     qsizetype first = 0;
-    while (first < c.size() && c.at(first).text.isEmpty())
+    while (first < count && !empty(first))
         ++first;
+    qsizetype end = first;
+    while (end < count && empty(end))
+        ++end;
     const double indent = std::max(0, level) * 2 * m_g.charWidth;
-    const double room =
-        (first < m_columns.size() ? m_g.columnX.at(first) - m_g.charWidth : m_g.tableWidth) -
-        indent;
-    if (!label.isEmpty() && room > 0)
-        ShapedTextCache::draw(p, indent, baseline(), m_bold.fitted(label, room, false));
+    const double left = first == 0 ? indent : first < count ? m_g.columnX.at(first) : 0;
+    const double right = end < count ? m_g.columnX.at(end) - m_g.charWidth : m_g.tableWidth;
+    if (!label.isEmpty() && first < count && right - left > 0)
+        ShapedTextCache::draw(p, left, baseline(), m_bold.fitted(label, right - left, false));
     cells(p, c, true);
     m_rowOnPage = 0;
 }
