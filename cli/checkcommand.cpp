@@ -22,13 +22,6 @@ namespace orv::cli {
 
 namespace {
 
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 // An item's own messages are on its line; nobody is there to read a message box.
 class QuietPrompter final : public Prompter
 {

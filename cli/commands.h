@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
+
+#include <cstdio>
 
 namespace orv::cli {
 
@@ -9,6 +12,15 @@ namespace orv::cli {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitItemFailed = 1;
 inline constexpr int kExitCannotOpen = 2;
+
+// Text to stdout or stderr as UTF-8, flushed at once (progress and check lines are read as
+// they come).
+inline void print(std::FILE *stream, const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
+    std::fflush(stream);
+}
 
 // orvanta-run --show FILE: the set as JSON on stdout.
 int showSetCommand(const QString &path);

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+using orv::cli::print;
+
 namespace {
 
 QString usage()
@@ -28,12 +30,6 @@ QString usage()
                "  orvanta-run --help               show this text\n"
                "Exit status: 0 success; 1 an item of the run failed; 2 the set could not be\n"
                "opened or written, or the runtime could not be loaded. Messages go to stderr.\n");
-}
-
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
 // PDF files, printing and the preview need a QGuiApplication; everything else needs only a

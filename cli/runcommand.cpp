@@ -38,13 +38,6 @@ namespace orv::cli {
 
 namespace {
 
-void print(std::FILE *stream, const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
-    std::fflush(stream);
-}
-
 // One JSON object per line for monitoring and wrapper scripts: one per item as it ends,
 // then a summary. Written and flushed line by line, so a reader sees each item at once.
 class JsonResults final

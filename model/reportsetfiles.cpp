@@ -131,6 +131,21 @@ QString fileKind(mode_t mode)
     return QStringLiteral("not a regular file");
 }
 
+// Tells the user why a set file's items could not be read; true when they could.
+bool readSucceeded(ReadFailure failure, Prompter &prompter, ReportSet::OpenOutcome &outcome)
+{
+    if (failure == ReadFailure::TooManyItems) {
+        prompter.inform(ReportSet::tooManyItemsMessage(), PromptIcon::Exclamation);
+        outcome = ReportSet::OpenOutcome::TooManyItems;
+        return false;
+    }
+    if (failure != ReadFailure::None) {
+        prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ReportSet::OpenAndLockFile(const QString &sFilePath)
@@ -226,15 +241,8 @@ bool ReportSet::OpenReportSet1_1(const QString &path)
     const QStringView body = firstEnd < 0 ? QStringView() : QStringView(text).mid(firstEnd + 1);
 
     SetText read = readSetText(body, kMaxItems);
-    if (read.failure == ReadFailure::TooManyItems) {
-        m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
-        m_lastOpen = OpenOutcome::TooManyItems;
+    if (!readSucceeded(read.failure, m_prompter, m_lastOpen))
         return false;
-    }
-    if (read.failure != ReadFailure::None) {
-        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
-        return false;
-    }
     takeSetFields(read);
     replaceItems(std::move(read.items));
     afterRead(path, DisplayInstructions == u'Y');
@@ -309,15 +317,8 @@ bool ReportSet::OpenReportSet1_1Unkept(const QString &path)
         std::tie(read, count) = readOnce(false, nullptr);
     if (size > kMaxSetFileSize)
         read.failure = ReadFailure::Error;
-    if (read.failure == ReadFailure::TooManyItems) {
-        m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
-        m_lastOpen = OpenOutcome::TooManyItems;
+    if (!readSucceeded(read.failure, m_prompter, m_lastOpen))
         return false;
-    }
-    if (read.failure != ReadFailure::None) {
-        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
-        return false;
-    }
     takeSetFields(read);
     QList<ReportItem> none;
     replaceItems(std::move(none));
