@@ -96,7 +96,10 @@ int helpWindowShot(const QString &outDir, const QString &manual)
     }
     help.showContents();
     // The contents tree is built by a thread of the help engine.
-    QTest::qWaitFor([&] { return help.engine()->contentModel()->rowCount() > 0; }, 5000);
+    if (!QTest::qWaitFor([&] { return help.engine()->contentModel()->rowCount() > 0; }, 5000)) {
+        std::fprintf(stderr, "orvanta-screenshots: the manual's contents did not load\n");
+        return 1;
+    }
     help.engine()->contentWidget()->expandAll();
     QTest::qWait(300);
     return save(help.grab(), QDir(outDir).filePath(u"help.png"_s)) ? 0 : 1;
