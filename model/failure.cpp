@@ -1,5 +1,7 @@
 #include "failure.h"
 
+#include "prompter.h"
+
 #include <new>
 #include <stdexcept>
 #include <system_error>
@@ -33,6 +35,15 @@ QString failureMessage(const Failure &failure, FailureForm form)
         break;
     }
     return failure.description;
+}
+
+void runGuarded(Prompter &prompter, const std::function<void()> &command)
+{
+    try {
+        command();
+    } catch (...) {
+        prompter.inform(describeFailure(std::current_exception()).description);
+    }
 }
 
 } // namespace orv

@@ -3,8 +3,11 @@
 #include <QString>
 
 #include <exception>
+#include <functional>
 
 namespace orv {
+
+class Prompter;
 
 // An unexpected failure of a command as the user is told about it: a number and a
 // description. Commands that use a file dialog show "Error: n - description", the run
@@ -26,5 +29,8 @@ enum class FailureForm {
 };
 
 QString failureMessage(const Failure &failure, FailureForm form);
+
+// Runs a window's command; a failure that escapes it is told to the user, plainly.
+void runGuarded(Prompter &prompter, const std::function<void()> &command);
 
 } // namespace orv

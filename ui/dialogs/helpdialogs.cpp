@@ -21,15 +21,6 @@ namespace orv {
 
 namespace {
 
-void guarded(Prompter &prompter, const std::function<void()> &command)
-{
-    try {
-        command();
-    } catch (...) {
-        prompter.inform(describeFailure(std::current_exception()).description);
-    }
-}
-
 void onAction(FrmOrvanta &window, const char *name, std::function<void()> command)
 {
     if (auto *action = window.findChild<QAction *>(QLatin1String(name)))
@@ -42,7 +33,7 @@ void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &s
                          Prompter &prompter, RuntimeAccess &access)
 {
     onAction(window, "mnuOptionsFileSettings", [&window, &settings, &set, &prompter, &access] {
-        guarded(prompter, [&] {
+        runGuarded(prompter, [&] {
             FileSettingsLogic logic(settings, set, access, window.selection(), prompter);
             logic.runInProgress = [&window] { return window.logic().RunInProgress(); };
             FrmFileSettings dialog(FileSettingsLogic::load(settings), logic, &window);
@@ -53,7 +44,7 @@ void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &s
     });
 
     onAction(window, "mnuHelpAbout", [&window, &prompter] {
-        guarded(prompter, [&] {
+        runGuarded(prompter, [&] {
             FrmAbout dialog(prompter, &window);
             dialog.exec();
         });

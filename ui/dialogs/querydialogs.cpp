@@ -28,12 +28,10 @@ void RegisterQueryDialogs(FrmOrvanta &window, RuntimeAccess &access)
     if (auto *copy = window.findChild<QAction *>(QStringLiteral("mnuCopyQueries"))) {
         QObject::connect(copy, &QAction::triggered, &window, [&window] {
             WindowLogic &logic = window.logic();
-            try {
+            runGuarded(logic.prompter(), [&logic] {
                 if (const std::optional<Prompt> done = querydialog::CopyQueries(logic.set()))
                     logic.prompter().ask(*done);
-            } catch (...) {
-                logic.prompter().inform(describeFailure(std::current_exception()).description);
-            }
+            });
         });
     }
 }

@@ -25,15 +25,6 @@ namespace orv {
 
 namespace {
 
-void guarded(Prompter &prompter, const std::function<void()> &command)
-{
-    try {
-        command();
-    } catch (...) {
-        prompter.inform(describeFailure(std::current_exception()).description);
-    }
-}
-
 int execCentred(QDialog &dialog)
 {
     dialog.adjustSize();
@@ -106,7 +97,7 @@ void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
 
     if (auto *copy = window.findChild<QAction *>(QStringLiteral("mnuCopyParameters"))) {
         QObject::connect(copy, &QAction::triggered, &window, [&window, &set, &prompter] {
-            guarded(prompter, [&] {
+            runGuarded(prompter, [&] {
                 if (!set.currentItem())
                     return;
                 FrmCopyParameters dialog(&window);
@@ -119,7 +110,7 @@ void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
     }
 
     auto openInstructions = [&window, &set, &prompter] {
-        guarded(prompter, [&] {
+        runGuarded(prompter, [&] {
             FrmInstructions dialog(InstructionsDialogLogic::load(set), prompter, &window);
             if (execCentred(dialog) == QDialog::Accepted)
                 InstructionsDialogLogic::store(set, dialog.fields());
@@ -156,7 +147,7 @@ void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
     if (auto *cmdTimer = window.findChild<QToolButton *>(QStringLiteral("cmdTimer"))) {
         QObject::connect(cmdTimer, &QToolButton::clicked, &window,
                          [&window, &set, &prompter, timer] {
-                             guarded(prompter, [&] {
+                             runGuarded(prompter, [&] {
                                  TimerDialogLogic logic(set, *timer);
                                  FrmTimer dialog(logic, prompter, &window);
                                  execCentred(dialog);
