@@ -45,6 +45,9 @@ struct QueryResult
     // The report's groups, outermost first: their values follow the columns in each row,
     // and the rows come sorted by them before the report's own sort.
     QList<GroupDefinition> groups;
+
+    // How many values each row of the statement holds: the columns, then the group values.
+    qsizetype valuesPerRow() const { return columns.size() + groups.size(); }
 };
 
 using ParameterLookup = std::function<std::optional<QString>(const QString &name)>;

@@ -477,7 +477,7 @@ RunResult checkWith(Connection &connection, const QueryResult &query, const RunR
     const std::optional<int> columns = connection.prepare(query.sql, query.binds, &error);
     if (!columns)
         return {false, 'R', error, 0, 0};
-    if (*columns != query.columns.size() + query.groups.size())
+    if (*columns != query.valuesPerRow())
         return {false, 'R', unexpectedColumns(), 0, 0};
     QString &needs = *request.checkNeeds;
     if (request.destination == 'D' && !rtdialogs::widgetsAvailable()) {
@@ -508,7 +508,7 @@ RunResult runWith(Connection &connection, const QueryResult &query, const RunReq
     auto cursor = connection.execute(query.sql, query.binds, &error);
     if (!cursor)
         return {false, 'R', error, 0, 0};
-    if (cursor->columnCount() != query.columns.size() + query.groups.size())
+    if (cursor->columnCount() != query.valuesPerRow())
         return {false, 'R', unexpectedColumns(), 0, 0};
     switch (request.destination) {
     case 'C':
