@@ -38,8 +38,18 @@ public:
             return QStringLiteral("SUBSTR(%1, %2, %3)");
         case Fn::ToText:
             return QStringLiteral("CAST(%1 AS TEXT)");
+        // printf rounds like the servers' decimal ROUND; the digits a double holds are kept
+        // to 15 so that no source shows its own noise.
+        case Fn::NumberText:
+            return QStringLiteral(
+                "CASE WHEN typeof(%1) <> 'real' THEN CAST(%1 AS TEXT) "
+                "WHEN ROUND(%1, 10) = 0 THEN '0' "
+                "WHEN ABS(%1) >= 100000000000000 THEN printf('%.0f', %1) "
+                "ELSE RTRIM(RTRIM(printf('%.*f', "
+                "MIN(10, 15 - LENGTH(CAST(CAST(ABS(%1) AS INTEGER) AS TEXT))), %1), '0'), '.') "
+                "END");
         case Fn::ToNumber:
-            return QStringLiteral("CAST(%1 AS NUMERIC)");
+            return QStringLiteral("CAST(%1 AS REAL)");
         case Fn::Truncate:
             return QStringLiteral("CAST(%1 AS INTEGER)");
         case Fn::Round1:
@@ -95,8 +105,17 @@ public:
                 "SUBSTR(CAST(%1 AS TEXT), CAST(%2 AS INTEGER), CAST(%3 AS INTEGER))");
         case Fn::ToText:
             return QStringLiteral("CAST(%1 AS TEXT)");
+        // A double becomes a NUMERIC of 15 significant digits.
+        case Fn::NumberText:
+            return QStringLiteral(
+                "CAST(trim_scale(ROUND(CAST(%1 AS NUMERIC), GREATEST(0, LEAST(10, "
+                "15 - LENGTH(CAST(TRUNC(ABS(CAST(%1 AS NUMERIC))) AS TEXT)))))) AS TEXT)");
+        // A text that is not wholly a number is an error for CAST here: take its start.
         case Fn::ToNumber:
-            return QStringLiteral("CAST(%1 AS NUMERIC)");
+            return QStringLiteral(
+                "CAST(COALESCE(SUBSTRING(CAST(%1 AS TEXT) FROM "
+                "'^\\s*[-+]?(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][-+]?[0-9]+)?'), "
+                "CASE WHEN CAST(%1 AS TEXT) IS NOT NULL THEN '0' END) AS DOUBLE PRECISION)");
         // CAST alone rounds here.
         case Fn::Truncate:
             return QStringLiteral("CAST(TRUNC(%1) AS BIGINT)");
@@ -156,8 +175,17 @@ public:
             return QStringLiteral("SUBSTRING(%1, %2, %3)");
         case Fn::ToText:
             return QStringLiteral("CAST(%1 AS CHAR)");
+        // Through DECIMAL, which rounds halves away from zero; ROUND(x, 0) has no point to
+        // trim back to.
+        case Fn::NumberText:
+            return QStringLiteral(
+                "CASE WHEN ABS(%1) >= 100000000000000 "
+                "THEN CAST(ROUND(CAST(%1 AS DECIMAL(65,30))) AS CHAR) "
+                "ELSE TRIM(TRAILING '.' FROM TRIM(TRAILING '0' FROM CAST(ROUND("
+                "CAST(%1 AS DECIMAL(65,30)), LEAST(10, 15 - CHAR_LENGTH(CAST(TRUNCATE("
+                "ABS(CAST(%1 AS DECIMAL(65,30))), 0) AS CHAR)))) AS CHAR))) END");
         case Fn::ToNumber:
-            return QStringLiteral("(%1 + 0)");
+            return QStringLiteral("CAST(%1 AS DOUBLE)");
         case Fn::Truncate:
             return QStringLiteral("CAST(TRUNCATE(%1, 0) AS SIGNED)");
         // ROUND of a DOUBLE rounds halves to even, of a DECIMAL away from zero as SQLite
@@ -221,6 +249,8 @@ public:
         case Fn::Substr3:
             return QStringLiteral("{fn SUBSTRING(%1, %2, %3)}");
         case Fn::ToText:
+            return QStringLiteral("{fn CONVERT(%1, SQL_VARCHAR)}");
+        case Fn::NumberText:
             return QStringLiteral("{fn CONVERT(%1, SQL_VARCHAR)}");
         case Fn::ToNumber:
             return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");

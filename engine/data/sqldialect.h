@@ -17,8 +17,11 @@ enum class Fn {
     Lower,
     Substr2,  // text from %2 on (1-based)
     Substr3,  // %3 characters from %2 on
-    ToText,   // a value as text
-    ToNumber, // a text read as a number (Val)
+    ToText,     // a value as text
+    NumberText, // a number as text (Str): whole numbers without a point; reals with at most
+                // 15 significant digits and 10 decimals, trailing zeros dropped, never "-0"
+    ToNumber,   // a text read as a real number (Val): the longest number at its start, 0
+                // when there is none, null for null
     Truncate, // the whole part of a number, as an integer (Int truncates towards zero)
     Round1,   // to a whole number
     Round2,   // to %2 places

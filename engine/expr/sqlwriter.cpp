@@ -369,7 +369,8 @@ SqlFragment SqlWriter::writeCall(const Node &node)
         type = T::Text;
     } else if (fn == u"str") {
         requireArgs(node, 1, 1);
-        f = apply(Fn::ToText, {arg(0)});
+        const SqlFragment a = arg(0);
+        f = apply(a.type == T::Text || a.type == T::Date ? Fn::ToText : Fn::NumberText, {a});
         type = T::Text;
     } else if (fn == u"val") {
         requireArgs(node, 1, 1);

@@ -151,9 +151,11 @@ void TestExpression::compiles_data()
                                               << binds({u"s:A", u"s:B"});
     QTest::newRow("text function + field concatenates")
         << true << u"Trim(NAME) + CUST.CITY = 'x'"_s << uR"(RTRIM("NAME") || "CUST"."CITY" = ?)"_s << binds({u"s:x"});
-    QTest::newRow("sum inside concatenation") << true << u"Str(AMT + QTY) + ('a' + 'b') = 'x'"_s
-                                              << uR"(CAST("AMT" + "QTY" AS TEXT) || (? || ?) = ?)"_s
+    QTest::newRow("sum inside concatenation") << true << u"Left(NAME, AMT + QTY) + ('a' + 'b') = 'x'"_s
+                                              << uR"(SUBSTR("NAME", 1, "AMT" + "QTY") || (? || ?) = ?)"_s
                                               << binds({u"s:a", u"s:b", u"s:x"});
+    QTest::newRow("Str of a text keeps it") << true << u"Str(Trim(NAME)) = 'x'"_s
+                                            << uR"(CAST(RTRIM("NAME") AS TEXT) = ?)"_s << binds({u"s:x"});
 
     // Functions
     QTest::newRow("InRange") << true << u"InRange(AMT,1,100)"_s << uR"(("AMT" BETWEEN ? AND ?))"_s
@@ -184,9 +186,9 @@ void TestExpression::compiles_data()
         << true << u"Year(ORDDATE) = 2020 .AND. Month(ORDDATE) + Day(ORDDATE) > 2"_s
         << uR"(CAST(strftime('%Y', "ORDDATE") AS INTEGER) = ? AND CAST(strftime('%m', "ORDDATE") AS INTEGER) + CAST(strftime('%d', "ORDDATE") AS INTEGER) > ?)"_s
         << binds({u"i:2020", u"i:2"});
-    QTest::newRow("Iif, Nvl, Val, Str, Abs, Int, Round")
-        << true << u"Iif(AMT > 1, Val(Str(Abs(QTY))), Nvl(Int(AMT), Round(QTY, 1))) > 0"_s
-        << uR"(CASE WHEN "AMT" > ? THEN CAST(CAST(ABS("QTY") AS TEXT) AS NUMERIC) ELSE COALESCE(CAST("AMT" AS INTEGER), ROUND("QTY", ?)) END > ?)"_s
+    QTest::newRow("Iif, Nvl, Val, Abs, Int, Round")
+        << true << u"Iif(AMT > 1, Val(Trim(NAME)) + Abs(QTY), Nvl(Int(AMT), Round(QTY, 1))) > 0"_s
+        << uR"(CASE WHEN "AMT" > ? THEN CAST(RTRIM("NAME") AS REAL) + ABS("QTY") ELSE COALESCE(CAST("AMT" AS INTEGER), ROUND("QTY", ?)) END > ?)"_s
         << binds({u"i:1", u"i:1", u"i:0"});
     QTest::newRow("function names ignore case") << true << u"ISNULL(name) .or. inrange(amt, 1, 2)"_s
                                                 << uR"(("NAME" IS NULL) OR ("AMT" BETWEEN ? AND ?))"_s
@@ -214,8 +216,8 @@ void TestExpression::compiles_data()
     QTest::newRow("column arithmetic") << false << u"AMT * QTY"_s << uR"("AMT" * "QTY")"_s << QStringList();
     QTest::newRow("column condition as 1/0") << false << u"AMT > 1"_s << uR"(CASE WHEN "AMT" > ? THEN 1 ELSE 0 END)"_s
                                              << binds({u"i:1"});
-    QTest::newRow("column text") << false << u"'Total: ' + Str(AMT)"_s << uR"(? || CAST("AMT" AS TEXT))"_s
-                                 << binds({u"s:Total: "});
+    QTest::newRow("column text") << false << u"'Name: ' + Upper(NAME)"_s << uR"(? || UPPER("NAME"))"_s
+                                 << binds({u"s:Name: "});
     QTest::newRow("column field") << false << u"CUST.CITY"_s << uR"("CUST"."CITY")"_s << QStringList();
 }
 

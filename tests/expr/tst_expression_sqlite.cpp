@@ -277,6 +277,15 @@ void TestExpressionSqlite::expressionValue_data()
     QTest::newRow("condition as 1/0") << u"AMT > 10"_s << u"1"_s;
     QTest::newRow("Iif text") << u"Iif(IsNull(SHIPDATE), 'open', 'shipped')"_s << u"shipped"_s;
     QTest::newRow("join field") << u"CUST.NAME"_s << u"Acme"_s;
+    // Str: at most 10 decimals and 15 significant digits, no trailing zeros, never "-0".
+    QTest::newRow("Str of a real") << u"Str(AMT / 3)"_s << u"16.6666666667"_s;
+    QTest::newRow("Str of a whole real") << u"Str(AMT / 2)"_s << u"25"_s;
+    QTest::newRow("Str keeps 15 digits") << u"Str(AMT * 2469135780.2469)"_s << u"123456789012.345"_s;
+    QTest::newRow("Str of a tiny negative") << u"Str(-AMT / 100000000000000000000)"_s << u"0"_s;
+    QTest::newRow("Str of a large real") << u"Str(AMT * 10000000000000 + .4)"_s << u"500000000000000"_s;
+    // Val: the number at the start of the text, 0 when there is none.
+    QTest::newRow("Val reads the start") << u"Str(Val(' -12.5e1x'))"_s << u"-125"_s;
+    QTest::newRow("Val of no number") << u"Str(Val('abc'))"_s << u"0"_s;
     QTest::newRow("Trim keeps leading blanks") << u"'[' + Trim('  a  ') + ']' + AllTrim(' b ')"_s << u"[  a]b"_s;
 }
 
