@@ -300,9 +300,17 @@ ReportLibrary::LoadResult ReportLibrary::load(const QString &path, const QString
         return LoadResult{
             false, fitPaths(pattern, {shownName.isEmpty() ? path : shownName}, kErrorInfoBytes)};
     };
+    // The reason whole, the file's name shortened in the middle if the two do not fit.
+    const auto unreadable = [&](const QFile &file) {
+        const QString reason = QStringLiteral(": ") + file.errorString();
+        return LoadResult{false, fitPaths(QStringLiteral("Cannot read the library %1"),
+                                          {shownName.isEmpty() ? path : shownName},
+                                          kErrorInfoBytes - int(reason.toUtf8().size())) +
+                                     reason};
+    };
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return {false, QStringLiteral("Cannot read the library: %1").arg(file.errorString())};
+        return unreadable(file);
     // The size first, so that a huge file is never read; then at most one byte past the
     // limit, so that a file that grows meanwhile (or one whose size the file system does
     // not tell) is refused as well.
@@ -320,7 +328,7 @@ ReportLibrary::LoadResult ReportLibrary::load(const QString &path, const QString
     if (bytes.size() > kMaxFileSize)
         return tooLarge();
     if (file.error() != QFileDevice::NoError)
-        return {false, QStringLiteral("Cannot read the library: %1").arg(file.errorString())};
+        return unreadable(file);
     return loadFromText(QString::fromUtf8(bytes), shownName.isEmpty() ? path : shownName);
 }
 

@@ -80,6 +80,10 @@ private Q_SLOTS:
                                         << QByteArray("L") << QStringLiteral("^Line 4, column \\d+: ");
         QTest::newRow("unknown key") << QStringLiteral("typo.toml") << QStringLiteral("X")
                                      << QByteArray("L") << QStringLiteral("^Line 3, column 1: unknown key .titel. in a report");
+        // A file that opens but cannot be read, even by root.
+        QTest::newRow("unreadable library")
+            << QStringLiteral("/proc/self/mem") << QStringLiteral("X") << QByteArray("L")
+            << QStringLiteral("^Cannot read the library /proc/self/mem: .+");
         QTest::newRow("library too large")
             << QStringLiteral("huge.toml") << QStringLiteral("X") << QByteArray("L")
             << QStringLiteral("^Report library larger than 16 MiB, not read: huge.toml$");
