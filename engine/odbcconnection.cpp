@@ -294,7 +294,16 @@ public:
         if (SQL_SUCCEEDED(
                 SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
             m_dialect =
-                &data::dialectForDbms(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+                &data::dialectForSource(QString::fromUtf8(reinterpret_cast<const char *>(name)));
+        if (m_dialect == &data::odbcDialect()) {
+            SQLCHAR quote[8] = {};
+            if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote,
+                                         SQLSMALLINT(sizeof quote), &length))) {
+                m_ownDialect = data::odbcDialectQuoting(
+                    QString::fromUtf8(reinterpret_cast<const char *>(quote)));
+                m_dialect = m_ownDialect.get();
+            }
+        }
     }
     const data::SqlDialect &dialect() const override { return *m_dialect; }
     ~OdbcConnection() override
@@ -426,6 +435,7 @@ private:
     SQLHENV m_env;
     SQLHDBC m_dbc;
     const data::SqlDialect *m_dialect = &data::odbcDialect();
+    std::unique_ptr<data::SqlDialect> m_ownDialect; // the generic one, with this source's quote
 };
 
 } // namespace

@@ -228,7 +228,19 @@ public:
 class OdbcDialect final : public SqlDialect
 {
 public:
+    explicit OdbcDialect(const QString &quote = QStringLiteral("\"")) : m_quote(quote) {}
     QString name() const override { return QStringLiteral("ODBC"); }
+    QString quoteIdentifier(const QString &name) const override
+    {
+        if (m_quote.trimmed().isEmpty())
+            return name;
+        QString inner = name;
+        inner.replace(m_quote, m_quote + m_quote);
+        return m_quote + inner + m_quote;
+    }
+    // Operands stand in parentheses: a driver that rewrites the escapes may take a leading
+    // minus sign for the start of a literal. Rounding goes through NUMERIC, which every
+    // source can round to places.
     QString pattern(Fn fn) const override
     {
         switch (fn) {
@@ -245,41 +257,50 @@ public:
         case Fn::Lower:
             return QStringLiteral("{fn LCASE(%1)}");
         case Fn::Substr2:
-            return QStringLiteral("{fn SUBSTRING(%1, %2, {fn CHAR_LENGTH(%1)})}");
+            return QStringLiteral("{fn SUBSTRING(%1, {fn CONVERT((%2), SQL_INTEGER)}, "
+                                  "{fn CHAR_LENGTH(%1)})}");
         case Fn::Substr3:
-            return QStringLiteral("{fn SUBSTRING(%1, %2, %3)}");
+            return QStringLiteral("{fn SUBSTRING(%1, {fn CONVERT((%2), SQL_INTEGER)}, "
+                                  "{fn CONVERT((%3), SQL_INTEGER)})}");
         case Fn::ToText:
-            return QStringLiteral("{fn CONVERT(%1, SQL_VARCHAR)}");
         case Fn::NumberText:
-            return QStringLiteral("{fn CONVERT(%1, SQL_VARCHAR)}");
+            return QStringLiteral("{fn CONVERT((%1), SQL_VARCHAR)}");
         case Fn::ToNumber:
-            return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");
+            return QStringLiteral("{fn CONVERT((%1), SQL_DOUBLE)}");
         case Fn::Truncate:
-            return QStringLiteral("{fn CONVERT({fn TRUNCATE(%1, 0)}, SQL_BIGINT)}");
+            return QStringLiteral(
+                "{fn CONVERT({fn TRUNCATE({fn CONVERT((%1), SQL_NUMERIC)}, 0)}, SQL_BIGINT)}");
         case Fn::Round1:
-            return QStringLiteral("{fn ROUND({fn CONVERT(%1, SQL_DOUBLE)}, 0)}");
+            return QStringLiteral(
+                "{fn CONVERT({fn ROUND({fn CONVERT((%1), SQL_NUMERIC)}, 0)}, SQL_DOUBLE)}");
         case Fn::Round2:
-            return QStringLiteral("{fn ROUND({fn CONVERT(%1, SQL_DOUBLE)}, %2)}");
+            return QStringLiteral("{fn CONVERT({fn ROUND({fn CONVERT((%1), SQL_NUMERIC)}, "
+                                  "{fn CONVERT((%2), SQL_INTEGER)})}, SQL_DOUBLE)}");
+        // The escapes YEAR, MONTH and DAYOFMONTH leave a date text untyped; SQL's own
+        // EXTRACT and CAST do not.
         case Fn::Year:
-            return QStringLiteral("{fn YEAR(%1)}");
+            return QStringLiteral("{fn CONVERT(EXTRACT(YEAR FROM CAST(%1 AS DATE)), SQL_INTEGER)}");
         case Fn::Month:
-            return QStringLiteral("{fn MONTH(%1)}");
+            return QStringLiteral("{fn CONVERT(EXTRACT(MONTH FROM CAST(%1 AS DATE)), SQL_INTEGER)}");
         case Fn::Day:
-            return QStringLiteral("{fn DAYOFMONTH(%1)}");
+            return QStringLiteral("{fn CONVERT(EXTRACT(DAY FROM CAST(%1 AS DATE)), SQL_INTEGER)}");
         case Fn::Concat:
             return QStringLiteral("{fn CONCAT(%1, %2)}");
         case Fn::Divide:
-            return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)} / NULLIF(%2, 0)");
+            return QStringLiteral("{fn CONVERT((%1), SQL_DOUBLE)} / NULLIF(%2, 0)");
         case Fn::Like:
-            return QStringLiteral("({fn LCASE(%1)} LIKE {fn LCASE(%2)} {escape '!'})");
+            return QStringLiteral("({fn LCASE(%1)} LIKE {fn LCASE(%2)} ESCAPE '!')");
         case Fn::IntegerValue:
-            return QStringLiteral("{fn CONVERT(%1, SQL_BIGINT)}");
+            return QStringLiteral("{fn CONVERT((%1), SQL_BIGINT)}");
         case Fn::RealValue:
-            return QStringLiteral("{fn CONVERT(%1, SQL_DOUBLE)}");
+            return QStringLiteral("{fn CONVERT((%1), SQL_DOUBLE)}");
         }
         return {};
     }
     bool infixConcat() const override { return false; }
+
+private:
+    QString m_quote;
 };
 
 } // namespace
@@ -308,6 +329,11 @@ const SqlDialect &odbcDialect()
     return dialect;
 }
 
+std::unique_ptr<SqlDialect> odbcDialectQuoting(const QString &quote)
+{
+    return std::make_unique<OdbcDialect>(quote);
+}
+
 const SqlDialect &dialectForDbms(const QString &dbmsName)
 {
     const QString name = dbmsName.trimmed();
@@ -319,6 +345,17 @@ const SqlDialect &dialectForDbms(const QString &dbmsName)
     if (name.contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
         return sqliteDialect();
     return odbcDialect();
+}
+
+const SqlDialect &dialectForSource(const QString &dbmsName)
+{
+    const QString chosen = qEnvironmentVariable("ORVANTA_SQL_DIALECT").trimmed();
+    for (const SqlDialect *d : {&sqliteDialect(), &postgresDialect(), &mariadbDialect(),
+                                &odbcDialect()}) {
+        if (chosen.compare(d->name(), Qt::CaseInsensitive) == 0)
+            return *d;
+    }
+    return dialectForDbms(dbmsName);
 }
 
 } // namespace orv::data

@@ -6,6 +6,8 @@
 // the connection opens (dialectForDbms).
 #include <QString>
 
+#include <memory>
+
 namespace orv::data {
 
 enum class Fn {
@@ -63,7 +65,16 @@ const SqlDialect &mariadbDialect();
 // Any other ODBC source: ODBC's scalar function escapes ({fn ...}).
 const SqlDialect &odbcDialect();
 
+// The generic ODBC dialect quoting names with the driver's identifier quote
+// (SQL_IDENTIFIER_QUOTE_CHAR): not every source takes ANSI double quotes. A blank quote means
+// the source has none, and names go unquoted.
+std::unique_ptr<SqlDialect> odbcDialectQuoting(const QString &quote);
+
 // The dialect for a DBMS name as an ODBC driver reports it (SQL_DBMS_NAME).
 const SqlDialect &dialectForDbms(const QString &dbmsName);
+// The dialect an ODBC connection uses: the one the environment variable ORVANTA_SQL_DIALECT
+// names ("SQLite", "PostgreSQL", "MariaDB" or "ODBC", letter case ignored) when it is set, for
+// a server that is detected wrongly or to try the generic dialect; else dialectForDbms.
+const SqlDialect &dialectForSource(const QString &dbmsName);
 
 } // namespace orv::data

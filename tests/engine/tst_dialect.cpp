@@ -79,8 +79,9 @@ private Q_SLOTS:
             << u"(LOWER(`NAME`) LIKE LOWER(?) ESCAPE '!')"_qs;
         QTest::newRow("odbc escapes")
             << u"ODBC"_qs << u"Upper(Trim(NAME))"_qs << u"{fn UCASE({fn RTRIM(\"NAME\")})}"_qs;
-        QTest::newRow("odbc Month")
-            << u"ODBC"_qs << u"Month(NAME)"_qs << u"{fn MONTH(\"NAME\")}"_qs;
+        QTest::newRow("odbc operand in parentheses")
+            << u"ODBC"_qs << u"Int(-AMT)"_qs
+            << u"{fn CONVERT({fn TRUNCATE({fn CONVERT((-\"AMT\"), SQL_NUMERIC)}, 0)}, SQL_BIGINT)}"_qs;
         QTest::newRow("sqlite unchanged") << u"SQLite"_qs << u"Int(AMT) + Len(NAME)"_qs
                                           << u"CAST(\"AMT\" AS INTEGER) + LENGTH(\"NAME\")"_qs;
     }
@@ -112,12 +113,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("quoted");
         QTest::newRow("pg") << u"PostgreSQL"_qs << u"a\"b"_qs << u"\"a\"\"b\""_qs;
         QTest::newRow("mariadb") << u"MariaDB"_qs << u"a`b\"c"_qs << u"`a``b\"c`"_qs;
+        // The generic dialect with the quote its driver names ("ODBC q").
+        QTest::newRow("odbc double quote") << u"ODBC \""_qs << u"a\"b"_qs << u"\"a\"\"b\""_qs;
+        QTest::newRow("odbc back quote") << u"ODBC `"_qs << u"a`b"_qs << u"`a``b`"_qs;
+        QTest::newRow("odbc without quotes") << u"ODBC  "_qs << u"ab"_qs << u"ab"_qs;
     }
     void quotesNamesItsOwnWay()
     {
         QFETCH(QString, dialect);
         QFETCH(QString, name);
         QFETCH(QString, quoted);
+        if (dialect.startsWith(u"ODBC ")) {
+            QCOMPARE(data::odbcDialectQuoting(dialect.mid(5))->quoteIdentifier(name), quoted);
+            return;
+        }
         QCOMPARE(dialectNamed(dialect)->quoteIdentifier(name), quoted);
     }
 

@@ -219,6 +219,36 @@ private Q_SLOTS:
         }
     }
 
+    // The generic dialect, for sources we do not know, over PostgreSQL's driver: it rewrites
+    // every ODBC escape, as a driver should. (MariaDB's passes {fn CONVERT} through to a server
+    // that does not know it; that source has its own dialect.) Str and Val are the source's
+    // own conversions there, so reals read and written differently, and a text that is not
+    // wholly a number fails the run.
+    void genericDialect_data() { sameBytesFromEverySource_data(); }
+    void genericDialect()
+    {
+        QFETCH(QString, report);
+        const QString dsn = dsns.filter(QStringLiteral("Pg")).value(0);
+        if (dsn.isEmpty())
+            QSKIP("no PostgreSQL DSN");
+        static const QStringList kOwnConversions = {
+            QStringLiteral("Str of large real"), QStringLiteral("Str of tiny real"),
+            QStringLiteral("Val reads the start"), QStringLiteral("Val of no number"),
+            QStringLiteral("Val of text field")};
+        QByteArray failure;
+        const QByteArray expected = csv(report, {}, {}, {}, &failure);
+        qputenv("ORVANTA_SQL_DIALECT", "ODBC");
+        const auto restore = qScopeGuard([] { qunsetenv("ORVANTA_SQL_DIALECT"); });
+        const QByteArray got = csv(report, dsn, {}, {}, &failure);
+        if (kOwnConversions.contains(QString::fromUtf8(QTest::currentDataTag()))) {
+            QVERIFY2(!got.isEmpty() || failure.startsWith("R: "), failure.constData());
+            return;
+        }
+        QVERIFY2(!got.isEmpty(), qPrintable(dsn + u": " + QString::fromUtf8(failure)));
+        QVERIFY2(got == expected, qPrintable(dsn + u" gave\n" + QString::fromUtf8(got) +
+                                             u"\nSQLite gave\n" + QString::fromUtf8(expected)));
+    }
+
     // Each text is a filter or a parameter value: the run gives rows or fails with "R", and
     // the table is whole afterwards.
     void hostileTextsChangeNothing_data()
