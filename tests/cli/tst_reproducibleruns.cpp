@@ -20,8 +20,9 @@ private Q_SLOTS:
 void TestReproducibleRuns::separateRunsWriteTheSameBytes()
 {
     QTemporaryDir dir;
-    const QByteArray library =
-        QDir(QStringLiteral(ORVANTA_BINDIR "/../examples")).absoluteFilePath(u"demo.toml"_s).toUtf8();
+    const QByteArray library = QDir(QStringLiteral(ORVANTA_BINDIR "/../examples"))
+                                   .absoluteFilePath(u"demo.toml"_s)
+                                   .toUtf8();
     // Destination, report, file. The grouped report paints in two faces, whose order in the
     // PDF came from a hash.
     const char *items[][3] = {{" ", "Sales by Region", "groups.pdf"},
@@ -32,8 +33,9 @@ void TestReproducibleRuns::separateRunsWriteTheSameBytes()
     QByteArray set = "FileVersion::Version 1.1 SQL\r\n";
     for (const auto &item : items)
         set += QByteArray("RI_REPORT::") + item[1] + "\r\nRI_LIBRARY::" + library +
-               "\r\nRI_PRINTER::" + item[0] + "\r\nRI_OUTFILE::" +
-               dir.filePath(QString::fromLatin1(item[2])).toUtf8() + "\r\nRI_QUERY::S\r\n";
+               "\r\nRI_PRINTER::" + item[0] +
+               "\r\nRI_OUTFILE::" + dir.filePath(QString::fromLatin1(item[2])).toUtf8() +
+               "\r\nRI_QUERY::S\r\n";
     set += "SetEnd";
     QFile file(dir.filePath(u"set.ovs"_s));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -57,12 +59,13 @@ void TestReproducibleRuns::separateRunsWriteTheSameBytes()
             const QString name = QString::fromLatin1(item[2]);
             QFile out(dir.filePath(name));
             QVERIFY2(out.open(QIODevice::ReadOnly), qPrintable(name));
-            const QByteArray hash = QCryptographicHash::hash(out.readAll(), QCryptographicHash::Sha256);
+            const QByteArray hash =
+                QCryptographicHash::hash(out.readAll(), QCryptographicHash::Sha256);
             if (run == 0)
                 first.insert(name, hash);
             else
-                QVERIFY2(hash == first.value(name), qPrintable(name + u" differs in run "_s +
-                                                               QString::number(run + 1)));
+                QVERIFY2(hash == first.value(name),
+                         qPrintable(name + u" differs in run "_s + QString::number(run + 1)));
         }
     }
 }
