@@ -281,7 +281,8 @@ public:
         case Fn::Year:
             return QStringLiteral("{fn CONVERT(EXTRACT(YEAR FROM CAST(%1 AS DATE)), SQL_INTEGER)}");
         case Fn::Month:
-            return QStringLiteral("{fn CONVERT(EXTRACT(MONTH FROM CAST(%1 AS DATE)), SQL_INTEGER)}");
+            return QStringLiteral(
+                "{fn CONVERT(EXTRACT(MONTH FROM CAST(%1 AS DATE)), SQL_INTEGER)}");
         case Fn::Day:
             return QStringLiteral("{fn CONVERT(EXTRACT(DAY FROM CAST(%1 AS DATE)), SQL_INTEGER)}");
         case Fn::Concat:
@@ -350,8 +351,8 @@ const SqlDialect &dialectForDbms(const QString &dbmsName)
 const SqlDialect &dialectForSource(const QString &dbmsName)
 {
     const QString chosen = qEnvironmentVariable("ORVANTA_SQL_DIALECT").trimmed();
-    for (const SqlDialect *d : {&sqliteDialect(), &postgresDialect(), &mariadbDialect(),
-                                &odbcDialect()}) {
+    for (const SqlDialect *d :
+         {&sqliteDialect(), &postgresDialect(), &mariadbDialect(), &odbcDialect()}) {
         if (chosen.compare(d->name(), Qt::CaseInsensitive) == 0)
             return *d;
     }

@@ -5,7 +5,6 @@
 // every other character is the dialect's own text. One dialect per kind of source, chosen when
 // the connection opens (dialectForDbms).
 #include <QString>
-
 #include <memory>
 
 namespace orv::data {
@@ -17,17 +16,17 @@ enum class Fn {
     Trim,   // both
     Upper,
     Lower,
-    Substr2,  // text from %2 on (1-based)
-    Substr3,  // %3 characters from %2 on
+    Substr2,    // text from %2 on (1-based)
+    Substr3,    // %3 characters from %2 on
     ToText,     // a value as text
     NumberText, // a number as text (Str): whole numbers without a point; reals with at most
                 // 15 significant digits and 10 decimals, trailing zeros dropped, never "-0"
     ToNumber,   // a text read as a real number (Val): the longest number at its start, 0
                 // when there is none, null for null
-    Truncate, // the whole part of a number, as an integer (Int truncates towards zero)
-    Round1,   // to a whole number
-    Round2,   // to %2 places
-    Year,     // parts of an ISO date text (or a date), as integers
+    Truncate,   // the whole part of a number, as an integer (Int truncates towards zero)
+    Round1,     // to a whole number
+    Round2,     // to %2 places
+    Year,       // parts of an ISO date text (or a date), as integers
     Month,
     Day,
     Concat,       // %1 followed by %2
