@@ -46,23 +46,37 @@ QString Connection::catalogName(const QString &table)
     return found.isEmpty() ? table : found;
 }
 
-std::optional<QStringList> Connection::tableColumns(const QString &table, QString *error)
+const Connection::Columns *Connection::columns(const QString &table, QString *error)
 {
     const QString name = catalogName(table);
     if (const auto cached = m_columns.constFind(name); cached != m_columns.constEnd())
-        return *cached;
+        return &*cached;
     // The columns of a statement's result are the table's columns as the catalog spells
     // them, on every source, and no driver's catalog call is needed.
     auto cursor =
         execute(QStringLiteral("SELECT * FROM ") + quoteTable(name) + QStringLiteral(" WHERE 1=0"),
                 {}, error);
     if (!cursor)
-        return std::nullopt;
-    QStringList names;
-    for (int c = 0; c < cursor->columnCount(); ++c)
-        names << cursor->columnName(c);
-    m_columns.insert(name, names);
-    return names;
+        return nullptr;
+    Columns columns;
+    for (int c = 0; c < cursor->columnCount(); ++c) {
+        columns.names << cursor->columnName(c);
+        if (cursor->declaredType(c) == DeclaredType::Text)
+            columns.text.insert(columns.names.constLast());
+    }
+    return &*m_columns.insert(name, columns);
+}
+
+std::optional<QStringList> Connection::tableColumns(const QString &table, QString *error)
+{
+    const Columns *found = columns(table, error);
+    return found ? std::optional<QStringList>(found->names) : std::nullopt;
+}
+
+std::optional<QSet<QString>> Connection::textColumns(const QString &table, QString *error)
+{
+    const Columns *found = columns(table, error);
+    return found ? std::optional<QSet<QString>>(found->text) : std::nullopt;
 }
 
 std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &baseDir)

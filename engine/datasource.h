@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -76,6 +77,9 @@ public:
     // The columns of a table as the catalog spells them, nullopt with *error set when it
     // cannot be read. Read once per connection.
     std::optional<QStringList> tableColumns(const QString &table, QString *error);
+    // Those of them declared to hold text. Comparisons and sorts of these are written in
+    // the order of their characters' code points, whatever the server's collation.
+    std::optional<QSet<QString>> textColumns(const QString &table, QString *error);
 
     // The table's name as the catalog spells it: the name itself when the catalog has it so,
     // else the one name that equals it ignoring letter case, else the name unchanged (the
@@ -86,8 +90,15 @@ public:
     QString quoteTable(const QString &table) const;
 
 private:
+    struct Columns
+    {
+        QStringList names;
+        QSet<QString> text;
+    };
+    const Columns *columns(const QString &table, QString *error);
+
     std::optional<QStringList> m_tables;
-    QHash<QString, QStringList> m_columns;
+    QHash<QString, Columns> m_columns;
 };
 
 // A table name as SQL: each dot-separated part quoted ("schema"."table").

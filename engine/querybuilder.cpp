@@ -30,20 +30,25 @@ public:
     {
     }
 
-    std::optional<QString> operator()(const QString &alias, const QString &name) const
+    std::optional<orv::expr::ResolvedField> operator()(const QString &alias,
+                                                       const QString &name) const
     {
-        const auto quoteIdentifier = [this](const QString &name) {
-            return m_schema.dialect->quoteIdentifier(name);
+        const auto field = [this](const QString &alias, const QString &column,
+                                  const QSet<QString> &text) {
+            return orv::expr::ResolvedField{m_schema.dialect->quoteIdentifier(alias) +
+                                                QLatin1Char('.') +
+                                                m_schema.dialect->quoteIdentifier(column),
+                                            text.contains(column)};
         };
         if (alias.isEmpty() || alias.compare(m_schema.master, Qt::CaseInsensitive) == 0) {
             if (const auto c = findColumn(m_schema.masterColumns, name))
-                return quoteIdentifier(kMasterAlias) + QLatin1Char('.') + quoteIdentifier(*c);
+                return field(kMasterAlias, *c, m_schema.masterText);
             if (!alias.isEmpty())
                 return std::nullopt;
             // A bare name that the master lacks: the first join that has it.
             for (int j = 0; j < m_joinsVisible; ++j) {
                 if (const auto c = findColumn(m_schema.joinColumns.at(j), name))
-                    return quoteIdentifier(m_report.joins.at(j).alias) + QLatin1Char('.') + quoteIdentifier(*c);
+                    return field(m_report.joins.at(j).alias, *c, m_schema.joinText.value(j));
             }
             return std::nullopt;
         }
@@ -52,7 +57,7 @@ public:
             if (a.compare(alias, Qt::CaseInsensitive) != 0)
                 continue;
             if (const auto c = findColumn(m_schema.joinColumns.at(j), name))
-                return quoteIdentifier(a) + QLatin1Char('.') + quoteIdentifier(*c);
+                return field(a, *c, m_schema.joinText.value(j));
             return std::nullopt;
         }
         return std::nullopt;
@@ -86,6 +91,7 @@ SchemaResult readSchema(Connection &connection, const QString &master,
         return result;
     }
     result.schema.masterColumns = *masterColumns;
+    result.schema.masterText = connection.textColumns(master, &error).value_or(QSet<QString>());
     for (const QString &table : joinTables) {
         const auto columns = connection.tableColumns(table, &error);
         if (!columns) {
@@ -94,6 +100,7 @@ SchemaResult readSchema(Connection &connection, const QString &master,
         }
         result.schema.joinTables << connection.catalogName(table);
         result.schema.joinColumns << *columns;
+        result.schema.joinText << connection.textColumns(table, &error).value_or(QSet<QString>());
     }
     result.ok = true;
     return result;
@@ -200,7 +207,11 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
             result.error = describe(what.arg(text), compiled.error);
             return false;
         }
-        order << compiled.compiled.sql + direction +
+        // Texts sort by code point on every source, as SQLite sorts them.
+        QString key = compiled.compiled.sql;
+        if (compiled.compiled.text)
+            key = dialect.pattern(data::Fn::TextOrder).replace(QStringLiteral("%1"), key);
+        order << key + direction +
                      dialect.nullsOrder(
                          direction.compare(QStringLiteral(" DESC"), Qt::CaseInsensitive) == 0);
         orderBinds << compiled.compiled.binds;

@@ -3,6 +3,7 @@
 #include "reportdefinition.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -23,6 +24,9 @@ struct ReportSchema
     QStringList masterColumns;
     QStringList joinTables;             // per join of the report, in order
     QList<QStringList> joinColumns;     // per join of the report, in order
+    // The columns declared to hold text, of the master and per join.
+    QSet<QString> masterText;
+    QList<QSet<QString>> joinText;
 };
 
 struct SchemaResult

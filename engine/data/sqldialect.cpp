@@ -70,6 +70,10 @@ public:
         // SQLite's own know ASCII letters only.
         case Fn::Like:
             return QStringLiteral("(%1 LIKE %2 ESCAPE '!')");
+        // BINARY, SQLite's own collation, is code point order for UTF-8.
+        case Fn::TextEquality:
+        case Fn::TextOrder:
+            return QStringLiteral("%1");
         case Fn::IntegerValue:
         case Fn::RealValue:
             return QStringLiteral("%1");
@@ -138,6 +142,12 @@ public:
         case Fn::Like:
             return QStringLiteral("(%1 ILIKE %2 ESCAPE '!')");
         // The server types a placeholder by where it stands.
+        // Equality is exact under every deterministic collation, and keeps the column's
+        // indexes usable; order is the collation's, often a language's.
+        case Fn::TextEquality:
+            return QStringLiteral("%1");
+        case Fn::TextOrder:
+            return QStringLiteral("(%1 COLLATE \"C\")");
         case Fn::IntegerValue:
         case Fn::RealValue:
             return QStringLiteral("%1");
@@ -206,9 +216,14 @@ public:
         case Fn::Divide:
             return QStringLiteral("CAST(%1 AS DOUBLE) / NULLIF(%2, 0)");
         case Fn::Like:
-            return QStringLiteral("(LOWER(%1) LIKE LOWER(%2) ESCAPE '!')");
+            return QStringLiteral("(CONVERT(LOWER(%1) USING utf8mb4) COLLATE utf8mb4_nopad_bin "
+                                  "LIKE LOWER(%2) ESCAPE '!')");
         // An untyped placeholder makes the server compute in DECIMAL: ORDERNO + 1 would be
         // a real.
+        // The usual collations ignore letter case, accents and trailing blanks.
+        case Fn::TextEquality:
+        case Fn::TextOrder:
+            return QStringLiteral("(CONVERT(%1 USING utf8mb4) COLLATE utf8mb4_nopad_bin)");
         case Fn::IntegerValue:
             return QStringLiteral("CAST(%1 AS SIGNED)");
         case Fn::RealValue:
@@ -291,6 +306,10 @@ public:
             return QStringLiteral("{fn CONVERT((%1), SQL_DOUBLE)} / NULLIF(%2, 0)");
         case Fn::Like:
             return QStringLiteral("({fn LCASE(%1)} LIKE {fn LCASE(%2)} ESCAPE '!')");
+        // Nothing portable: the source's collation.
+        case Fn::TextEquality:
+        case Fn::TextOrder:
+            return QStringLiteral("%1");
         case Fn::IntegerValue:
             return QStringLiteral("{fn CONVERT((%1), SQL_BIGINT)}");
         case Fn::RealValue:

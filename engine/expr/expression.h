@@ -47,6 +47,7 @@ namespace orv::expr {
 struct Compiled {
     QString sql;
     QVariantList binds;
+    bool text = false; // a value known to be text (compileExpression)
 };
 
 // position: 1-based character in the text, 0 = none.
@@ -61,9 +62,19 @@ struct CompileResult {
     CompileError error;
 };
 
-// alias empty for a bare field name; returns the SQL for the column (already quoted) or nullopt
-// when unknown. Letter case is the resolver's business.
-using FieldResolver = std::function<std::optional<QString>(const QString &alias, const QString &name)>;
+// A column as SQL (already quoted), and whether the source declares it to hold text: texts
+// are compared and sorted by their characters' code points on every source.
+struct ResolvedField
+{
+    ResolvedField(const QString &sql, bool text = false) : sql(sql), text(text) {}
+    QString sql;
+    bool text = false;
+};
+
+// alias empty for a bare field name; returns the column or nullopt when unknown. Letter case
+// is the resolver's business.
+using FieldResolver =
+    std::function<std::optional<ResolvedField>(const QString &alias, const QString &name)>;
 
 // Returns the parameter's value text, or nullopt when the report does not declare it
 // (names compared without letter case).

@@ -22,6 +22,7 @@ struct SqlFragment {
     QString sql;
     QVariantList binds;
     ValueType type = ValueType::Unknown;
+    bool textColumn = false; // a column the source declares as text (its type stays Unknown)
     Prec prec = Prec::Atom;
     int stack = 0;    // parser stack entries needed to read this fragment
     int tree = 0;     // depth of the expression tree the database builds from it

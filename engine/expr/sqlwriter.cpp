@@ -92,7 +92,32 @@ Compiled SqlWriter::writeCondition(const Node &node)
 Compiled SqlWriter::writeValue(const Node &node)
 {
     const SqlFragment f = value(node);
-    return {f.sql, f.binds};
+    return {f.sql, f.binds, isText(f)};
+}
+
+bool SqlWriter::isText(const SqlFragment &f)
+{
+    return f.type == T::Text || f.textColumn;
+}
+
+// Texts compare by code point on every source: a server's collation may ignore letter case,
+// accents or trailing blanks, or order letters as a language does. Each operand that is text
+// is written in that order, when no operand is of another kind.
+std::vector<SqlFragment> SqlWriter::inTextOrder(std::vector<SqlFragment> operands, Fn fn)
+{
+    bool text = false;
+    for (const SqlFragment &f : operands) {
+        if (f.type == T::Number || f.type == T::Date || f.type == T::Bool)
+            return operands;
+        text = text || isText(f);
+    }
+    if (!text)
+        return operands;
+    for (SqlFragment &f : operands) {
+        if (isText(f))
+            f = typed(apply(fn, {f}), T::Text, Prec::Atom);
+    }
+    return operands;
 }
 
 void SqlWriter::mismatch(const Node &node)
@@ -173,12 +198,14 @@ SqlFragment SqlWriter::writeNode(const Node &node)
         return typed(SqlFragment::leaf(node.value.toBool() ? QStringLiteral("1 = 1") : QStringLiteral("1 = 0")),
                      T::Bool, Prec::Compare);
     case Node::Kind::Field: {
-        std::optional<QString> column;
+        std::optional<ResolvedField> column;
         if (m_fields)
             column = m_fields(node.alias, node.name);
         if (!column)
             throw CompileError{node.position, QStringLiteral("Unknown field ") + node.source};
-        return SqlFragment::leaf(*column);
+        SqlFragment f = SqlFragment::leaf(column->sql);
+        f.textColumn = column->text;
+        return f;
     }
     case Node::Kind::Param: return bind(paramBind(paramValue(node)), T::Unknown);
     case Node::Kind::Unary: {
@@ -206,8 +233,10 @@ SqlFragment SqlWriter::writeNode(const Node &node)
         const auto textual = [](T t) { return t == T::Text || t == T::Date; };
         if ((numeric(l.type) && textual(r.type)) || (textual(l.type) && numeric(r.type)))
             mismatch(node);
+        const bool equality = node.op == u"=" || node.op == u"<>" || node.op == u"!=";
+        const auto ops = inTextOrder({l, r}, equality ? Fn::TextEquality : Fn::TextOrder);
         SqlFragment f;
-        f << wrap(l, Prec::Add) << u" " << node.op << u" " << wrap(r, Prec::Add);
+        f << wrap(ops[0], Prec::Add) << u" " << node.op << u" " << wrap(ops[1], Prec::Add);
         return typed(f, T::Bool, Prec::Compare);
     }
     case Node::Kind::Not: {
@@ -305,15 +334,20 @@ SqlFragment SqlWriter::writeCall(const Node &node)
 
     if (fn == u"inrange") {
         requireArgs(node, 3, 3);
-        f << u"(" << wrap(arg(0), Prec::Add) << u" BETWEEN " << wrap(arg(1), Prec::Add) << u" AND "
-          << wrap(arg(2), Prec::Add) << u")";
+        const auto ops = inTextOrder({arg(0), arg(1), arg(2)}, Fn::TextOrder);
+        f << u"(" << wrap(ops[0], Prec::Add) << u" BETWEEN " << wrap(ops[1], Prec::Add) << u" AND "
+          << wrap(ops[2], Prec::Add) << u")";
         type = T::Bool;
     } else if (fn == u"inlist") {
         // The position of the first match, 0 when none: InList(...) > 0 means "in the list".
         requireArgs(node, 2, size_t(-1));
-        f << u"CASE " << arg(0);
-        for (size_t i = 1; i < node.args.size(); ++i)
-            f << u" WHEN " << arg(i) << u" THEN " << QString::number(i);
+        std::vector<SqlFragment> ops;
+        for (size_t i = 0; i < node.args.size(); ++i)
+            ops.push_back(arg(i));
+        ops = inTextOrder(std::move(ops), Fn::TextEquality);
+        f << u"CASE " << ops[0];
+        for (size_t i = 1; i < ops.size(); ++i)
+            f << u" WHEN " << ops[i] << u" THEN " << QString::number(i);
         f << u" ELSE 0 END";
         type = T::Number;
     } else if (fn == u"like") {
@@ -370,7 +404,7 @@ SqlFragment SqlWriter::writeCall(const Node &node)
     } else if (fn == u"str") {
         requireArgs(node, 1, 1);
         const SqlFragment a = arg(0);
-        f = apply(a.type == T::Text || a.type == T::Date ? Fn::ToText : Fn::NumberText, {a});
+        f = apply(isText(a) || a.type == T::Date ? Fn::ToText : Fn::NumberText, {a});
         type = T::Text;
     } else if (fn == u"val") {
         requireArgs(node, 1, 1);

@@ -42,6 +42,8 @@ private:
     SqlFragment bind(const QVariant &v, ValueType type);
     // The dialect's pattern for fn with the operands filled in.
     SqlFragment apply(data::Fn fn, const std::vector<SqlFragment> &operands);
+    static bool isText(const SqlFragment &f);
+    std::vector<SqlFragment> inTextOrder(std::vector<SqlFragment> operands, data::Fn fn);
     QString paramValue(const Node &node);
     void requireArgs(const Node &node, size_t min, size_t max);
     [[noreturn]] void mismatch(const Node &node);

@@ -7,7 +7,10 @@
 #   tests/engine/servers.sh stop "$ORVANTA_DB_DIR"
 # DSNs: OrvPgTest OrvPgDemo OrvMyTest OrvMyDemo (user orvanta, password orvanta).
 # PostgreSQL gets the tables in lower case (an ordinary server schema), MariaDB in upper case
-# as the SQLite files have them, so name resolution is tried both ways.
+# as the SQLite files have them, so name resolution is tried both ways. The databases keep the
+# collations users usually have: English order on PostgreSQL (en_US.UTF-8), letter case,
+# accents and trailing blanks ignored on MariaDB (utf8mb4_general_ci); reports must not
+# depend on them.
 # As root the servers run as the postgres and mysql users; otherwise as the caller.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -22,6 +25,7 @@ need() {
   [ -f "$odbcdir/psqlodbcw.so" ] || missing+=(odbc-postgresql)
   [ -f "$odbcdir/libmaodbc.so" ] || missing+=(odbc-mariadb)
   command -v sqlite3 >/dev/null 2>&1 || missing+=(sqlite3)
+  [ -f /usr/share/i18n/locales/en_US ] || missing+=(locales)
   [ ${#missing[@]} -eq 0 ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "servers.sh: missing packages: sudo apt-get install -y ${missing[*]}" >&2
@@ -78,7 +82,7 @@ tables = [r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type='t
 for t in tables:
     cols = [(r[1], coltype(r[2])) for r in db.execute("PRAGMA table_info(%s)" % t)]
     out.append("CREATE TABLE %s (%s)%s;" % (name(t), ", ".join(name(c) + " " + ty for c, ty in cols),
-               "" if pg else " DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_bin"))
+               "" if pg else " DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci"))
     rows = db.execute("SELECT * FROM %s" % t).fetchall()
     for i in range(0, len(rows), 1000):
         chunk = rows[i:i + 1000]
@@ -103,14 +107,21 @@ start() {
     dump_for "$dir/$db.sqlite" my >"$dir/$db.my.sql"
   done
 
-  # PostgreSQL
+  # PostgreSQL. The databases sort as most do: in English order (en_US.UTF-8, generated when
+  # missing and we are root), else in code point order.
+  local pglocale=C.UTF-8
+  if locale -a 2>/dev/null | grep -qix 'en_US\.utf-\?8' ||
+    { [ "$(id -u)" -eq 0 ] && localedef -i en_US -f UTF-8 en_US.UTF-8 2>/dev/null; }; then
+    pglocale=en_US.UTF-8
+  fi
   mkdir -p "$dir/pg" "$dir/pgsock"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/pg" "$dir/pgsock"
   as_user postgres "$pgbin/initdb" -D "$dir/pg" -U orvanta -A trust -E UTF8 --locale=C.UTF-8 >/dev/null
   as_user postgres "$pgbin/pg_ctl" -D "$dir/pg" -l "$dir/pg/server.log" -w \
     -o "-c listen_addresses=127.0.0.1 -p $pgport -k $dir/pgsock -c fsync=off" start >/dev/null
   for db in test demo; do
-    as_user postgres "$pgbin/createdb" -h 127.0.0.1 -p "$pgport" -U orvanta "orv$db"
+    as_user postgres "$pgbin/createdb" -h 127.0.0.1 -p "$pgport" -U orvanta -T template0 \
+      --locale="$pglocale" "orv$db"
     as_user postgres "$pgbin/psql" -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pgport" -U orvanta \
       -d "orv$db" -f - <"$dir/$db.pg.sql" >/dev/null
   done
@@ -129,7 +140,7 @@ start() {
   setsid /usr/sbin/mariadbd --no-defaults --user="$myuser" --datadir="$dir/my/data" \
     --bind-address=127.0.0.1 --port="$myport" --socket="$dir/my/sock" \
     --pid-file="$dir/my/mariadbd.pid" --log-error="$dir/my/server.log" \
-    --character-set-server=utf8mb4 --collation-server=utf8mb4_bin \
+    --character-set-server=utf8mb4 --collation-server=utf8mb4_general_ci \
     --skip-log-bin --innodb-flush-log-at-trx-commit=0 </dev/null >/dev/null 2>&1 &
   for _ in $(seq 1 100); do
     mariadb --no-defaults -S "$dir/my/sock" -uroot -e 'SELECT 1' >/dev/null 2>&1 && break
@@ -138,8 +149,8 @@ start() {
   mariadb --no-defaults -S "$dir/my/sock" -uroot -e "
     CREATE USER 'orvanta'@'127.0.0.1' IDENTIFIED BY 'orvanta';
     CREATE USER 'orvanta'@'localhost' IDENTIFIED BY 'orvanta';
-    CREATE DATABASE orvtest CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
-    CREATE DATABASE orvdemo CHARACTER SET utf8mb4 COLLATE utf8mb4_bin;
+    CREATE DATABASE orvtest CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
+    CREATE DATABASE orvdemo CHARACTER SET utf8mb4 COLLATE utf8mb4_general_ci;
     GRANT ALL ON orvtest.* TO 'orvanta'@'127.0.0.1';
     GRANT ALL ON orvdemo.* TO 'orvanta'@'127.0.0.1';
     GRANT ALL ON orvtest.* TO 'orvanta'@'localhost';

@@ -76,12 +76,21 @@ private Q_SLOTS:
             << u"MariaDB"_qs << u"Len(NAME)"_qs << u"CHAR_LENGTH(`NAME`)"_qs;
         QTest::newRow("mariadb Like ignores case")
             << u"MariaDB"_qs << u"Like('a*', NAME)"_qs
-            << u"(LOWER(`NAME`) LIKE LOWER(?) ESCAPE '!')"_qs;
+            << u"(CONVERT(LOWER(`NAME`) USING utf8mb4) COLLATE utf8mb4_nopad_bin LIKE LOWER(?) ESCAPE '!')"_qs;
         QTest::newRow("odbc escapes")
             << u"ODBC"_qs << u"Upper(Trim(NAME))"_qs << u"{fn UCASE({fn RTRIM(\"NAME\")})}"_qs;
         QTest::newRow("odbc operand in parentheses")
             << u"ODBC"_qs << u"Int(-AMT)"_qs
             << u"{fn CONVERT({fn TRUNCATE({fn CONVERT((-\"AMT\"), SQL_NUMERIC)}, 0)}, SQL_BIGINT)}"_qs;
+        QTest::newRow("pg orders texts by code point")
+            << u"PostgreSQL"_qs << u"NAME > 'f' .AND. AMT > 1"_qs
+            << u"(\"NAME\" COLLATE \"C\") > (? COLLATE \"C\") AND \"AMT\" > ?"_qs;
+        QTest::newRow("pg equality keeps its index")
+            << u"PostgreSQL"_qs << u"NAME = 'f'"_qs << u"\"NAME\" = ?"_qs;
+        QTest::newRow("mariadb compares texts exactly")
+            << u"MariaDB"_qs << u"InList(NAME, 'a')"_qs
+            << u"CASE (CONVERT(`NAME` USING utf8mb4) COLLATE utf8mb4_nopad_bin) WHEN "
+               u"(CONVERT(? USING utf8mb4) COLLATE utf8mb4_nopad_bin) THEN 1 ELSE 0 END"_qs;
         QTest::newRow("sqlite unchanged") << u"SQLite"_qs << u"Int(AMT) + Len(NAME)"_qs
                                           << u"CAST(\"AMT\" AS INTEGER) + LENGTH(\"NAME\")"_qs;
     }
@@ -92,16 +101,19 @@ private Q_SLOTS:
         QFETCH(QString, sql);
         const data::SqlDialect *d = dialectNamed(dialect);
         QVERIFY(d);
+        // NAME is declared as text, the other fields as numbers.
         const auto fields = [d](const QString &alias,
-                                const QString &name) -> std::optional<QString> {
+                                const QString &name) -> std::optional<expr::ResolvedField> {
             if (!alias.isEmpty())
                 return std::nullopt;
-            return d->quoteIdentifier(name.toUpper());
+            return expr::ResolvedField{d->quoteIdentifier(name.toUpper()),
+                                       name.compare(u"NAME", Qt::CaseInsensitive) == 0};
         };
         // A condition is written as is, a value as the SQL of that value.
-        const auto r = expression.startsWith(u"Like")
-                           ? expr::compileFilter(expression, fields, {}, *d)
-                           : expr::compileExpression(expression, fields, {}, *d);
+        const bool isCondition = expression.startsWith(u"Like") || expression.contains(u'>') ||
+                                 expression.contains(u'=');
+        const auto r = isCondition ? expr::compileFilter(expression, fields, {}, *d)
+                                   : expr::compileExpression(expression, fields, {}, *d);
         QVERIFY2(r.ok, qPrintable(r.error.message));
         QCOMPARE(r.compiled.sql, sql);
     }

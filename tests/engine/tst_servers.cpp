@@ -78,6 +78,14 @@ const Expr kExprs[] = {
     {"number parameter", "AMT - @MinAmt"},
     {"condition as value", "Not (CUSTNO = 1) .AND. AMT > 100 .OR. CUSTNO = 2"},
     {"comparison of texts", "CUST.NAME < 'Delta'"},
+    // The servers' collations ignore letter case, accents and trailing blanks, or order as
+    // English does; texts compare and sort by code point everywhere.
+    {"equality is exact", "CUST.NAME = 'delta'"},
+    {"trailing blank counts", "CUST.NAME <> 'Delta '"},
+    {"order of texts", "CUST.NAME > 'f'"},
+    {"InList of texts", "InList(CUST.NAME, 'delta', 'Delta')"},
+    {"InRange of texts", "InRange(CUST.NAME, 'b', 'e')"},
+    {"Like accents count", "Like('epsilon*', CUST.NAME)"},
 };
 
 QByteArray exprLibrary()
@@ -223,7 +231,7 @@ private Q_SLOTS:
     // every ODBC escape, as a driver should. (MariaDB's passes {fn CONVERT} through to a server
     // that does not know it; that source has its own dialect.) Str and Val are the source's
     // own conversions there, so reals read and written differently, and a text that is not
-    // wholly a number fails the run.
+    // wholly a number fails the run; texts are ordered by the source's collation.
     void genericDialect_data() { sameBytesFromEverySource_data(); }
     void genericDialect()
     {
@@ -232,9 +240,10 @@ private Q_SLOTS:
         if (dsn.isEmpty())
             QSKIP("no PostgreSQL DSN");
         static const QStringList kOwnConversions = {
-            QStringLiteral("Str of large real"), QStringLiteral("Str of tiny real"),
+            QStringLiteral("Str of large real"),   QStringLiteral("Str of tiny real"),
             QStringLiteral("Val reads the start"), QStringLiteral("Val of no number"),
-            QStringLiteral("Val of text field")};
+            QStringLiteral("Val of text field"),   QStringLiteral("order of texts"),
+            QStringLiteral("InRange of texts"),    QStringLiteral("lower-case library")};
         QByteArray failure;
         const QByteArray expected = csv(report, {}, {}, {}, &failure);
         qputenv("ORVANTA_SQL_DIALECT", "ODBC");
