@@ -1,8 +1,8 @@
 // orvanta-run: a small dispatcher over the commands of commands.h.
 #include "commands.h"
 #include "paintscan.h"
+#include "runnerapplication.h"
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 
@@ -64,9 +64,7 @@ int main(int argc, char *argv[])
         if (!message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
             previous(type, context, message);
     });
-    const std::unique_ptr<QCoreApplication> app =
-        gui ? std::make_unique<QGuiApplication>(argc, argv)
-            : std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = orv::cli::makeApplication(argc, argv, gui);
     qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-run"));
     const QStringList args = QCoreApplication::arguments().mid(1);

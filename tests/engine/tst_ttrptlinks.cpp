@@ -1,6 +1,8 @@
-// What the runtime's files link: libttrpt.so itself no more than Qt Core, SQLite, ODBC and
-// toml++ (every run loads it, and the graphical libraries cost more to load than a small
-// export takes), and the painter and the dialogs in libttrpt-gui.so beside it.
+// What the runtime's files and the runner link: libttrpt.so itself no more than Qt Core,
+// SQLite, ODBC and toml++ (every run loads it, and the graphical libraries cost more to load
+// than a small export takes), and the painter and the dialogs in libttrpt-gui.so beside it.
+// orvanta-run links Qt Core alone: Qt Gui comes with libttrpt-gui.so when a run paints,
+// libcurl with liborvanta-mail.so when it mails.
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -53,6 +55,8 @@ void TestTtrptLinks::needed_data()
     QTest::newRow("libttrpt-gui.so")
         << u"libttrpt-gui.so"_s << QStringList()
         << QStringList{u"libQt6Gui.so.6"_s, u"libQt6Widgets.so.6"_s, u"libQt6PrintSupport.so.6"_s};
+    QTest::newRow("orvanta-run") << u"orvanta-run"_s << QStringList{u"libQt6Core.so.6"_s} + system
+                                 << QStringList{u"libQt6Core.so.6"_s};
 }
 
 void TestTtrptLinks::needed()
@@ -64,7 +68,8 @@ void TestTtrptLinks::needed()
     const QStringList needed = neededLibraries(QStringLiteral(ORVANTA_BINDIR "/") + file, &error);
     QVERIFY2(error.isEmpty(), qPrintable(error));
     for (const QString &name : needed) {
-        if (!allowed.isEmpty())
+        // The dynamic loader (its name depends on the machine) is there in every process.
+        if (!allowed.isEmpty() && !name.startsWith(u"ld-"_s))
             QVERIFY2(allowed.contains(name), qPrintable(file + u" needs "_s + name));
     }
     for (const QString &name : required)
