@@ -37,8 +37,12 @@ struct MailMessage
     QStringList attachments;  // files, attached under their own names
 };
 
-// Sends the message over SMTP (libcurl). Empty on success, else what went wrong; the
-// password never appears in it.
+// Whether mail can be sent: liborvanta-mail.so (mailmodule.h) and libcurl load. When not,
+// false with the reason in *error. Loads them on the first call.
+bool mailAvailable(QString *error);
+
+// Sends the message over SMTP (libcurl, in liborvanta-mail.so). Empty on success, else what
+// went wrong; the password never appears in it.
 QString sendMail(const MailSettings &settings, const MailMessage &message);
 
 } // namespace orv::cli

@@ -1,8 +1,8 @@
 // orvanta-run: a small dispatcher over the commands of commands.h.
 #include "commands.h"
 #include "paintscan.h"
+#include "runnerapplication.h"
 
-#include <QGuiApplication>
 #include <cstdio>
 #include <memory>
 
@@ -41,10 +41,21 @@ bool needsGuiApplication(int argc, char *argv[])
     // --check looks up the printers as the run would, which needs the same application.
     if (argc == 3 && qstrcmp(argv[1], "--check") == 0)
         return orv::cli::setMayPaint(QString::fromLocal8Bit(argv[2]));
-    if (argc != 2)
-        return false;
-    const QString argument = QString::fromLocal8Bit(argv[1]);
-    return !argument.startsWith(u'-') && orv::cli::setMayPaint(argument);
+    // A run: its set is the first argument that is neither an option of a run nor such an
+    // option's value (as runSetCommand reads them). The other commands need no GUI.
+    const auto runOption = [](const char *argument) {
+        return qstrcmp(argument, "--json") == 0 || qstrcmp(argument, "--mail-to") == 0 ||
+               qstrcmp(argument, "--mail-on") == 0;
+    };
+    for (int i = 1; i < argc; ++i) {
+        if (runOption(argv[i]))
+            ++i;
+        else if (argv[i][0] == '-')
+            return false;
+        else
+            return orv::cli::setMayPaint(QString::fromLocal8Bit(argv[i]));
+    }
+    return false;
 }
 
 } // namespace
@@ -64,9 +75,7 @@ int main(int argc, char *argv[])
         if (!message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
             previous(type, context, message);
     });
-    const std::unique_ptr<QCoreApplication> app =
-        gui ? std::make_unique<QGuiApplication>(argc, argv)
-            : std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app = orv::cli::makeApplication(argc, argv, gui);
     qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-run"));
     const QStringList args = QCoreApplication::arguments().mid(1);

@@ -227,6 +227,8 @@ int runSetCommand(const QStringList &arguments)
             const std::unique_ptr<QSettings> store = AppSettings::openStore();
             mail = readMailSettings(*store, &error);
         }
+        if (error.isEmpty())
+            mailAvailable(&error);
         if (!error.isEmpty()) {
             print(stderr, u"orvanta-run: "_s + error + u'\n');
             return kExitCannotOpen;

@@ -1,11 +1,15 @@
 // libttrpt-gui.so: the runtime's printed destinations and windows behind the Module of
-// guimodule.h. Built with the painter and the dialogs; exports orvantaGuiModule only.
+// guimodule.h. Built with the painter and the dialogs; exports orvantaGuiModule, and
+// orvantaGuiApplication for the runner (ttrptgui.h).
 #include "guimodule.h"
 #include "painttarget.h"
 #include "progresswindow.h"
 #include "rtdialogs.h"
+#include "ttrptgui.h"
 
+#include <QGuiApplication>
 #include <QPointer>
+#include <type_traits>
 
 namespace orv::engine::gui {
 namespace {
@@ -90,3 +94,10 @@ orvantaGuiModule(int version)
     static orv::engine::gui::GuiModule module;
     return version == orv::engine::gui::kModuleVersion ? &module : nullptr;
 }
+
+extern "C" __attribute__((visibility("default"))) QCoreApplication *
+orvantaGuiApplication(int *argc, char **argv)
+{
+    return new QGuiApplication(*argc, argv);
+}
+static_assert(std::is_same_v<decltype(&orvantaGuiApplication), orv::GuiApplicationEntry>);

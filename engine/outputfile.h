@@ -37,7 +37,9 @@ public:
     bool failed() const { return !m_error.isEmpty(); }
 
 private:
-    static constexpr size_t kFlushSize = 1 << 18;
+    // Large enough that writes are few, small enough that a small export does not touch a
+    // quarter of a megabyte of fresh memory (a page fault for every 4 KiB) for its buffer.
+    static constexpr size_t kFlushSize = 1 << 16;
     void flush();
 
     QSaveFile m_file;

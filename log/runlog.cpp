@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -285,7 +286,10 @@ namespace {
 QString copyKeptLines(int in, int out)
 {
     constexpr size_t kBlock = 64 * 1024;
-    static thread_local char block[kBlock];
+    // On the heap, only while a purge runs: as a static thread_local it sat in the programs'
+    // TLS image, zeroed (16 fresh pages) at every start and in every thread.
+    const std::unique_ptr<char[]> buffer(new char[kBlock]);
+    char *const block = buffer.get();
     QByteArray pending; // output waiting to be written, flushed in blocks
     pending.reserve(qsizetype(kBlock) + 2);
     bool skipping = true;

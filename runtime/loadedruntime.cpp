@@ -20,10 +20,14 @@ LoadedRuntime::~LoadedRuntime() = default;
 
 QStringList LoadedRuntime::candidatePaths()
 {
+    return candidatePaths(QCoreApplication::applicationDirPath());
+}
+
+QStringList LoadedRuntime::candidatePaths(const QString &appDir)
+{
     const QString fromEnvironment = qEnvironmentVariable("ORVANTA_RUNTIME");
     if (!fromEnvironment.isEmpty())
         return {fromEnvironment};
-    const QString appDir = QCoreApplication::applicationDirPath();
     return {QDir(appDir).filePath(kLibraryName),
             QDir::cleanPath(appDir + "/../lib/orvanta/"_L1 + kLibraryName)};
 }

@@ -39,6 +39,8 @@ public:
 
     // The files to try, in order (see the class comment).
     static QStringList candidatePaths();
+    // The same, for a program in `programFolder`: usable before the application exists.
+    static QStringList candidatePaths(const QString &programFolder);
 
     // Loads the first candidate that exists. False when none exists, the file cannot be
     // loaded, or a routine is missing; nothing stays loaded then.

@@ -83,10 +83,13 @@ void TestPaintScan::mayPaint()
 
 // With a platform that does not exist, a GUI application ends the program at start; a run
 // that needs none goes on to its items (which fail here: the library is missing) and ends
-// with status 1, as do --show and --convert with status 0.
+// with status 1, as do --show and --convert with status 0. A run that paints gets its GUI
+// application whatever options come with the set (exit code -1: it ended at start).
 void TestPaintScan::paintFreeRunNeedsNoPlatform()
 {
     const QString set = writeSet(setText({"C", "T"}));
+    const QString paints = writeSet(setText({"C", " "}));
+    const QString json = m_dir.filePath(u"results.json"_s);
     struct Case
     {
         QStringList arguments;
@@ -94,7 +97,13 @@ void TestPaintScan::paintFreeRunNeedsNoPlatform()
     };
     const QList<Case> cases{{{set}, 1},
                             {{u"--show"_s, set}, 0},
-                            {{u"--convert"_s, set, m_dir.filePath(u"copy.ovs"_s)}, 0}};
+                            {{u"--convert"_s, set, m_dir.filePath(u"copy.ovs"_s)}, 0},
+                            {{set, u"--json"_s, json}, 1},
+                            {{u"--show"_s, paints}, 0},
+                            {{paints}, -1},
+                            {{paints, u"--json"_s, json}, -1},
+                            {{u"--json"_s, json, paints}, -1},
+                            {{u"--check"_s, paints}, -1}};
     for (const Case &c : cases) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -104,7 +113,12 @@ void TestPaintScan::paintFreeRunNeedsNoPlatform()
         p.setWorkingDirectory(m_dir.path());
         p.start(QStringLiteral(ORVANTA_BINDIR "/orvanta-run"), c.arguments);
         QVERIFY(p.waitForFinished(60000));
-        QVERIFY2(p.exitStatus() == QProcess::NormalExit, p.readAllStandardError().constData());
+        const QByteArray why = c.arguments.join(u' ').toUtf8() + ": " + p.readAllStandardError();
+        if (c.exitCode < 0) {
+            QVERIFY2(p.exitStatus() == QProcess::CrashExit, why.constData());
+            continue;
+        }
+        QVERIFY2(p.exitStatus() == QProcess::NormalExit, why.constData());
         QCOMPARE(p.exitCode(), c.exitCode);
     }
 }

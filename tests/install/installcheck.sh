@@ -38,6 +38,12 @@ if [ -f "$build/share/orvanta/help/orvanta.qch" ]; then
     share/doc/orvanta/manual/report-libraries.html share/doc/orvanta/manual/style.css
     share/doc/orvanta/manual/images/main-window.png)
 fi
+# The runner's mail module, when the build has one (libcurl was there).
+mail=
+if [ -f "$build/bin/liborvanta-mail.so" ]; then
+  mail=lib/orvanta/liborvanta-mail.so
+  expected+=("$mail")
+fi
 if [ -f "$build/dist/man/orvanta-run.1" ]; then
   expected+=(share/man/man1/orvanta.1 share/man/man1/orvanta-run.1)
 fi
@@ -53,7 +59,7 @@ done
 [ ! -e "$prefix/bin/libttrpt.so" ] || fail "libttrpt.so installed beside the programs"
 
 # No RPATH or RUNPATH at all: everything comes from the system or from the prefix.
-for f in bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so lib/orvanta/libttrpt-gui.so; do
+for f in bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so lib/orvanta/libttrpt-gui.so $mail; do
   [ -f "$prefix/$f" ] || continue
   dynamic=$(readelf -d "$prefix/$f")
   if [[ $dynamic == *RPATH* || $dynamic == *RUNPATH* ]]; then
@@ -99,6 +105,19 @@ for f in customers.txt sales.csv orderlines.pdf products.dbf customers-merge.rtf
   [ -s "$work/$f" ] || fail "the demo did not write $f into the current folder"
 done
 [ -s "$work/demo.log" ] || fail "no log beside the set"
+
+# The installed runner finds its mail module: asked to mail, it gets as far as opening the
+# set (which does not exist) instead of saying that mail cannot be sent.
+if [ -n "$mail" ]; then
+  mkdir -p "$tmp/home/.config"
+  printf '[Mail]\nServer=127.0.0.1\nPort=1\nSender=reports@example.org\n' \
+    >"$tmp/home/.config/OrvantaS32.ini"
+  (cd "$work" && env -u ORVANTA_RUNTIME HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" \
+    "$prefix/bin/orvanta-run" none.ovs --mail-to boss@example.org >/dev/null 2>"$tmp/err.txt") ||
+    true
+  ! grep -q "Mail cannot be sent" "$tmp/err.txt" ||
+    fail "the installed runner does not find its mail module: $(cat "$tmp/err.txt")"
+fi
 
 [ "$failures" -eq 0 ] || exit 1
 echo "installed into $prefix and ran the demo: all checks passed"

@@ -49,6 +49,7 @@ private Q_SLOTS:
     void purgesWithoutAsking();
     void jsonResults();
     void mailAfterTheRun();
+    void mailModuleMissing();
 
 private:
     struct Result
@@ -373,6 +374,55 @@ void TestRunSet::purgesWithoutAsking()
     QVERIFY(!content.contains("old line 50\r\n"));
     QVERIFY(content.contains("old line 99\r\n\r\nSet="));
     QVERIFY(content.size() < 300 + 200);
+}
+
+// A runner without liborvanta-mail.so beside it (nor in ../lib/orvanta/) cannot mail: it
+// says so before anything runs, while a run without --mail-to does not need the module.
+void TestRunSet::mailModuleMissing()
+{
+    QTemporaryDir dir;
+    const QString runner = dir.filePath(u"orvanta-run"_s);
+    QVERIFY(QFile::copy(kRunner, runner));
+    const QString set = dir.filePath(u"Night.ovs"_s);
+    {
+        QFile file(set);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(setFile(1));
+        QSettings store(dir.filePath(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
+        store.setValue(u"Mail/Server"_s, u"127.0.0.1"_s);
+        store.setValue(u"Mail/Sender"_s, u"reports@example.org"_s);
+    }
+    QFile script(dir.filePath(u"script.txt"_s));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.close();
+    struct Case
+    {
+        QStringList options;
+        int exitCode;
+        QString err;
+    };
+    const QList<Case> cases{{{u"--mail-to"_s, u"boss@example.org"_s},
+                             2,
+                             u"orvanta-run: Mail cannot be sent: liborvanta-mail.so"_s},
+                            {{}, 0, QString()}};
+    for (const Case &c : cases) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"ORVANTA_RUNTIME"_s, kFake);
+        env.insert(u"FAKETTRPT_SCRIPT"_s, dir.filePath(u"script.txt"_s));
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+        env.insert(u"HOME"_s, dir.path());
+        process.setProcessEnvironment(env);
+        process.start(runner, QStringList{set} + c.options);
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), c.exitCode);
+        QVERIFY2(err.contains(c.err), qPrintable(err));
+    }
+    // Refused before the run: the log has one record, of the run without mail.
+    QFile log(dir.filePath(u"Night.log"_s));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(log.readAll()).count(u"Set="_s), 1);
 }
 
 QTEST_GUILESS_MAIN(TestRunSet)

@@ -1,0 +1,137 @@
+// liborvanta-mail.so: the runner's mail over SMTP through libcurl (mailmodule.h).
+#include "mailmodule.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+#include <cstring>
+#include <curl/curl.h>
+#include <memory>
+#include <type_traits>
+
+using namespace Qt::StringLiterals;
+
+namespace orv::cli {
+
+namespace {
+
+struct CurlDeleter
+{
+    void operator()(CURL *c) const { curl_easy_cleanup(c); }
+};
+struct MimeDeleter
+{
+    void operator()(curl_mime *m) const { curl_mime_free(m); }
+};
+struct ListDeleter
+{
+    void operator()(curl_slist *l) const { curl_slist_free_all(l); }
+};
+
+// A header value in RFC 2047 form when it is not plain ASCII.
+QByteArray headerText(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    bool ascii = true;
+    for (const char c : utf8)
+        ascii = ascii && uchar(c) >= 0x20 && uchar(c) < 0x7F;
+    if (ascii)
+        return utf8;
+    return "=?UTF-8?B?" + utf8.toBase64() + "?=";
+}
+
+QString sendOverSmtp(const MailSettings &settings, const MailMessage &message)
+{
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    if (!initialised)
+        return u"The mail library could not be started."_s;
+    std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+    if (!curl)
+        return u"The mail library could not be started."_s;
+
+    const QByteArray url = (settings.tls == u"ssl"_s ? "smtps://" : "smtp://") +
+                           settings.server.toUtf8() + ':' + QByteArray::number(settings.port);
+    const QByteArray from = '<' + settings.sender.toUtf8() + '>';
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.constData());
+    curl_easy_setopt(curl.get(), CURLOPT_MAIL_FROM, from.constData());
+    if (settings.tls == u"starttls"_s)
+        curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    const QByteArray user = settings.user.toUtf8();
+    QByteArray password = settings.password.toUtf8();
+    if (!user.isEmpty()) {
+        curl_easy_setopt(curl.get(), CURLOPT_USERNAME, user.constData());
+        curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.constData());
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_CONNECTTIMEOUT, 30L);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 600L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+
+    std::unique_ptr<curl_slist, ListDeleter> recipients;
+    QList<QByteArray> keep;
+    for (const QString &to : message.to) {
+        keep.append('<' + to.toUtf8() + '>');
+        recipients.reset(curl_slist_append(recipients.release(), keep.constLast().constData()));
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_MAIL_RCPT, recipients.get());
+
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    const QList<QByteArray> headerLines = {
+        "From: " + settings.sender.toUtf8(),
+        "To: " + message.to.join(u", "_s).toUtf8(),
+        "Subject: " + headerText(message.subject),
+        "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' +
+            settings.sender.section(u'@', 1).toUtf8() + '>',
+        "MIME-Version: 1.0",
+    };
+    for (const QByteArray &line : headerLines)
+        headers.reset(curl_slist_append(headers.release(), line.constData()));
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
+
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(curl.get()));
+    curl_mimepart *text = curl_mime_addpart(mime.get());
+    const QByteArray body = message.body.toUtf8();
+    curl_mime_data(text, body.constData(), size_t(body.size()));
+    curl_mime_type(text, "text/plain; charset=UTF-8");
+    curl_mime_encoder(text, "quoted-printable");
+    for (const QString &file : message.attachments) {
+        curl_mimepart *part = curl_mime_addpart(mime.get());
+        const QByteArray path = QFile::encodeName(file);
+        curl_mime_filedata(part, path.constData());
+        curl_mime_filename(part, QFileInfo(file).fileName().toUtf8().constData());
+        curl_mime_type(part, "application/octet-stream");
+        curl_mime_encoder(part, "base64");
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, mime.get());
+
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, errorBuffer);
+    const CURLcode result = curl_easy_perform(curl.get());
+    std::memset(password.data(), 0, size_t(password.size()));
+    if (result == CURLE_OK)
+        return {};
+    QString reason = QString::fromUtf8(errorBuffer[0] ? errorBuffer : curl_easy_strerror(result));
+    if (settings.password.size() >= 4)
+        reason.replace(settings.password, u"***"_s);
+    return u"The mail to %1 could not be sent through %2:%3: %4"_s.arg(
+        message.to.join(u", "_s), settings.server, QString::number(settings.port), reason);
+}
+
+class SmtpSender final : public MailSender
+{
+public:
+    QString send(const MailSettings &settings, const MailMessage &message) override
+    {
+        return sendOverSmtp(settings, message);
+    }
+};
+
+} // namespace
+} // namespace orv::cli
+
+extern "C" __attribute__((visibility("default"))) orv::cli::MailSender *
+orvantaMailModule(int version)
+{
+    static orv::cli::SmtpSender sender;
+    return version == orv::cli::kMailModuleVersion ? &sender : nullptr;
+}
+static_assert(std::is_same_v<decltype(&orvantaMailModule), orv::cli::MailModuleEntry>);
