@@ -125,6 +125,7 @@ public:
         }
         if (policy.bind)
             bindColumns(policy);
+        m_texts.resize(m_columns.size());
     }
     ~OdbcCursor() override
     {
@@ -180,10 +181,34 @@ public:
         const Cell &c = cell(column);
         if (c.length < 0)
             return {};
-        return {m_current.bytes.data() + c.offset, size_t(c.length)};
+        const char *value = m_current.bytes.data() + c.offset;
+        switch (binaryType(column)) {
+        case SQL_C_SBIGINT: {
+            char text[24];
+            const auto end = std::to_chars(text, text + sizeof text, binary<SQLBIGINT>(value));
+            return m_texts[size_t(column)].assign(text, end.ptr);
+        }
+        case SQL_C_DOUBLE:
+            data::realText(binary<SQLDOUBLE>(value), m_texts[size_t(column)]);
+            return m_texts[size_t(column)];
+        default:
+            return {value, size_t(c.length)};
+        }
     }
     double number(int column) override
     {
+        const Cell &c = cell(column);
+        if (c.length >= 0) {
+            const char *value = m_current.bytes.data() + c.offset;
+            switch (binaryType(column)) {
+            case SQL_C_SBIGINT:
+                return double(binary<SQLBIGINT>(value));
+            case SQL_C_DOUBLE:
+                return binary<SQLDOUBLE>(value);
+            default:
+                break;
+            }
+        }
         const std::string_view t = text(column);
         double value = 0;
         std::from_chars(t.data(), t.data() + t.size(), value);
@@ -223,6 +248,20 @@ private:
     static constexpr size_t kBatchRows = 1024;
     static constexpr size_t kBatchesAhead = 4;
 
+    // The C type of a column whose values the batches hold in binary; SQL_C_CHAR when they
+    // hold its text. Numbers are turned into text by the caller's thread: the producer's
+    // time is the export's, as it waits for the server in between.
+    SQLSMALLINT binaryType(int column) const
+    {
+        return m_rowset ? m_columns[size_t(column)].cType : SQLSMALLINT(SQL_C_CHAR);
+    }
+    template <typename T> static T binary(const char *bytes)
+    {
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
     const Cell &cell(int column) const
     {
         return m_current.cells[m_row * m_columns.size() + size_t(column)];
@@ -239,6 +278,8 @@ private:
         constexpr size_t kTextBytesInBlock = 1024;
         constexpr size_t kTextBytesInRow = 16384;
         constexpr size_t kBlockBytes = size_t(4) << 20;
+        if (m_columns.empty())
+            return;
         bool canBeCut = false;
         for (size_t c = 0; c < m_columns.size(); ++c) {
             Column &col = m_columns[c];
@@ -388,26 +429,10 @@ private:
             return true;
         }
         const char *value = col.values.data() + r * col.width;
-        switch (col.cType) {
-        case SQL_C_SBIGINT: {
-            SQLBIGINT n = 0;
-            std::memcpy(&n, value, sizeof n);
-            char text[24];
-            const auto end = std::to_chars(text, text + sizeof text, n);
-            batch.cells.push_back({batch.bytes.size(), qint64(end.ptr - text)});
-            batch.bytes.append(text, end.ptr);
+        if (col.cType != SQL_C_CHAR) { // binary, text() makes it text
+            batch.cells.push_back({batch.bytes.size(), qint64(col.width)});
+            batch.bytes.append(value, col.width);
             return true;
-        }
-        case SQL_C_DOUBLE: {
-            SQLDOUBLE d = 0;
-            std::memcpy(&d, value, sizeof d);
-            data::realText(d, m_scratch);
-            batch.cells.push_back({batch.bytes.size(), qint64(m_scratch.size())});
-            batch.bytes += m_scratch;
-            return true;
-        }
-        default:
-            break;
         }
         // Cut short (the terminating zero takes a byte): read it whole. Some drivers leave
         // a cut value without its zero, so only the indicator tells the length.
@@ -480,6 +505,7 @@ private:
     SQLULEN m_fetched = 0;
     std::vector<SQLUSMALLINT> m_status;
     Batch m_current;
+    std::vector<std::string> m_texts; // the caller's: numbers of the current row as text
     size_t m_row = 0;
     QString m_error;
     bool m_done = false;
