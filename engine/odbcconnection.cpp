@@ -318,7 +318,18 @@ private:
                 col.width = 8; // SQLBIGINT, SQLDOUBLE
             rowBytes += col.width + sizeof(SQLLEN);
         }
-        SQLULEN rows = block ? std::clamp<SQLULEN>(kBlockBytes / rowBytes, 1, kBatchRows) : 1;
+        // Rows per block: a divisor of the powers of ten that drivers fetch from the server
+        // at a time (100, 10000): a block that straddles two of them costs a round trip of
+        // its own to the server for its last rows.
+        SQLULEN rows = 1;
+        if (block) {
+            for (const SQLULEN divisor : {1000, 500, 200, 100, 50, 20, 10, 5, 2}) {
+                if (divisor * rowBytes <= kBlockBytes) {
+                    rows = divisor;
+                    break;
+                }
+            }
+        }
         if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
                                           reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
             !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
