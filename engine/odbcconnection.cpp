@@ -274,7 +274,7 @@ private:
     {
         constexpr SQLULEN kLongest = 1 << 20; // characters; longer is a LOB
         // Bytes for a text value; longer ones are read again in full, so this only needs to
-        // hold the usual values. A block keeps them small: it holds up to kBatchRows.
+        // hold the usual values. A block keeps them small: it holds up to 1000 rows.
         constexpr size_t kTextBytesInBlock = 1024;
         constexpr size_t kTextBytesInRow = 16384;
         constexpr size_t kBlockBytes = size_t(4) << 20;
@@ -330,16 +330,18 @@ private:
                 }
             }
         }
+        // A driver may settle on another number of rows (and say so with a warning): then
+        // its rows would not fit the arrays.
+        SQLULEN granted = 0;
         if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
                                           reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
             !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
                                           reinterpret_cast<SQLPOINTER>(rows), 0)) ||
-            !SQL_SUCCEEDED(SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &rows, 0, nullptr)) ||
-            rows < 1) {
+            !SQL_SUCCEEDED(SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) ||
+            granted != rows) {
             unbind();
             return;
         }
-        rows = std::min<SQLULEN>(rows, kBatchRows); // a driver may have given more
         m_status.assign(rows, SQL_ROW_SUCCESS);
         bool ok =
             SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0)) &&
