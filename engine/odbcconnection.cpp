@@ -57,9 +57,14 @@ struct FetchPolicy
     bool readInBlock = false;
 };
 
-FetchPolicy fetchPolicy(SQLHDBC dbc, const QString &dbmsName)
+FetchPolicy fetchPolicy(SQLHDBC dbc)
 {
     FetchPolicy policy;
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+        return policy;
+    const QString dbmsName = QString::fromUtf8(reinterpret_cast<const char *>(name));
     const bool postgres = dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
     const bool mariadb = dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
                          dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
@@ -543,7 +548,6 @@ public:
                 SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
             m_dialect =
                 &data::dialectForDbms(QString::fromUtf8(reinterpret_cast<const char *>(name)));
-        m_fetchPolicy = fetchPolicy(m_dbc, QString::fromUtf8(reinterpret_cast<const char *>(name)));
     }
     const data::SqlDialect &dialect() const override { return *m_dialect; }
     ~OdbcConnection() override
@@ -674,8 +678,8 @@ public:
 private:
     SQLHENV m_env;
     SQLHDBC m_dbc;
+    const FetchPolicy m_fetchPolicy = fetchPolicy(m_dbc);
     const data::SqlDialect *m_dialect = &data::odbcDialect();
-    FetchPolicy m_fetchPolicy;
 };
 
 } // namespace
