@@ -3,9 +3,11 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <numbertext.h>
@@ -41,10 +43,46 @@ QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
     return parts.isEmpty() ? QStringLiteral("ODBC error") : parts.join(u"; ");
 }
 
+// How far a driver can be trusted to fetch into bound column arrays.
+struct FetchPolicy
+{
+    // Values go into bound arrays (SQLBindCol); a value longer than its buffer is then read
+    // in full with SQLGetData (the driver reads bound columns with it: SQL_GD_BOUND). Only
+    // for servers that hold a column to its declared type: SQLite keeps a text in an
+    // INTEGER column, which a binary integer buffer would turn into a number.
+    bool bind = false;
+    // Many rows per SQLFetch, and a value cut short in such a block read again after
+    // SQLSetPos onto its row (SQL_GD_BLOCK). Without it a block is fetched only when no
+    // value can be cut short, else one row at a time into the same buffers.
+    bool readInBlock = false;
+};
+
+FetchPolicy fetchPolicy(SQLHDBC dbc)
+{
+    FetchPolicy policy;
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+        return policy;
+    const QString dbmsName = QString::fromUtf8(reinterpret_cast<const char *>(name));
+    const bool postgres = dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
+    const bool mariadb = dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
+                         dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
+    SQLUINTEGER extensions = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions,
+                                  SQLSMALLINT(sizeof extensions), nullptr)))
+        return policy;
+    policy.bind = (postgres || mariadb) && (extensions & SQL_GD_BOUND);
+    // The MariaDB driver says it can, but after SQLSetPos it reads the row before the one
+    // asked for, and the next SQLFetch skips rows.
+    policy.readInBlock = policy.bind && postgres && (extensions & SQL_GD_BLOCK);
+    return policy;
+}
+
 class OdbcCursor final : public RowCursor
 {
 public:
-    explicit OdbcCursor(SQLHSTMT stmt, std::vector<std::string> bound)
+    OdbcCursor(SQLHSTMT stmt, std::vector<std::string> bound, FetchPolicy policy = {})
         : m_stmt(stmt), m_bound(std::move(bound))
     {
         SQLSMALLINT count = 0;
@@ -58,6 +96,8 @@ public:
                            &nameLength, &dataType, &size, &digits, &nullable);
             Column &col = m_columns[size_t(c)];
             col.name = QString::fromUtf8(reinterpret_cast<const char *>(name));
+            col.sqlType = dataType;
+            col.size = size;
             switch (dataType) {
             case SQL_BIT:
                 col.kind = ValueType::Integer;
@@ -88,6 +128,9 @@ public:
                 col.kind = ValueType::Text;
             }
         }
+        if (policy.bind)
+            bindColumns(policy);
+        m_texts.resize(m_columns.size());
     }
     ~OdbcCursor() override
     {
@@ -143,10 +186,34 @@ public:
         const Cell &c = cell(column);
         if (c.length < 0)
             return {};
-        return {m_current.bytes.data() + c.offset, size_t(c.length)};
+        const char *value = m_current.bytes.data() + c.offset;
+        switch (binaryType(column)) {
+        case SQL_C_SBIGINT: {
+            char text[24];
+            const auto end = std::to_chars(text, text + sizeof text, binary<SQLBIGINT>(value));
+            return m_texts[size_t(column)].assign(text, end.ptr);
+        }
+        case SQL_C_DOUBLE:
+            data::realText(binary<SQLDOUBLE>(value), m_texts[size_t(column)]);
+            return m_texts[size_t(column)];
+        default:
+            return {value, size_t(c.length)};
+        }
     }
     double number(int column) override
     {
+        const Cell &c = cell(column);
+        if (c.length >= 0) {
+            const char *value = m_current.bytes.data() + c.offset;
+            switch (binaryType(column)) {
+            case SQL_C_SBIGINT:
+                return double(binary<SQLBIGINT>(value));
+            case SQL_C_DOUBLE:
+                return binary<SQLDOUBLE>(value);
+            default:
+                break;
+            }
+        }
         const std::string_view t = text(column);
         double value = 0;
         std::from_chars(t.data(), t.data() + t.size(), value);
@@ -159,6 +226,13 @@ private:
         QString name;
         ValueType kind = ValueType::Text;
         DeclaredType declared = DeclaredType::Unknown;
+        SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;
+        SQLULEN size = 0; // as SQLDescribeCol tells: characters for texts, 0 = unknown
+        // When bound: the C type, the bytes of one value, and the values of a rowset.
+        SQLSMALLINT cType = SQL_C_CHAR;
+        size_t width = 0;
+        std::vector<char> values;
+        std::vector<SQLLEN> indicators;
     };
     struct Cell
     {
@@ -179,9 +253,129 @@ private:
     static constexpr size_t kBatchRows = 1024;
     static constexpr size_t kBatchesAhead = 4;
 
+    // The C type of a column whose values the batches hold in binary; SQL_C_CHAR when they
+    // hold its text. Numbers are turned into text by the caller's thread: the producer's
+    // time is the export's, as it waits for the server in between.
+    SQLSMALLINT binaryType(int column) const
+    {
+        return m_rowset ? m_columns[size_t(column)].cType : SQLSMALLINT(SQL_C_CHAR);
+    }
+    template <typename T> static T binary(const char *bytes)
+    {
+        T value;
+        std::memcpy(&value, bytes, sizeof value);
+        return value;
+    }
+
     const Cell &cell(int column) const
     {
         return m_current.cells[m_row * m_columns.size() + size_t(column)];
+    }
+
+    // Binds every column to an array, or none (then each value is read with SQLGetData).
+    // Long values (LOBs, no size known) stay with SQLGetData, which some drivers do not
+    // allow beside block fetches: a result that holds one is read a row at a time.
+    void bindColumns(const FetchPolicy &policy)
+    {
+        constexpr SQLULEN kLongest = 1 << 20; // characters; longer is a LOB
+        // Bytes for a text value; longer ones are read again in full, so this only needs to
+        // hold the usual values. A block keeps them small: it holds up to 1000 rows.
+        constexpr size_t kTextBytesInBlock = 1024;
+        constexpr size_t kTextBytesInRow = 16384;
+        constexpr size_t kBlockBytes = size_t(4) << 20;
+        if (m_columns.empty())
+            return;
+        bool canBeCut = false;
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            Column &col = m_columns[c];
+            if (col.kind == ValueType::Blob || col.size == 0 || col.size > kLongest)
+                return;
+            SQLLEN isUnsigned = SQL_FALSE;
+            switch (col.sqlType) {
+            case SQL_BIGINT:
+                SQLColAttribute(m_stmt, SQLUSMALLINT(c + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
+                                &isUnsigned);
+                [[fallthrough]];
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+                col.cType = isUnsigned == SQL_TRUE ? SQL_C_CHAR : SQL_C_SBIGINT;
+                break;
+            // Not SQL_REAL: a driver may widen the single-precision value (1.1 becomes
+            // 1.10000002384186) where its text has the digits the server meant.
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+                col.cType = SQL_C_DOUBLE;
+                break;
+            default: // texts, dates and times, decimals: the server's text, as before
+                col.cType = SQL_C_CHAR;
+            }
+            canBeCut = canBeCut || col.cType == SQL_C_CHAR;
+        }
+        const bool block = policy.readInBlock || !canBeCut;
+        size_t rowBytes = 0;
+        for (Column &col : m_columns) {
+            if (col.cType == SQL_C_CHAR)
+                col.width = std::min<size_t>(size_t(col.size) * 4, // UTF-8
+                                             block ? kTextBytesInBlock : kTextBytesInRow) +
+                            1;
+            else
+                col.width = 8; // SQLBIGINT, SQLDOUBLE
+            rowBytes += col.width + sizeof(SQLLEN);
+        }
+        // Rows per block: a divisor of the powers of ten that drivers fetch from the server
+        // at a time (100, 10000): a block that straddles two of them costs a round trip of
+        // its own to the server for its last rows.
+        SQLULEN rows = 1;
+        if (block) {
+            for (const SQLULEN divisor : {1000, 500, 200, 100, 50, 20, 10, 5, 2}) {
+                if (divisor * rowBytes <= kBlockBytes) {
+                    rows = divisor;
+                    break;
+                }
+            }
+        }
+        // A driver may settle on another number of rows (and say so with a warning): then
+        // its rows would not fit the arrays.
+        SQLULEN granted = 0;
+        if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
+                                          reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+            !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+                                          reinterpret_cast<SQLPOINTER>(rows), 0)) ||
+            !SQL_SUCCEEDED(SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) ||
+            granted != rows) {
+            unbind();
+            return;
+        }
+        m_status.assign(rows, SQL_ROW_SUCCESS);
+        bool ok =
+            SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0)) &&
+            SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0));
+        for (size_t c = 0; ok && c < m_columns.size(); ++c) {
+            Column &col = m_columns[c];
+            col.values.resize(rows * col.width);
+            col.indicators.resize(rows);
+            ok = SQL_SUCCEEDED(SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), col.cType, col.values.data(),
+                                          SQLLEN(col.width), col.indicators.data()));
+        }
+        if (!ok) {
+            unbind();
+            return;
+        }
+        m_rowset = size_t(rows);
+    }
+
+    void unbind()
+    {
+        SQLFreeStmt(m_stmt, SQL_UNBIND);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        for (Column &col : m_columns) {
+            col.values = {};
+            col.indicators = {};
+        }
+        m_status = {};
     }
 
     void produce()
@@ -198,14 +392,19 @@ private:
                     break;
                 }
                 bool ok = SQL_SUCCEEDED(rc);
-                for (size_t c = 0; ok && c < m_columns.size(); ++c)
-                    ok = fetchColumn(c, batch);
+                if (ok && m_rowset) {
+                    ok = takeRowset(batch);
+                } else {
+                    for (size_t c = 0; ok && c < m_columns.size(); ++c)
+                        ok = fetchColumn(c, batch);
+                    if (ok)
+                        ++batch.rows;
+                }
                 if (!ok) {
                     error = diagnostics(SQL_HANDLE_STMT, m_stmt);
                     end = true;
                     break; // a row cut short is not counted
                 }
-                ++batch.rows;
             }
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [this] { return m_stop || m_ready.size() < kBatchesAhead; });
@@ -220,6 +419,51 @@ private:
             lock.unlock();
             m_changed.notify_all();
         }
+    }
+
+    // The rows of the rowset that SQLFetch put into the bound arrays.
+    bool takeRowset(Batch &batch)
+    {
+        for (SQLULEN r = 0; r < m_fetched; ++r) {
+            if (m_status[r] == SQL_ROW_ERROR)
+                return false;
+            if (m_status[r] == SQL_ROW_NOROW)
+                continue;
+            for (size_t c = 0; c < m_columns.size(); ++c) {
+                if (!takeValue(c, size_t(r), batch))
+                    return false;
+            }
+            ++batch.rows;
+        }
+        return true;
+    }
+
+    bool takeValue(size_t c, size_t r, Batch &batch)
+    {
+        const Column &col = m_columns[c];
+        const SQLLEN indicator = col.indicators[r];
+        if (indicator == SQL_NULL_DATA) {
+            batch.cells.push_back({batch.bytes.size(), -1});
+            return true;
+        }
+        const char *value = col.values.data() + r * col.width;
+        if (col.cType != SQL_C_CHAR) { // binary, text() makes it text
+            batch.cells.push_back({batch.bytes.size(), qint64(col.width)});
+            batch.bytes.append(value, col.width);
+            return true;
+        }
+        // Cut short (the terminating zero takes a byte): read it whole. Some drivers leave
+        // a cut value without its zero, so only the indicator tells the length.
+        if (indicator == SQL_NO_TOTAL || size_t(indicator) >= col.width) {
+            if (m_rowset > 1 && !SQL_SUCCEEDED(SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION,
+                                                         SQL_LOCK_NO_CHANGE)))
+                return false;
+            return fetchColumn(c, batch);
+        }
+        const Cell cell{batch.bytes.size(), qint64(indicator)};
+        batch.bytes.append(value, size_t(indicator));
+        finishCell(col, cell, batch);
+        return true;
     }
 
     // Reads a value of any length in pieces.
@@ -249,28 +493,37 @@ private:
             if (rc == SQL_SUCCESS)
                 break;
         }
-        if (cell.length >= 0) {
+        if (cell.length >= 0)
             cell.length = qint64(batch.bytes.size() - cell.offset);
-            // Servers write reals in forms of their own ("149", "1.50").
-            if (col.kind == ValueType::Real) {
-                double value = 0;
-                const char *begin = batch.bytes.data() + cell.offset;
-                std::from_chars(begin, begin + cell.length, value);
-                data::realText(value, m_scratch);
-                batch.bytes.resize(cell.offset);
-                batch.bytes += m_scratch;
-                cell.length = qint64(m_scratch.size());
-            }
+        finishCell(col, cell, batch);
+        return true;
+    }
+
+    // Adds the cell of a value whose text is the last one in batch.bytes.
+    void finishCell(const Column &col, Cell cell, Batch &batch)
+    {
+        // Servers write reals in forms of their own ("149", "1.50").
+        if (cell.length >= 0 && col.kind == ValueType::Real) {
+            double value = 0;
+            const char *begin = batch.bytes.data() + cell.offset;
+            std::from_chars(begin, begin + cell.length, value);
+            data::realText(value, m_scratch);
+            batch.bytes.resize(cell.offset);
+            batch.bytes += m_scratch;
+            cell.length = qint64(m_scratch.size());
         }
         batch.cells.push_back(cell);
-        return true;
     }
 
     SQLHSTMT m_stmt;
     std::vector<std::string> m_bound; // bound parameter texts live as long as the statement
     std::vector<Column> m_columns;
     std::string m_scratch; // the producer's
+    size_t m_rowset = 0;   // rows per SQLFetch into the bound arrays; 0: nothing bound
+    SQLULEN m_fetched = 0;
+    std::vector<SQLUSMALLINT> m_status;
     Batch m_current;
+    std::vector<std::string> m_texts; // the caller's: numbers of the current row as text
     size_t m_row = 0;
     QString m_error;
     bool m_done = false;
@@ -373,7 +626,7 @@ public:
             return nullptr;
         }
         // Parameters are consumed by SQLExecDirect; the lengths array is no longer read.
-        return std::make_unique<OdbcCursor>(stmt, std::move(texts));
+        return std::make_unique<OdbcCursor>(stmt, std::move(texts), m_fetchPolicy);
     }
 
     std::optional<QStringList> tables(QString *error) override
@@ -434,6 +687,7 @@ public:
 private:
     SQLHENV m_env;
     SQLHDBC m_dbc;
+    const FetchPolicy m_fetchPolicy = fetchPolicy(m_dbc);
     const data::SqlDialect *m_dialect = &data::odbcDialect();
     std::unique_ptr<data::SqlDialect> m_ownDialect; // the generic one, with this source's quote
 };

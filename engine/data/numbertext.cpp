@@ -1,7 +1,7 @@
 #include "numbertext.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace orv::data {
 
@@ -15,9 +15,11 @@ void realText(double value, std::string &out)
         out = value > 0 ? "Inf" : "-Inf";
         return;
     }
+    // The same text as printf's "%.15g" (to_chars with a precision is defined so), at a
+    // fraction of its cost: a CSV export of a million reals spent a sixth of its time here.
     char text[40];
-    const int n = std::snprintf(text, sizeof text, "%.15g", value);
-    out.assign(text, size_t(n));
+    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 15);
+    out.assign(text, end.ptr);
     // A decimal point always: before the exponent when there is one.
     if (out.find('.') != std::string::npos)
         return;

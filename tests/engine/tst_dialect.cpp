@@ -154,6 +154,12 @@ private Q_SLOTS:
         QTest::newRow("large with fraction") << 1.5e20 << QByteArray("1.5e+20");
         QTest::newRow("small") << 1e-7 << QByteArray("1.0e-07");
         QTest::newRow("zero") << 0.0 << QByteArray("0.0");
+        QTest::newRow("negative zero") << -0.0 << QByteArray("-0.0");
+        QTest::newRow("15 digits whole") << 123456789012345.0 << QByteArray("123456789012345.0");
+        QTest::newRow("rounds up to the exponent form")
+            << 999999999999999.9 << QByteArray("1.0e+15");
+        QTest::newRow("small, fixed form") << 0.0001 << QByteArray("0.0001");
+        QTest::newRow("three-digit exponent") << 1e-300 << QByteArray("1.0e-300");
     }
     void realText()
     {

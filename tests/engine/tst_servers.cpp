@@ -124,6 +124,22 @@ QByteArray exprLibrary()
     toml += "[[report]]\nname = \"Hostile\"\ndatasource = \"test.sqlite\"\nmaster = \"CUSTOMERS\"\n"
             "filter = \"NAME <> @Name\"\nsort = [\"CUSTNO\"]\nparameters = { Name = \"x\" }\n"
             "  [[report.column]]\n  field = \"NAME\"\n\n";
+    // Texts longer than a driver's buffer for one value, read again in full: by the end of
+    // NOTE each crosses the end of a buffer by a byte or two (buffers of 1024 and 16384
+    // bytes with the terminating zero), nulls in between.
+    const QByteArray longTexts[] = {QByteArray(1022, 'x'),
+                                    QByteArray("\u00e9").repeated(8000) + QByteArray(382, 'y')};
+    for (int i = 0; i < 2; ++i) {
+        toml += "[[report]]\nname = \"Long" + QByteArray::number(i) +
+                "\"\ndatasource = \"test.sqlite\"\nmaster = \"ORDERS\"\nsort = [\"ORDERNO\"]\n"
+                "  [[report.column]]\n  field = \"ORDERNO\"\n"
+                "  [[report.column]]\n  field = \"'" +
+                longTexts[i] + "' + NOTE\"\n  name = \"X\"\n\n";
+    }
+    // Enough rows for many fetches of a block of rows each.
+    toml += "[[report]]\nname = \"Many\"\ndatasource = \"test.sqlite\"\nmaster = \"BIG\"\n"
+            "sort = [\"N\"]\n  [[report.column]]\n  field = \"N\"\n"
+            "  [[report.column]]\n  field = \"N / 8\"\n  name = \"X\"\n\n";
     toml += "[[report]]\nname = \"Count\"\ndatasource = \"test.sqlite\"\nmaster = \"CUSTOMERS\"\n"
             "sort = [\"CUSTNO\"]\n  [[report.column]]\n  field = \"CUSTNO\"\n"
             "  [[report.column]]\n  field = \"NAME\"\n";
@@ -212,6 +228,9 @@ private Q_SLOTS:
             QTest::newRow(e.tag) << QStringLiteral("E%1").arg(i++);
         QTest::newRow("lower-case library") << QStringLiteral("lower");
         QTest::newRow("declared types") << QStringLiteral("Typed");
+        QTest::newRow("texts longer than a block's buffer") << QStringLiteral("Long0");
+        QTest::newRow("texts longer than a row's buffer") << QStringLiteral("Long1");
+        QTest::newRow("rows over many fetches") << QStringLiteral("Many");
     }
     void sameBytesFromEverySource()
     {
