@@ -250,7 +250,8 @@ private Q_SLOTS:
     // every ODBC escape, as a driver should. (MariaDB's passes {fn CONVERT} through to a server
     // that does not know it; that source has its own dialect.) Str and Val are the source's
     // own conversions there, so reals read and written differently, and a text that is not
-    // wholly a number fails the run; texts are ordered by the source's collation.
+    // wholly a number fails the run; texts are ordered by the source's collation, and a text
+    // joined with a null is what the driver's CONCAT makes of it.
     void genericDialect_data() { sameBytesFromEverySource_data(); }
     void genericDialect()
     {
@@ -262,7 +263,9 @@ private Q_SLOTS:
             QStringLiteral("Str of large real"),   QStringLiteral("Str of tiny real"),
             QStringLiteral("Val reads the start"), QStringLiteral("Val of no number"),
             QStringLiteral("Val of text field"),   QStringLiteral("order of texts"),
-            QStringLiteral("InRange of texts"),    QStringLiteral("lower-case library")};
+            QStringLiteral("InRange of texts"),    QStringLiteral("lower-case library"),
+            QStringLiteral("texts longer than a block's buffer"),
+            QStringLiteral("texts longer than a row's buffer")};
         QByteArray failure;
         const QByteArray expected = csv(report, {}, {}, {}, &failure);
         qputenv("ORVANTA_SQL_DIALECT", "ODBC");
