@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QFileInfo>
+#include <charconv>
 #include <numbertext.h>
 #include <sqlite3.h>
 #include <string>
@@ -104,6 +105,7 @@ public:
     {
         for (int c = 0; c < sqlite3_column_count(m_stmt); ++c)
             m_realColumn.push_back(declaredType(c) == DeclaredType::Real);
+        m_scratch.resize(m_realColumn.size());
     }
     ~SqliteCursor() override { sqlite3_finalize(m_stmt); }
     Q_DISABLE_COPY_MOVE(SqliteCursor)
@@ -145,9 +147,25 @@ public:
     }
     std::string_view text(int column) override
     {
-        if (m_realColumn[size_t(column)] && sqlite3_column_type(m_stmt, column) == SQLITE_INTEGER) {
-            data::realText(sqlite3_column_double(m_stmt, column), m_scratch);
-            return m_scratch;
+        // Numbers are written here rather than by SQLite's printf, which cost a quarter of a
+        // small export; reals in the one text form of every source.
+        std::string &scratch = m_scratch[size_t(column)];
+        switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_INTEGER:
+            if (m_realColumn[size_t(column)]) {
+                data::realText(sqlite3_column_double(m_stmt, column), scratch);
+            } else {
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits,
+                                               sqlite3_column_int64(m_stmt, column));
+                scratch.assign(digits, end.ptr);
+            }
+            return scratch;
+        case SQLITE_FLOAT:
+            data::realText(sqlite3_column_double(m_stmt, column), scratch);
+            return scratch;
+        default:
+            break;
         }
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
         if (!p)
@@ -160,7 +178,7 @@ private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
     std::vector<bool> m_realColumn; // declared REAL, NUMERIC, DECIMAL...
-    std::string m_scratch;
+    std::vector<std::string> m_scratch; // per column: a row's values stay valid together
     QString m_error;
     bool m_done = false;
 };
