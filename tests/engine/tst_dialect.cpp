@@ -2,6 +2,11 @@
 // for the functions whose spelling differs, the one text form of reals, and the letter-case
 // rules that our SQLite connection uses in place of SQLite's ASCII-only ones.
 #include <QTest>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
 #include <expression.h>
 #include <numbertext.h>
 #include <sqldialect.h>
@@ -168,6 +173,51 @@ private Q_SLOTS:
         std::string out = "left over";
         data::realText(value, out);
         QCOMPARE(QByteArray::fromStdString(out), text);
+    }
+
+    // The fast path must give printf's "%.15g" (with the point always there) for every value:
+    // random bit patterns, amounts of money, and values about each power of ten.
+    void realTextIsPrintfs()
+    {
+        const auto reference = [](double v) {
+            char text[40];
+            std::snprintf(text, sizeof text, "%.15g", v);
+            std::string s = text;
+            if (s.find('.') == std::string::npos) {
+                const size_t e = s.find('e');
+                s.insert(e == std::string::npos ? s.size() : e, ".0");
+            }
+            return s;
+        };
+        std::mt19937_64 random(20261213);
+        std::vector<double> values;
+        for (int i = 0; i < 300000; ++i) {
+            double v;
+            const uint64_t bits = random();
+            std::memcpy(&v, &bits, sizeof v);
+            if (std::isfinite(v))
+                values.push_back(v);
+            values.push_back(double(int64_t(random() % 100000000000) - 50000000000) / 100);
+            values.push_back(double(random() % 1000000) / double(1 + random() % 1000));
+        }
+        for (const double tiny : {std::numeric_limits<double>::min(),
+                                  std::numeric_limits<double>::denorm_min() * 123456789,
+                                  std::numeric_limits<double>::denorm_min()})
+            values.insert(values.end(), {tiny, -tiny});
+        for (int e = -30; e <= 30; ++e) {
+            for (const double m : {1.0, 9.99999999999999, 9.999999999999999, 1.000000000000001,
+                                   5.0, 123456789012345.0 / 1e14})
+                values.push_back(m * std::pow(10.0, e));
+        }
+        std::string out;
+        for (const double v : values) {
+            data::realText(v, out);
+            if (out != reference(v))
+                QFAIL(qPrintable(QStringLiteral("%1: %2, printf %3")
+                                     .arg(v, 0, 'g', 17)
+                                     .arg(QString::fromStdString(out),
+                                          QString::fromStdString(reference(v)))));
+        }
     }
 
     void letterCase_data()
