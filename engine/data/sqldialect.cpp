@@ -70,6 +70,8 @@ public:
         // SQLite's own know ASCII letters only.
         case Fn::Like:
             return QStringLiteral("(%1 LIKE %2 ESCAPE '!')");
+        case Fn::TextEquals:
+            return QStringLiteral("%1 = %2");
         // BINARY, SQLite's own collation, is code point order for UTF-8.
         case Fn::TextEquality:
         case Fn::TextOrder:
@@ -141,13 +143,15 @@ public:
             return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) / NULLIF(%2, 0)");
         case Fn::Like:
             return QStringLiteral("(%1 ILIKE %2 ESCAPE '!')");
-        // The server types a placeholder by where it stands.
+        case Fn::TextEquals:
+            return QStringLiteral("%1 = %2");
         // Equality is exact under every deterministic collation, and keeps the column's
         // indexes usable; order is the collation's, often a language's.
         case Fn::TextEquality:
             return QStringLiteral("%1");
         case Fn::TextOrder:
             return QStringLiteral("(%1 COLLATE \"C\")");
+        // The server types a placeholder by where it stands.
         case Fn::IntegerValue:
         case Fn::RealValue:
             return QStringLiteral("%1");
@@ -218,12 +222,17 @@ public:
         case Fn::Like:
             return QStringLiteral("(CONVERT(LOWER(%1) USING utf8mb4) COLLATE utf8mb4_nopad_bin "
                                   "LIKE LOWER(%2) ESCAPE '!')");
-        // An untyped placeholder makes the server compute in DECIMAL: ORDERNO + 1 would be
-        // a real.
+        // The collation's own equality first, which may use an index, then the exact one.
+        case Fn::TextEquals:
+            return QStringLiteral("(%1 = %2 AND (CONVERT(%1 USING utf8mb4) COLLATE "
+                                  "utf8mb4_nopad_bin) = (CONVERT(%2 USING utf8mb4) COLLATE "
+                                  "utf8mb4_nopad_bin))");
         // The usual collations ignore letter case, accents and trailing blanks.
         case Fn::TextEquality:
         case Fn::TextOrder:
             return QStringLiteral("(CONVERT(%1 USING utf8mb4) COLLATE utf8mb4_nopad_bin)");
+        // An untyped placeholder makes the server compute in DECIMAL: ORDERNO + 1 would be
+        // a real.
         case Fn::IntegerValue:
             return QStringLiteral("CAST(%1 AS SIGNED)");
         case Fn::RealValue:
@@ -306,6 +315,8 @@ public:
             return QStringLiteral("{fn CONVERT((%1), SQL_DOUBLE)} / NULLIF(%2, 0)");
         case Fn::Like:
             return QStringLiteral("({fn LCASE(%1)} LIKE {fn LCASE(%2)} ESCAPE '!')");
+        case Fn::TextEquals:
+            return QStringLiteral("%1 = %2");
         // Nothing portable: the source's collation.
         case Fn::TextEquality:
         case Fn::TextOrder:

@@ -32,7 +32,8 @@ enum class Fn {
     Concat,       // %1 followed by %2
     Divide,       // %1 / %2 as real numbers, null when %2 is 0
     Like,         // %1 matches the LIKE pattern %2 (escape character !), letter case ignored
-    TextEquality, // a text operand of = or <>: equal only when every character is
+    TextEquals,   // %1 = %2 for texts, equal only when every character is
+    TextEquality, // a text operand of <> or InList: as TextEquals
     TextOrder,    // a text operand of < > BETWEEN or ORDER BY: in code point order
     IntegerValue, // a bound whole number (%1 is its placeholder)
     RealValue,    // a bound real number

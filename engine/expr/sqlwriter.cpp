@@ -103,15 +103,20 @@ bool SqlWriter::isText(const SqlFragment &f)
 // Texts compare by code point on every source: a server's collation may ignore letter case,
 // accents or trailing blanks, or order letters as a language does. Each operand that is text
 // is written in that order, when no operand is of another kind.
-std::vector<SqlFragment> SqlWriter::inTextOrder(std::vector<SqlFragment> operands, Fn fn)
+bool SqlWriter::isTextComparison(const std::vector<SqlFragment> &operands)
 {
     bool text = false;
     for (const SqlFragment &f : operands) {
         if (f.type == T::Number || f.type == T::Date || f.type == T::Bool)
-            return operands;
+            return false;
         text = text || isText(f);
     }
-    if (!text)
+    return text;
+}
+
+std::vector<SqlFragment> SqlWriter::inTextOrder(std::vector<SqlFragment> operands, Fn fn)
+{
+    if (!isTextComparison(operands))
         return operands;
     for (SqlFragment &f : operands) {
         if (isText(f))
@@ -234,8 +239,12 @@ SqlFragment SqlWriter::writeNode(const Node &node)
         if ((numeric(l.type) && textual(r.type)) || (textual(l.type) && numeric(r.type)))
             mismatch(node);
         const bool equality = node.op == u"=" || node.op == u"<>" || node.op == u"!=";
-        const auto ops = inTextOrder({l, r}, equality ? Fn::TextEquality : Fn::TextOrder);
         SqlFragment f;
+        if (node.op == u"=" && isTextComparison({l, r})) {
+            f = apply(Fn::TextEquals, {wrap(l, Prec::Add), wrap(r, Prec::Add)});
+            return typed(f, T::Bool, Prec::Compare);
+        }
+        const auto ops = inTextOrder({l, r}, equality ? Fn::TextEquality : Fn::TextOrder);
         f << wrap(ops[0], Prec::Add) << u" " << node.op << u" " << wrap(ops[1], Prec::Add);
         return typed(f, T::Bool, Prec::Compare);
     }

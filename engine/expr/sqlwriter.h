@@ -43,6 +43,8 @@ private:
     // The dialect's pattern for fn with the operands filled in.
     SqlFragment apply(data::Fn fn, const std::vector<SqlFragment> &operands);
     static bool isText(const SqlFragment &f);
+    // Operands that are texts, none of another kind: compared by code point.
+    static bool isTextComparison(const std::vector<SqlFragment> &operands);
     std::vector<SqlFragment> inTextOrder(std::vector<SqlFragment> operands, data::Fn fn);
     QString paramValue(const Node &node);
     void requireArgs(const Node &node, size_t min, size_t max);

@@ -92,6 +92,10 @@ private Q_SLOTS:
             << u"(\"NAME\" COLLATE \"C\") > (? COLLATE \"C\") AND \"AMT\" > ?"_qs;
         QTest::newRow("pg equality keeps its index")
             << u"PostgreSQL"_qs << u"NAME = 'f'"_qs << u"\"NAME\" = ?"_qs;
+        QTest::newRow("mariadb equality keeps its index")
+            << u"MariaDB"_qs << u"NAME = 'f'"_qs
+            << u"(`NAME` = ? AND (CONVERT(`NAME` USING utf8mb4) COLLATE utf8mb4_nopad_bin) = "
+               u"(CONVERT(? USING utf8mb4) COLLATE utf8mb4_nopad_bin))"_qs;
         QTest::newRow("mariadb compares texts exactly")
             << u"MariaDB"_qs << u"InList(NAME, 'a')"_qs
             << u"CASE (CONVERT(`NAME` USING utf8mb4) COLLATE utf8mb4_nopad_bin) WHEN "
