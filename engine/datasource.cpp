@@ -63,6 +63,8 @@ const Connection::Columns *Connection::columns(const QString &table, QString *er
         columns.names << cursor->columnName(c);
         if (cursor->declaredType(c) == DeclaredType::Text)
             columns.text.insert(columns.names.constLast());
+        if (cursor->neverNull(c))
+            columns.notNull.insert(columns.names.constLast());
     }
     return &*m_columns.insert(name, columns);
 }
@@ -77,6 +79,12 @@ std::optional<QSet<QString>> Connection::textColumns(const QString &table, QStri
 {
     const Columns *found = columns(table, error);
     return found ? std::optional<QSet<QString>>(found->text) : std::nullopt;
+}
+
+std::optional<QSet<QString>> Connection::notNullColumns(const QString &table, QString *error)
+{
+    const Columns *found = columns(table, error);
+    return found ? std::optional<QSet<QString>>(found->notNull) : std::nullopt;
 }
 
 std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &baseDir)

@@ -39,6 +39,13 @@ public:
         return DeclaredType::Unknown;
     }
 
+    // True when the source declares that the column holds no nulls (NOT NULL).
+    virtual bool neverNull(int column) const
+    {
+        Q_UNUSED(column);
+        return false;
+    }
+
     virtual ValueType type(int column) = 0;
     // The value as UTF-8 text (empty for a null).
     virtual std::string_view text(int column) = 0;
@@ -80,6 +87,8 @@ public:
     // Those of them declared to hold text. Comparisons and sorts of these are written in
     // the order of their characters' code points, whatever the server's collation.
     std::optional<QSet<QString>> textColumns(const QString &table, QString *error);
+    // Those declared NOT NULL, where the source tells.
+    std::optional<QSet<QString>> notNullColumns(const QString &table, QString *error);
 
     // The table's name as the catalog spells it: the name itself when the catalog has it so,
     // else the one name that equals it ignoring letter case, else the name unchanged (the
@@ -94,6 +103,7 @@ private:
     {
         QStringList names;
         QSet<QString> text;
+        QSet<QString> notNull;
     };
     const Columns *columns(const QString &table, QString *error);
 

@@ -98,6 +98,7 @@ public:
             col.name = QString::fromUtf8(reinterpret_cast<const char *>(name));
             col.sqlType = dataType;
             col.size = size;
+            col.neverNull = nullable == SQL_NO_NULLS;
             switch (dataType) {
             case SQL_BIT:
                 col.kind = ValueType::Integer;
@@ -177,6 +178,7 @@ public:
     {
         return m_columns[size_t(column)].declared;
     }
+    bool neverNull(int column) const override { return m_columns[size_t(column)].neverNull; }
     ValueType type(int column) override
     {
         return cell(column).length < 0 ? ValueType::Null : m_columns[size_t(column)].kind;
@@ -228,6 +230,7 @@ private:
         DeclaredType declared = DeclaredType::Unknown;
         SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;
         SQLULEN size = 0; // as SQLDescribeCol tells: characters for texts, 0 = unknown
+        bool neverNull = false; // declared NOT NULL
         // When bound: the C type, the bytes of one value, and the values of a rowset.
         SQLSMALLINT cType = SQL_C_CHAR;
         size_t width = 0;

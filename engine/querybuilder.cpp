@@ -34,21 +34,26 @@ public:
                                                        const QString &name) const
     {
         const auto field = [this](const QString &alias, const QString &column,
-                                  const QSet<QString> &text) {
+                                  const QSet<QString> &text, const QSet<QString> &notNull) {
             return orv::expr::ResolvedField{m_schema.dialect->quoteIdentifier(alias) +
                                                 QLatin1Char('.') +
                                                 m_schema.dialect->quoteIdentifier(column),
-                                            text.contains(column)};
+                                            text.contains(column), notNull.contains(column)};
+        };
+        // A left join's columns are null where it found no row, whatever they declare.
+        const auto joinNotNull = [this](int j) {
+            return m_report.joins.at(j).inner ? m_schema.joinNotNull.value(j) : QSet<QString>();
         };
         if (alias.isEmpty() || alias.compare(m_schema.master, Qt::CaseInsensitive) == 0) {
             if (const auto c = findColumn(m_schema.masterColumns, name))
-                return field(kMasterAlias, *c, m_schema.masterText);
+                return field(kMasterAlias, *c, m_schema.masterText, m_schema.masterNotNull);
             if (!alias.isEmpty())
                 return std::nullopt;
             // A bare name that the master lacks: the first join that has it.
             for (int j = 0; j < m_joinsVisible; ++j) {
                 if (const auto c = findColumn(m_schema.joinColumns.at(j), name))
-                    return field(m_report.joins.at(j).alias, *c, m_schema.joinText.value(j));
+                    return field(m_report.joins.at(j).alias, *c, m_schema.joinText.value(j),
+                                 joinNotNull(j));
             }
             return std::nullopt;
         }
@@ -57,7 +62,7 @@ public:
             if (a.compare(alias, Qt::CaseInsensitive) != 0)
                 continue;
             if (const auto c = findColumn(m_schema.joinColumns.at(j), name))
-                return field(a, *c, m_schema.joinText.value(j));
+                return field(a, *c, m_schema.joinText.value(j), joinNotNull(j));
             return std::nullopt;
         }
         return std::nullopt;
@@ -92,6 +97,8 @@ SchemaResult readSchema(Connection &connection, const QString &master,
     }
     result.schema.masterColumns = *masterColumns;
     result.schema.masterText = connection.textColumns(master, &error).value_or(QSet<QString>());
+    result.schema.masterNotNull =
+        connection.notNullColumns(master, &error).value_or(QSet<QString>());
     for (const QString &table : joinTables) {
         const auto columns = connection.tableColumns(table, &error);
         if (!columns) {
@@ -101,6 +108,8 @@ SchemaResult readSchema(Connection &connection, const QString &master,
         result.schema.joinTables << connection.catalogName(table);
         result.schema.joinColumns << *columns;
         result.schema.joinText << connection.textColumns(table, &error).value_or(QSet<QString>());
+        result.schema.joinNotNull
+            << connection.notNullColumns(table, &error).value_or(QSet<QString>());
     }
     result.ok = true;
     return result;
@@ -211,9 +220,13 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
         QString key = compiled.compiled.sql;
         if (compiled.compiled.text)
             key = dialect.pattern(data::Fn::TextOrder).replace(QStringLiteral("%1"), key);
+        // Where nulls sort matters only for a key that may be null; a source may sort a
+        // NOT NULL key by its index only without the clause.
         order << key + direction +
-                     dialect.nullsOrder(
-                         direction.compare(QStringLiteral(" DESC"), Qt::CaseInsensitive) == 0);
+                     (compiled.compiled.neverNull
+                          ? QString()
+                          : dialect.nullsOrder(direction.compare(QStringLiteral(" DESC"),
+                                                                 Qt::CaseInsensitive) == 0));
         orderBinds << compiled.compiled.binds;
         if (select) {
             *select = compiled.compiled.sql;

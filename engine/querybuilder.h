@@ -27,6 +27,9 @@ struct ReportSchema
     // The columns declared to hold text, of the master and per join.
     QSet<QString> masterText;
     QList<QSet<QString>> joinText;
+    // The columns declared NOT NULL, of the master and per join.
+    QSet<QString> masterNotNull;
+    QList<QSet<QString>> joinNotNull;
 };
 
 struct SchemaResult

@@ -47,7 +47,8 @@ namespace orv::expr {
 struct Compiled {
     QString sql;
     QVariantList binds;
-    bool text = false; // a value known to be text (compileExpression)
+    bool text = false;      // a value known to be text (compileExpression)
+    bool neverNull = false; // a column declared NOT NULL, alone (compileExpression)
 };
 
 // position: 1-based character in the text, 0 = none.
@@ -66,9 +67,13 @@ struct CompileResult {
 // are compared and sorted by their characters' code points on every source.
 struct ResolvedField
 {
-    ResolvedField(const QString &sql, bool text = false) : sql(sql), text(text) {}
+    ResolvedField(const QString &sql, bool text = false, bool neverNull = false)
+        : sql(sql), text(text), neverNull(neverNull)
+    {
+    }
     QString sql;
     bool text = false;
+    bool neverNull = false; // declared NOT NULL, and never null in the rows read
 };
 
 // alias empty for a bare field name; returns the column or nullopt when unknown. Letter case

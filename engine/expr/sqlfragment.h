@@ -23,6 +23,7 @@ struct SqlFragment {
     QVariantList binds;
     ValueType type = ValueType::Unknown;
     bool textColumn = false; // a column the source declares as text (its type stays Unknown)
+    bool neverNull = false;  // a column declared NOT NULL, nothing around it
     Prec prec = Prec::Atom;
     int stack = 0;    // parser stack entries needed to read this fragment
     int tree = 0;     // depth of the expression tree the database builds from it

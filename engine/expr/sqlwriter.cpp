@@ -92,7 +92,7 @@ Compiled SqlWriter::writeCondition(const Node &node)
 Compiled SqlWriter::writeValue(const Node &node)
 {
     const SqlFragment f = value(node);
-    return {f.sql, f.binds, isText(f)};
+    return {f.sql, f.binds, isText(f), f.neverNull};
 }
 
 bool SqlWriter::isText(const SqlFragment &f)
@@ -210,6 +210,7 @@ SqlFragment SqlWriter::writeNode(const Node &node)
             throw CompileError{node.position, QStringLiteral("Unknown field ") + node.source};
         SqlFragment f = SqlFragment::leaf(column->sql);
         f.textColumn = column->text;
+        f.neverNull = column->neverNull;
         return f;
     }
     case Node::Kind::Param: return bind(paramBind(paramValue(node)), T::Unknown);

@@ -80,8 +80,12 @@ def literal(v, t):
 out = ["SET NAMES utf8mb4;"] if not pg else ["SET client_encoding = 'UTF8';"]
 tables = [r[0] for r in db.execute("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name")]
 for t in tables:
-    cols = [(r[1], coltype(r[2])) for r in db.execute("PRAGMA table_info(%s)" % t)]
-    out.append("CREATE TABLE %s (%s)%s;" % (name(t), ", ".join(name(c) + " " + ty for c, ty in cols),
+    info = db.execute("PRAGMA table_info(%s)" % t).fetchall()
+    cols = [(r[1], coltype(r[2])) for r in info]
+    # Keys stay keys (NOT NULL where a text key would need a length on MariaDB).
+    keys = {r[1]: (" PRIMARY KEY" if coltype(r[2]) == "BIGINT" else " NOT NULL")
+            for r in info if r[5] == 1 and sum(1 for x in info if x[5]) == 1}
+    out.append("CREATE TABLE %s (%s)%s;" % (name(t), ", ".join(name(c) + " " + ty + keys.get(c, "") for c, ty in cols),
                "" if pg else " DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci"))
     rows = db.execute("SELECT * FROM %s" % t).fetchall()
     for i in range(0, len(rows), 1000):

@@ -136,6 +136,17 @@ QByteArray exprLibrary()
                 "  [[report.column]]\n  field = \"'" +
                 longTexts[i] + "' + NOTE\"\n  name = \"X\"\n\n";
     }
+    // Sorted by keys: ORDERNO is NOT NULL on the servers, so it needs no rule for nulls; the
+    // left-joined key is null where no customer matches, so it does.
+    toml += "[[report]]\nname = \"Keys\"\ndatasource = \"test.sqlite\"\nmaster = \"ORDERS\"\n"
+            "sort = [\"C.CUSTNO DESC\", \"ORDERNO DESC\"]\n"
+            "  [[report.join]]\n  alias = \"C\"\n  table = \"CUSTOMERS\"\n"
+            "  on = \"CUSTNO + 2 = C.CUSTNO\"\n"
+            "  [[report.join]]\n  alias = \"I\"\n  table = \"CUSTOMERS\"\n  type = \"inner\"\n"
+            "  on = \"CUSTNO = I.CUSTNO\"\n"
+            "  [[report.column]]\n  field = \"ORDERNO\"\n"
+            "  [[report.column]]\n  field = \"C.NAME\"\n"
+            "  [[report.column]]\n  field = \"I.CUSTNO\"\n\n";
     // Enough rows for many fetches of a block of rows each.
     toml += "[[report]]\nname = \"Many\"\ndatasource = \"test.sqlite\"\nmaster = \"BIG\"\n"
             "sort = [\"N\"]\n  [[report.column]]\n  field = \"N\"\n"
@@ -231,6 +242,7 @@ private Q_SLOTS:
         QTest::newRow("texts longer than a block's buffer") << QStringLiteral("Long0");
         QTest::newRow("texts longer than a row's buffer") << QStringLiteral("Long1");
         QTest::newRow("rows over many fetches") << QStringLiteral("Many");
+        QTest::newRow("sorted by keys, one left-joined") << QStringLiteral("Keys");
     }
     void sameBytesFromEverySource()
     {
@@ -250,8 +262,9 @@ private Q_SLOTS:
     // every ODBC escape, as a driver should. (MariaDB's passes {fn CONVERT} through to a server
     // that does not know it; that source has its own dialect.) Str and Val are the source's
     // own conversions there, so reals read and written differently, and a text that is not
-    // wholly a number fails the run; texts are ordered by the source's collation, and a text
-    // joined with a null is what the driver's CONCAT makes of it.
+    // wholly a number fails the run; texts are ordered by the source's collation, nulls sort
+    // where the source puts them, and a text joined with a null is what the driver's CONCAT
+    // makes of it.
     void genericDialect_data() { sameBytesFromEverySource_data(); }
     void genericDialect()
     {
@@ -265,7 +278,8 @@ private Q_SLOTS:
             QStringLiteral("Val of text field"),   QStringLiteral("order of texts"),
             QStringLiteral("InRange of texts"),    QStringLiteral("lower-case library"),
             QStringLiteral("texts longer than a block's buffer"),
-            QStringLiteral("texts longer than a row's buffer")};
+            QStringLiteral("texts longer than a row's buffer"),
+            QStringLiteral("sorted by keys, one left-joined")};
         QByteArray failure;
         const QByteArray expected = csv(report, {}, {}, {}, &failure);
         qputenv("ORVANTA_SQL_DIALECT", "ODBC");
