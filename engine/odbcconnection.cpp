@@ -1,5 +1,6 @@
 // ODBC data sources through the unixODBC C API (narrow calls, UTF-8 texts).
 #include "datasource.h"
+#include "odbcapi.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -28,7 +29,7 @@ QStringList diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
         SQLINTEGER native = 0;
         SQLCHAR text[1024] = {};
         SQLSMALLINT length = 0;
-        const SQLRETURN rc = SQLGetDiagRec(handleType, handle, i, state, &native, text,
+        const SQLRETURN rc = odbc::api().SQLGetDiagRec(handleType, handle, i, state, &native, text,
                                            SQLSMALLINT(sizeof text), &length);
         if (!SQL_SUCCEEDED(rc))
             break;
@@ -62,14 +63,14 @@ FetchPolicy fetchPolicy(SQLHDBC dbc)
     FetchPolicy policy;
     SQLCHAR name[256] = {};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+    if (!SQL_SUCCEEDED(odbc::api().SQLGetInfo(dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
         return policy;
     const QString dbmsName = QString::fromUtf8(reinterpret_cast<const char *>(name));
     const bool postgres = dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
     const bool mariadb = dbmsName.contains(QLatin1String("MariaDB"), Qt::CaseInsensitive) ||
                          dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
     SQLUINTEGER extensions = 0;
-    if (!SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions,
+    if (!SQL_SUCCEEDED(odbc::api().SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions,
                                   SQLSMALLINT(sizeof extensions), nullptr)))
         return policy;
     policy.bind = (postgres || mariadb) && (extensions & SQL_GD_BOUND);
@@ -86,13 +87,13 @@ public:
         : m_stmt(stmt), m_bound(std::move(bound))
     {
         SQLSMALLINT count = 0;
-        SQLNumResultCols(m_stmt, &count);
+        odbc::api().SQLNumResultCols(m_stmt, &count);
         m_columns.resize(size_t(count));
         for (SQLSMALLINT c = 0; c < count; ++c) {
             SQLCHAR name[256] = {};
             SQLSMALLINT nameLength = 0, dataType = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
-            SQLDescribeCol(m_stmt, SQLUSMALLINT(c + 1), name, SQLSMALLINT(sizeof name),
+            odbc::api().SQLDescribeCol(m_stmt, SQLUSMALLINT(c + 1), name, SQLSMALLINT(sizeof name),
                            &nameLength, &dataType, &size, &digits, &nullable);
             Column &col = m_columns[size_t(c)];
             col.name = QString::fromUtf8(reinterpret_cast<const char *>(name));
@@ -143,7 +144,7 @@ public:
             m_changed.notify_all();
             m_producer.join();
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
+        odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, m_stmt);
     }
     Q_DISABLE_COPY_MOVE(OdbcCursor)
 
@@ -296,7 +297,7 @@ private:
             SQLLEN isUnsigned = SQL_FALSE;
             switch (col.sqlType) {
             case SQL_BIGINT:
-                SQLColAttribute(m_stmt, SQLUSMALLINT(c + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
+                odbc::api().SQLColAttribute(m_stmt, SQLUSMALLINT(c + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
                                 &isUnsigned);
                 [[fallthrough]];
             case SQL_TINYINT:
@@ -341,24 +342,24 @@ private:
         // A driver may settle on another number of rows (and say so with a warning): then
         // its rows would not fit the arrays.
         SQLULEN granted = 0;
-        if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
+        if (!SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
                                           reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
-            !SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
+            !SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
                                           reinterpret_cast<SQLPOINTER>(rows), 0)) ||
-            !SQL_SUCCEEDED(SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) ||
+            !SQL_SUCCEEDED(odbc::api().SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) ||
             granted != rows) {
             unbind();
             return;
         }
         m_status.assign(rows, SQL_ROW_SUCCESS);
         bool ok =
-            SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0)) &&
-            SQL_SUCCEEDED(SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0));
+            SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0)) &&
+            SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0));
         for (size_t c = 0; ok && c < m_columns.size(); ++c) {
             Column &col = m_columns[c];
             col.values.resize(rows * col.width);
             col.indicators.resize(rows);
-            ok = SQL_SUCCEEDED(SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), col.cType, col.values.data(),
+            ok = SQL_SUCCEEDED(odbc::api().SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), col.cType, col.values.data(),
                                           SQLLEN(col.width), col.indicators.data()));
         }
         if (!ok) {
@@ -370,10 +371,10 @@ private:
 
     void unbind()
     {
-        SQLFreeStmt(m_stmt, SQL_UNBIND);
-        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
-        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
-        SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+        odbc::api().SQLFreeStmt(m_stmt, SQL_UNBIND);
+        odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+        odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
         for (Column &col : m_columns) {
             col.values = {};
             col.indicators = {};
@@ -389,7 +390,7 @@ private:
             Batch batch;
             batch.cells.reserve(kBatchRows * m_columns.size());
             while (batch.rows < kBatchRows) {
-                const SQLRETURN rc = SQLFetch(m_stmt);
+                const SQLRETURN rc = odbc::api().SQLFetch(m_stmt);
                 if (rc == SQL_NO_DATA) {
                     end = true;
                     break;
@@ -458,7 +459,7 @@ private:
         // Cut short (the terminating zero takes a byte): read it whole. Some drivers leave
         // a cut value without its zero, so only the indicator tells the length.
         if (indicator == SQL_NO_TOTAL || size_t(indicator) >= col.width) {
-            if (m_rowset > 1 && !SQL_SUCCEEDED(SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION,
+            if (m_rowset > 1 && !SQL_SUCCEEDED(odbc::api().SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION,
                                                          SQL_LOCK_NO_CHANGE)))
                 return false;
             return fetchColumn(c, batch);
@@ -477,7 +478,7 @@ private:
         char chunk[4096];
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = SQLGetData(m_stmt, SQLUSMALLINT(c + 1),
+            const SQLRETURN rc = odbc::api().SQLGetData(m_stmt, SQLUSMALLINT(c + 1),
                                             col.kind == ValueType::Blob ? SQL_C_BINARY : SQL_C_CHAR,
                                             chunk, sizeof chunk, &indicator);
             if (rc == SQL_NO_DATA)
@@ -548,12 +549,12 @@ public:
         SQLCHAR name[256] = {};
         SQLSMALLINT length = 0;
         if (SQL_SUCCEEDED(
-                SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+                odbc::api().SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
             m_dialect =
                 &data::dialectForSource(QString::fromUtf8(reinterpret_cast<const char *>(name)));
         if (m_dialect == &data::odbcDialect()) {
             SQLCHAR quote[8] = {};
-            if (SQL_SUCCEEDED(SQLGetInfo(m_dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote,
+            if (SQL_SUCCEEDED(odbc::api().SQLGetInfo(m_dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote,
                                          SQLSMALLINT(sizeof quote), &length))) {
                 m_ownDialect = data::odbcDialectQuoting(
                     QString::fromUtf8(reinterpret_cast<const char *>(quote)));
@@ -564,9 +565,9 @@ public:
     const data::SqlDialect &dialect() const override { return *m_dialect; }
     ~OdbcConnection() override
     {
-        SQLDisconnect(m_dbc);
-        SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, m_env);
+        odbc::api().SQLDisconnect(m_dbc);
+        odbc::api().SQLFreeHandle(SQL_HANDLE_DBC, m_dbc);
+        odbc::api().SQLFreeHandle(SQL_HANDLE_ENV, m_env);
     }
     Q_DISABLE_COPY_MOVE(OdbcConnection)
 
@@ -574,7 +575,7 @@ public:
                                        QString *error) override
     {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
+        if (!SQL_SUCCEEDED(odbc::api().SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
             *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
             return nullptr;
         }
@@ -609,23 +610,23 @@ public:
             default:
                 break;
             }
-            const SQLRETURN rc = SQLBindParameter(
+            const SQLRETURN rc = odbc::api().SQLBindParameter(
                 stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, sqlType,
                 SQLULEN(std::max<size_t>(text.size(), 1)), 0, text.data(),
                 SQLLEN(text.size()), &lengths[size_t(i)]);
             if (!SQL_SUCCEEDED(rc)) {
                 *error = diagnostics(SQL_HANDLE_STMT, stmt);
-                SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+                odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
                 return nullptr;
             }
         }
         const QByteArray text = sql.toUtf8();
-        const SQLRETURN rc = SQLExecDirect(
+        const SQLRETURN rc = odbc::api().SQLExecDirect(
             stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.constData())),
             SQLINTEGER(text.size()));
         if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) {
             *error = diagnostics(SQL_HANDLE_STMT, stmt);
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return nullptr;
         }
         // Parameters are consumed by SQLExecDirect; the lengths array is no longer read.
@@ -635,7 +636,7 @@ public:
     std::optional<QStringList> tables(QString *error) override
     {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
+        if (!SQL_SUCCEEDED(odbc::api().SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
             *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
             return std::nullopt;
         }
@@ -644,14 +645,14 @@ public:
         SQLCHAR catalog[256] = {};
         SQLINTEGER catalogLength = 0;
         const bool haveCatalog =
-            SQL_SUCCEEDED(SQLGetConnectAttr(m_dbc, SQL_ATTR_CURRENT_CATALOG, catalog,
+            SQL_SUCCEEDED(odbc::api().SQLGetConnectAttr(m_dbc, SQL_ATTR_CURRENT_CATALOG, catalog,
                                             SQLINTEGER(sizeof catalog - 1), &catalogLength)) &&
             catalog[0];
-        if (!SQL_SUCCEEDED(SQLTables(stmt, haveCatalog ? catalog : nullptr,
+        if (!SQL_SUCCEEDED(odbc::api().SQLTables(stmt, haveCatalog ? catalog : nullptr,
                                      haveCatalog ? SQL_NTS : 0, nullptr, 0, nullptr, 0, types,
                                      SQL_NTS))) {
             *error = diagnostics(SQL_HANDLE_STMT, stmt);
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return std::nullopt;
         }
         OdbcCursor cursor(stmt, {});
@@ -669,21 +670,21 @@ public:
     std::optional<int> prepare(const QString &sql, const QVariantList &, QString *error) override
     {
         SQLHSTMT stmt = SQL_NULL_HSTMT;
-        if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
+        if (!SQL_SUCCEEDED(odbc::api().SQLAllocHandle(SQL_HANDLE_STMT, m_dbc, &stmt))) {
             *error = diagnostics(SQL_HANDLE_DBC, m_dbc);
             return std::nullopt;
         }
         const QByteArray text = sql.toUtf8();
         SQLSMALLINT columns = 0;
         if (!SQL_SUCCEEDED(
-                SQLPrepare(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.constData())),
+                odbc::api().SQLPrepare(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.constData())),
                            SQLINTEGER(text.size()))) ||
-            !SQL_SUCCEEDED(SQLNumResultCols(stmt, &columns))) {
+            !SQL_SUCCEEDED(odbc::api().SQLNumResultCols(stmt, &columns))) {
             *error = diagnostics(SQL_HANDLE_STMT, stmt);
-            SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return std::nullopt;
         }
-        SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         return int(columns);
     }
 
@@ -700,16 +701,18 @@ private:
 std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName,
                                      const QString &password, QString *error)
 {
+    if (!odbc::load(error))
+        return nullptr;
     SQLHENV env = SQL_NULL_HENV;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
+    if (!SQL_SUCCEEDED(odbc::api().SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env))) {
         *error = QStringLiteral("The ODBC driver manager cannot start");
         return nullptr;
     }
-    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    odbc::api().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLHDBC dbc = SQL_NULL_HDBC;
-    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+    if (!SQL_SUCCEEDED(odbc::api().SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
         *error = diagnostics(SQL_HANDLE_ENV, env);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        odbc::api().SQLFreeHandle(SQL_HANDLE_ENV, env);
         return nullptr;
     }
     // DSN, user name and password go as separate arguments: no connection string is
@@ -718,7 +721,7 @@ std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName
     QByteArray dsnBytes = dsn.toUtf8();
     QByteArray userBytes = userName.toUtf8();
     QByteArray passwordBytes = password.toUtf8();
-    const SQLRETURN rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR *>(dsnBytes.data()),
+    const SQLRETURN rc = odbc::api().SQLConnect(dbc, reinterpret_cast<SQLCHAR *>(dsnBytes.data()),
                                     SQLSMALLINT(dsnBytes.size()),
                                     reinterpret_cast<SQLCHAR *>(userBytes.data()),
                                     SQLSMALLINT(userBytes.size()),
@@ -727,11 +730,11 @@ std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName
     passwordBytes.fill('\0');
     if (!SQL_SUCCEEDED(rc)) {
         *error = odbcLoginError(dsn, diagnosticRecords(SQL_HANDLE_DBC, dbc), password);
-        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        SQLFreeHandle(SQL_HANDLE_ENV, env);
+        odbc::api().SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        odbc::api().SQLFreeHandle(SQL_HANDLE_ENV, env);
         return nullptr;
     }
-    SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY),
+    odbc::api().SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY),
                       0);
     return std::make_unique<OdbcConnection>(env, dbc);
 }

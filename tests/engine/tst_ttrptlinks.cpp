@@ -68,7 +68,7 @@ void TestTtrptLinks::needed_data()
                              u"libm.so.6"_s};
     QTest::newRow("libttrpt.so") << u"libttrpt.so"_s
                                  << QStringList{u"libQt6Core.so.6"_s, u"libsqlite3.so.0"_s,
-                                                u"libodbc.so.2"_s, u"libtomlplusplus.so.3"_s} +
+                                                u"libtomlplusplus.so.3"_s} +
                                         system
                                  << QStringList{u"libQt6Core.so.6"_s, u"libsqlite3.so.0"_s};
     QTest::newRow("libttrpt-gui.so")
