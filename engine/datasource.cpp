@@ -46,7 +46,7 @@ QString Connection::catalogName(const QString &table)
     return found.isEmpty() ? table : found;
 }
 
-const Connection::Columns *Connection::columns(const QString &table, QString *error)
+const TableColumns *Connection::tableColumns(const QString &table, QString *error)
 {
     const QString name = catalogName(table);
     if (const auto cached = m_columns.constFind(name); cached != m_columns.constEnd())
@@ -58,7 +58,7 @@ const Connection::Columns *Connection::columns(const QString &table, QString *er
                 {}, error);
     if (!cursor)
         return nullptr;
-    Columns columns;
+    TableColumns columns;
     for (int c = 0; c < cursor->columnCount(); ++c) {
         columns.names << cursor->columnName(c);
         if (cursor->declaredType(c) == DeclaredType::Text)
@@ -67,24 +67,6 @@ const Connection::Columns *Connection::columns(const QString &table, QString *er
             columns.notNull.insert(columns.names.constLast());
     }
     return &*m_columns.insert(name, columns);
-}
-
-std::optional<QStringList> Connection::tableColumns(const QString &table, QString *error)
-{
-    const Columns *found = columns(table, error);
-    return found ? std::optional<QStringList>(found->names) : std::nullopt;
-}
-
-std::optional<QSet<QString>> Connection::textColumns(const QString &table, QString *error)
-{
-    const Columns *found = columns(table, error);
-    return found ? std::optional<QSet<QString>>(found->text) : std::nullopt;
-}
-
-std::optional<QSet<QString>> Connection::notNullColumns(const QString &table, QString *error)
-{
-    const Columns *found = columns(table, error);
-    return found ? std::optional<QSet<QString>>(found->notNull) : std::nullopt;
 }
 
 std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &baseDir)

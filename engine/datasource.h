@@ -52,6 +52,17 @@ public:
     virtual double number(int column) = 0;
 };
 
+// A table's columns as the catalog spells them, and what the source declares of them.
+struct TableColumns
+{
+    QStringList names;
+    // Declared to hold text: compared and sorted by their characters' code points, whatever
+    // the server's collation.
+    QSet<QString> text;
+    // Declared NOT NULL, where the source tells.
+    QSet<QString> notNull;
+};
+
 // An open data source. Every statement is run with its values bound, never pasted in.
 class Connection
 {
@@ -81,14 +92,9 @@ public:
     // How this source spells SQL; chosen when it opens.
     virtual const data::SqlDialect &dialect() const { return data::sqliteDialect(); }
 
-    // The columns of a table as the catalog spells them, nullopt with *error set when it
-    // cannot be read. Read once per connection.
-    std::optional<QStringList> tableColumns(const QString &table, QString *error);
-    // Those of them declared to hold text. Comparisons and sorts of these are written in
-    // the order of their characters' code points, whatever the server's collation.
-    std::optional<QSet<QString>> textColumns(const QString &table, QString *error);
-    // Those declared NOT NULL, where the source tells.
-    std::optional<QSet<QString>> notNullColumns(const QString &table, QString *error);
+    // The columns of a table, nullptr with *error set when it cannot be read. Read once per
+    // connection; valid as long as the connection.
+    const TableColumns *tableColumns(const QString &table, QString *error);
 
     // The table's name as the catalog spells it: the name itself when the catalog has it so,
     // else the one name that equals it ignoring letter case, else the name unchanged (the
@@ -99,16 +105,8 @@ public:
     QString quoteTable(const QString &table) const;
 
 private:
-    struct Columns
-    {
-        QStringList names;
-        QSet<QString> text;
-        QSet<QString> notNull;
-    };
-    const Columns *columns(const QString &table, QString *error);
-
     std::optional<QStringList> m_tables;
-    QHash<QString, Columns> m_columns;
+    QHash<QString, TableColumns> m_columns;
 };
 
 // A table name as SQL: each dot-separated part quoted ("schema"."table").

@@ -33,36 +33,37 @@ public:
     std::optional<orv::expr::ResolvedField> operator()(const QString &alias,
                                                        const QString &name) const
     {
+        // nullable: a left join's columns are null where it found no row, whatever they
+        // declare.
         const auto field = [this](const QString &alias, const QString &column,
-                                  const QSet<QString> &text, const QSet<QString> &notNull) {
+                                  const TableColumns &table, bool nullable) {
             return orv::expr::ResolvedField{m_schema.dialect->quoteIdentifier(alias) +
                                                 QLatin1Char('.') +
                                                 m_schema.dialect->quoteIdentifier(column),
-                                            text.contains(column), notNull.contains(column)};
+                                            table.text.contains(column),
+                                            !nullable && table.notNull.contains(column)};
         };
-        // A left join's columns are null where it found no row, whatever they declare.
-        const auto joinNotNull = [this](int j) {
-            return m_report.joins.at(j).inner ? m_schema.joinNotNull.value(j) : QSet<QString>();
+        const auto joinField = [&](int j, const QString &column) {
+            const JoinDefinition &join = m_report.joins.at(j);
+            return field(join.alias, column, m_schema.joinColumns.at(j), !join.inner);
         };
         if (alias.isEmpty() || alias.compare(m_schema.master, Qt::CaseInsensitive) == 0) {
-            if (const auto c = findColumn(m_schema.masterColumns, name))
-                return field(kMasterAlias, *c, m_schema.masterText, m_schema.masterNotNull);
+            if (const auto c = findColumn(m_schema.masterColumns.names, name))
+                return field(kMasterAlias, *c, m_schema.masterColumns, false);
             if (!alias.isEmpty())
                 return std::nullopt;
             // A bare name that the master lacks: the first join that has it.
             for (int j = 0; j < m_joinsVisible; ++j) {
-                if (const auto c = findColumn(m_schema.joinColumns.at(j), name))
-                    return field(m_report.joins.at(j).alias, *c, m_schema.joinText.value(j),
-                                 joinNotNull(j));
+                if (const auto c = findColumn(m_schema.joinColumns.at(j).names, name))
+                    return joinField(j, *c);
             }
             return std::nullopt;
         }
         for (int j = 0; j < m_joinsVisible; ++j) {
-            const QString &a = m_report.joins.at(j).alias;
-            if (a.compare(alias, Qt::CaseInsensitive) != 0)
+            if (m_report.joins.at(j).alias.compare(alias, Qt::CaseInsensitive) != 0)
                 continue;
-            if (const auto c = findColumn(m_schema.joinColumns.at(j), name))
-                return field(a, *c, m_schema.joinText.value(j), joinNotNull(j));
+            if (const auto c = findColumn(m_schema.joinColumns.at(j).names, name))
+                return joinField(j, *c);
             return std::nullopt;
         }
         return std::nullopt;
@@ -90,26 +91,20 @@ SchemaResult readSchema(Connection &connection, const QString &master,
     result.schema.dialect = &connection.dialect();
     result.schema.master = connection.catalogName(master);
     QString error;
-    const auto masterColumns = connection.tableColumns(master, &error);
+    const TableColumns *masterColumns = connection.tableColumns(master, &error);
     if (!masterColumns) {
         result.error = QStringLiteral("Table %1 cannot be read: %2").arg(master, error);
         return result;
     }
     result.schema.masterColumns = *masterColumns;
-    result.schema.masterText = connection.textColumns(master, &error).value_or(QSet<QString>());
-    result.schema.masterNotNull =
-        connection.notNullColumns(master, &error).value_or(QSet<QString>());
     for (const QString &table : joinTables) {
-        const auto columns = connection.tableColumns(table, &error);
+        const TableColumns *columns = connection.tableColumns(table, &error);
         if (!columns) {
             result.error = QStringLiteral("Table %1 cannot be read: %2").arg(table, error);
             return result;
         }
         result.schema.joinTables << connection.catalogName(table);
         result.schema.joinColumns << *columns;
-        result.schema.joinText << connection.textColumns(table, &error).value_or(QSet<QString>());
-        result.schema.joinNotNull
-            << connection.notNullColumns(table, &error).value_or(QSet<QString>());
     }
     result.ok = true;
     return result;
@@ -142,7 +137,7 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
     // SELECT list
     result.columns = report.columns;
     if (result.columns.isEmpty()) {
-        for (const QString &c : schema.masterColumns) {
+        for (const QString &c : schema.masterColumns.names) {
             ColumnDefinition column;
             column.field = c;
             result.columns << column;

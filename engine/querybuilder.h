@@ -1,9 +1,9 @@
 #pragma once
 
+#include "datasource.h"
 #include "reportdefinition.h"
 
 #include <QList>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -13,23 +13,15 @@
 
 namespace orv::engine {
 
-class Connection;
-
 // The tables a report reads and their columns, as the data source's catalog spells them, and
 // how that source spells SQL. Every statement of a run or a check is built from it.
 struct ReportSchema
 {
     const data::SqlDialect *dialect = &data::sqliteDialect();
     QString master;
-    QStringList masterColumns;
-    QStringList joinTables;             // per join of the report, in order
-    QList<QStringList> joinColumns;     // per join of the report, in order
-    // The columns declared to hold text, of the master and per join.
-    QSet<QString> masterText;
-    QList<QSet<QString>> joinText;
-    // The columns declared NOT NULL, of the master and per join.
-    QSet<QString> masterNotNull;
-    QList<QSet<QString>> joinNotNull;
+    TableColumns masterColumns;
+    QStringList joinTables;           // per join of the report, in order
+    QList<TableColumns> joinColumns;  // per join of the report, in order
 };
 
 struct SchemaResult

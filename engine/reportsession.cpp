@@ -303,9 +303,9 @@ std::optional<QString> ReportSession::firstFieldName()
     m_fieldWalkPos = 0;
     if (!loadSchema())
         return std::nullopt;
-    m_fieldWalk = m_schema->masterColumns;
+    m_fieldWalk = m_schema->masterColumns.names;
     for (qsizetype j = 0; j < m_report.joins.size(); ++j) {
-        for (const QString &c : m_schema->joinColumns.at(j))
+        for (const QString &c : m_schema->joinColumns.at(j).names)
             m_fieldWalk << m_report.joins.at(j).alias + QLatin1Char('.') + c;
     }
     return nextFieldName();
@@ -319,7 +319,7 @@ std::optional<QString> ReportSession::firstFilteredFieldName()
     if (m_report.columns.isEmpty()) {
         if (!loadSchema())
             return std::nullopt;
-        m_fieldWalk = m_schema->masterColumns;
+        m_fieldWalk = m_schema->masterColumns.names;
     } else {
         for (const ColumnDefinition &c : m_report.columns)
             m_fieldWalk << c.field;
@@ -397,9 +397,9 @@ bool ReportSession::askFilter(QStringList *filters)
         return fail('C', QStringLiteral("The query is built in a dialog at run time, and no dialog can open here"));
     if (!loadSchema())
         return false;
-    QStringList fields = m_schema->masterColumns;
+    QStringList fields = m_schema->masterColumns.names;
     for (qsizetype j = 0; j < m_report.joins.size(); ++j) {
-        for (const QString &c : m_schema->joinColumns.at(j))
+        for (const QString &c : m_schema->joinColumns.at(j).names)
             fields << m_report.joins.at(j).alias + QLatin1Char('.') + c;
     }
     const auto answer = gui::promptFilter(m_filter.trimmed().isEmpty() ? m_report.filter : m_filter,
