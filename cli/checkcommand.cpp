@@ -12,9 +12,7 @@
 #include "streamprompter.h"
 
 #include <QFileInfo>
-#include <QSettings>
 #include <cstdio>
-#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -55,22 +53,14 @@ int checkSetCommand(const QString &setArgument)
 {
     StreamPrompter prompter(stderr);
     AppSettings settings;
-    // Read only, as for a run.
-    const std::unique_ptr<QSettings> store = AppSettings::openStore();
-    settings.load(*store, prompter);
-
     LoadedRuntime runtime;
-    if (!runtime.load()) {
-        prompter.inform(RuntimeUnreachableMessage(), PromptIcon::Critical);
-        print(stderr, runtime.errorString() + u'\n');
+    if (!startRunner(settings, runtime, prompter))
         return kExitCannotOpen;
-    }
     if (!runtime.checkInsteadOfRunning()) {
         print(stderr, u"orvanta-run: the runtime %1 cannot check sets (it has no checkRuntime)."
                       u"\n"_s.arg(runtime.fileName()));
         return kExitCannotOpen;
     }
-    runtime.initRuntimeInstance();
     RuntimeAccess access(runtime);
 
     ReportSet set(settings, prompter);

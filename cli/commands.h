@@ -6,6 +6,12 @@
 
 #include <cstdio>
 
+namespace orv {
+struct AppSettings;
+class LoadedRuntime;
+class Prompter;
+} // namespace orv
+
 namespace orv::cli {
 
 // Exit codes of orvanta-run.
@@ -34,6 +40,11 @@ int runSetCommand(const QStringList &arguments);
 int setMailPasswordCommand();
 // The lines of --help that describe the run mode (runcommand.cpp).
 QString runSetHelp();
+
+// What a run and a check start with: the user's settings (read only: the runner never
+// writes them back) and the runtime, loaded and started. False, after saying why on stderr,
+// when the runtime cannot be loaded (runcommand.cpp).
+bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompter);
 
 // orvanta-run --check SET.ovs: one line per item, "ok" or the code and message its run
 // would give, without running anything (checkcommand.cpp). Exit status as for a run; items

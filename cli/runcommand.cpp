@@ -186,6 +186,19 @@ extern "C" void cancelOnInterrupt(int)
 
 } // namespace
 
+bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompter)
+{
+    const std::unique_ptr<QSettings> store = AppSettings::openStore();
+    settings.load(*store, prompter);
+    if (!runtime.load()) {
+        prompter.inform(RuntimeUnreachableMessage(), PromptIcon::Critical);
+        print(stderr, runtime.errorString() + u'\n');
+        return false;
+    }
+    runtime.initRuntimeInstance();
+    return true;
+}
+
 int runSetCommand(const QStringList &arguments)
 {
     QString setArgument;
@@ -251,17 +264,9 @@ int runSetCommand(const QStringList &arguments)
     StreamPrompter prompter(stderr);
 
     AppSettings settings;
-    // Read only: the runner never writes the user's settings back.
-    const std::unique_ptr<QSettings> store = AppSettings::openStore();
-    settings.load(*store, prompter);
-
     LoadedRuntime runtime;
-    if (!runtime.load()) {
-        prompter.inform(RuntimeUnreachableMessage(), PromptIcon::Critical);
-        print(stderr, runtime.errorString() + u'\n');
+    if (!startRunner(settings, runtime, prompter))
         return kExitCannotOpen;
-    }
-    runtime.initRuntimeInstance();
     RuntimeAccess access(runtime);
 
     ReportSet set(settings, prompter);
