@@ -1,8 +1,11 @@
 // With SOURCE_DATE_EPOCH set, separate runs of the same set write the same bytes into every
 // file, PDF included: nothing may follow the process's clock or its random hash seed.
+#include "demosetfile.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,27 +23,17 @@ private Q_SLOTS:
 void TestReproducibleRuns::separateRunsWriteTheSameBytes()
 {
     QTemporaryDir dir;
-    const QByteArray library = QDir(QStringLiteral(ORVANTA_BINDIR "/../examples"))
-                                   .absoluteFilePath(u"demo.toml"_s)
-                                   .toUtf8();
-    // Destination, report, file. The grouped report paints in two faces, whose order in the
-    // PDF came from a hash.
-    const char *items[][3] = {{" ", "Sales by Region", "groups.pdf"},
-                              {" ", "Order Lines", "lines.pdf"},
-                              {"X", "Products", "products.dbf"},
-                              {"R", "Sales by Region", "groups.rtf"},
-                              {"W", "Products", "products.wks"}};
-    QByteArray set = "FileVersion::Version 1.1 SQL\r\n";
-    for (const auto &item : items)
-        set += QByteArray("RI_REPORT::") + item[1] + "\r\nRI_LIBRARY::" + library +
-               "\r\nRI_PRINTER::" + item[0] +
-               "\r\nRI_OUTFILE::" + dir.filePath(QString::fromLatin1(item[2])).toUtf8() +
-               "\r\nRI_QUERY::S\r\n";
-    set += "SetEnd";
-    QFile file(dir.filePath(u"set.ovs"_s));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(set);
-    file.close();
+    const QString library =
+        QDir(QStringLiteral(ORVANTA_BINDIR "/../examples")).absoluteFilePath(u"demo.toml"_s);
+    // The grouped report paints in two faces, whose order in the PDF came from a hash.
+    const QList<orv::test::DemoItem> items = {
+        {"Sales by Region", ' ', dir.filePath(u"groups.pdf"_s)},
+        {"Order Lines", ' ', dir.filePath(u"lines.pdf"_s)},
+        {"Products", 'X', dir.filePath(u"products.dbf"_s)},
+        {"Sales by Region", 'R', dir.filePath(u"groups.rtf"_s)},
+        {"Products", 'W', dir.filePath(u"products.wks"_s)}};
+    const QString set = dir.filePath(u"set.ovs"_s);
+    QVERIFY(orv::test::writeDemoSet(set, library, items));
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"SOURCE_DATE_EPOCH"_s, u"1767225600"_s);
@@ -52,12 +45,12 @@ void TestReproducibleRuns::separateRunsWriteTheSameBytes()
     for (int run = 0; run < 4; ++run) {
         QProcess process;
         process.setProcessEnvironment(env);
-        process.start(QStringLiteral(ORVANTA_BINDIR "/orvanta-run"), {file.fileName()});
+        process.start(QStringLiteral(ORVANTA_BINDIR "/orvanta-run"), {set});
         QVERIFY(process.waitForFinished(120000));
         QVERIFY2(process.exitCode() == 0, process.readAllStandardError().constData());
-        for (const auto &item : items) {
-            const QString name = QString::fromLatin1(item[2]);
-            QFile out(dir.filePath(name));
+        for (const orv::test::DemoItem &item : items) {
+            const QString name = QFileInfo(item.outputFile).fileName();
+            QFile out(item.outputFile);
             QVERIFY2(out.open(QIODevice::ReadOnly), qPrintable(name));
             const QByteArray hash =
                 QCryptographicHash::hash(out.readAll(), QCryptographicHash::Sha256);

@@ -1,5 +1,7 @@
 // A runtime whose libttrpt-gui.so is missing: the items that write files still run, the
 // printed ones fail with a message that names the module.
+#include "demosetfile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -23,19 +25,10 @@ void TestRunNoGui::printedItemsFailAndTheOthersRun()
     // libttrpt.so alone in a folder: the module is looked for beside it.
     QVERIFY(
         QFile::copy(QStringLiteral(ORVANTA_BINDIR "/libttrpt.so"), dir.filePath(u"libttrpt.so"_s)));
-    const QByteArray library = QDir(examples).absoluteFilePath(u"demo.toml"_s).toUtf8();
-    QByteArray set = "FileVersion::Version 1.1 SQL\r\n";
-    const char *items[][3] = {{"Products", "C", "out.csv"}, {"Products", " ", "out.pdf"}};
-    for (const auto &item : items)
-        set += QByteArray("RI_REPORT::") + item[0] + "\r\nRI_LIBRARY::" + library +
-               "\r\nRI_PRINTER::" + item[1] +
-               "\r\nRI_OUTFILE::" + dir.filePath(QString::fromLatin1(item[2])).toUtf8() +
-               "\r\nRI_QUERY::S\r\n";
-    set += "SetEnd";
-    QFile file(dir.filePath(u"set.ovs"_s));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(set);
-    file.close();
+    const QString set = dir.filePath(u"set.ovs"_s);
+    QVERIFY(orv::test::writeDemoSet(set, QDir(examples).absoluteFilePath(u"demo.toml"_s),
+                                    {{"Products", 'C', dir.filePath(u"out.csv"_s)},
+                                     {"Products", ' ', dir.filePath(u"out.pdf"_s)}}));
 
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -43,7 +36,7 @@ void TestRunNoGui::printedItemsFailAndTheOthersRun()
     env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
     env.insert(u"HOME"_s, dir.path());
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral(ORVANTA_BINDIR "/orvanta-run"), {file.fileName()});
+    process.start(QStringLiteral(ORVANTA_BINDIR "/orvanta-run"), {set});
     QVERIFY(process.waitForFinished(60000));
     const QString out = QString::fromUtf8(process.readAllStandardOutput());
     QCOMPARE(process.exitCode(), 1);
