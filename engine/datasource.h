@@ -93,7 +93,7 @@ public:
     virtual const data::SqlDialect &dialect() const { return data::sqliteDialect(); }
 
     // The columns of a table, nullptr with *error set when it cannot be read. Read once per
-    // connection; valid as long as the connection.
+    // connection; the pointer is valid until the next call (the cache may grow).
     const TableColumns *tableColumns(const QString &table, QString *error);
 
     // The table's name as the catalog spells it: the name itself when the catalog has it so,
