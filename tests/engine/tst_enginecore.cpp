@@ -4,6 +4,7 @@
 #include "messagefit.h"
 #include "outputname.h"
 #include "reportlibrary.h"
+#include "recordingsink.h"
 #include "reportsession.h"
 #include "textlayout.h"
 
@@ -17,25 +18,7 @@
 #include <sqlite3.h>
 
 using namespace orv::engine;
-
-namespace {
-
-// Records what the paginator hands on, one text per call.
-class RecordingSink final : public PageSink
-{
-public:
-    QStringList calls;
-    void beginPage(int number, const QString &, const QStringList &) override
-    {
-        calls << QStringLiteral("page %1").arg(number);
-    }
-    void headings(const QList<LayoutColumn> &) override {}
-    void row(const QList<Cell> &cells) override { calls << cells.first().text; }
-    void totals(const QList<Cell> &) override { calls << QStringLiteral("totals"); }
-    void endPage() override {}
-};
-
-} // namespace
+using orv::test::RecordingSink;
 
 class EngineCoreTest final : public QObject
 {

@@ -2,6 +2,7 @@
 // checked against the same sums computed by sqlite3.
 #include "layout/valueformat.h"
 #include "reportdefinition.h"
+#include "recordingsink.h"
 #include "reportsession.h"
 #include "textlayout.h"
 
@@ -12,30 +13,9 @@
 #include <sqlite3.h>
 
 using namespace orv::engine;
+using orv::test::RecordingSink;
 
 namespace {
-
-class RecordingSink final : public PageSink
-{
-public:
-    QStringList calls;
-    void beginPage(int number, const QString &, const QStringList &) override
-    {
-        calls << QStringLiteral("page %1").arg(number);
-    }
-    void headings(const QList<LayoutColumn> &) override {}
-    void row(const QList<Cell> &cells) override { calls << cells.first().text; }
-    void groupHeader(int level, const QString &text) override
-    {
-        calls << QStringLiteral("h%1 %2").arg(level).arg(text);
-    }
-    void groupTotals(int level, const QString &label, const QList<Cell> &) override
-    {
-        calls << QStringLiteral("t%1 %2").arg(level).arg(label);
-    }
-    void totals(const QList<Cell> &) override { calls << QStringLiteral("totals"); }
-    void endPage() override {}
-};
 
 // The rows of a query, each as its columns joined by '|' (NULL as an empty text).
 QStringList sqliteRows(sqlite3 *db, const QString &sql)
