@@ -37,6 +37,21 @@ struct ReportShape
     engine::PageDefinition page; // paper, orientation, margins, banding
 };
 
+// The request that paints the report into the PDF file.
+inline paint::PaintRequest pdfRequest(const QString &file, const ReportShape &shape)
+{
+    paint::PaintRequest req;
+    req.destination = ' ';
+    req.outputFile = file;
+    req.columns = shape.columns;
+    req.linesPerPage = shape.linesPerPage;
+    req.documentName = shape.title;
+    req.page = shape.page;
+    req.givenWidths = shape.givenWidths;
+    req.endPage = shape.endPage;
+    return req;
+}
+
 // Pushes the rows, then a totals line, through a Paginator into the sink; the number of
 // pages emitted.
 inline int paintReport(engine::PageSink &sink, const ReportShape &shape)

@@ -23,17 +23,8 @@ class PdfOutputTest final : public QObject
     int writePdf(const QString &file, const ReportShape &shape,
                  paint::PaintStatus *finish = nullptr)
     {
-        paint::PaintRequest req;
-        req.destination = ' ';
-        req.outputFile = file;
-        req.columns = shape.columns;
-        req.linesPerPage = shape.linesPerPage;
-        req.documentName = shape.title;
-        req.page = shape.page;
-        req.givenWidths = shape.givenWidths;
-        req.endPage = shape.endPage;
         paint::PaintStatus status;
-        auto target = paint::makePaintTarget(req, &status);
+        auto target = paint::makePaintTarget(pdfRequest(file, shape), &status);
         if (!target)
             return -1;
         const int emitted = paintReport(*target, shape);

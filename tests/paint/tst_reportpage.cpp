@@ -74,16 +74,7 @@ class ReportPageTest final : public QObject
 
     std::unique_ptr<paint::PaintTarget> pdfTarget(const QString &file, const ReportShape &shape)
     {
-        paint::PaintRequest req;
-        req.destination = ' ';
-        req.outputFile = file;
-        req.columns = shape.columns;
-        req.linesPerPage = shape.linesPerPage;
-        req.documentName = shape.title;
-        req.page = shape.page;
-        req.givenWidths = shape.givenWidths;
-        req.endPage = shape.endPage;
-        return paint::makePaintTarget(req, nullptr);
+        return paint::makePaintTarget(pdfRequest(file, shape), nullptr);
     }
 
     bool writePdf(const QString &file, const ReportShape &shape)
