@@ -4,6 +4,7 @@
 // 10k and 100k rows, and "W" (a worksheet holds at most 8,191 rows) at 8,191. Each run is a
 // child process of its own, so the peak memory (VmHWM) is that run's. Prints figures,
 // never fails. Usage: bench_engine_export [max rows] (default 1000000).
+#include "../timedrun.h"
 #include "ttrpt.h"
 
 #include <QCoreApplication>
@@ -69,25 +70,7 @@ double runOurs(const QString &library, long rows, char destination, const QStrin
                                    dataSource, 50);
     if (!h)
         return -1;
-    setUserParam(h, "Rows", QByteArray::number(qlonglong(rows)).constData());
-    const char dest[2] = {destination, 0};
-    setOutputDest(h, dest);
-    setOutputFile(h, out.toUtf8().constData());
-    char code[2] = {};
-    char message[200] = {};
-    int32_t pages = 0;
-    QElapsedTimer timer;
-    timer.start();
-    const int32_t ok = execRuntime(h, -1, 0, code, &pages, message, 200);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    endReport(h);
-    if (!ok) {
-        std::fprintf(stderr, "run failed: %s %s\n", code, message);
-        return -1;
-    }
-    if (pagesOut)
-        *pagesOut = pages;
-    return seconds;
+    return orv::bench::timedRun(h, rows, destination, out, pagesOut);
 }
 
 double runSqlite3(const QString &program, const QString &db, long rows, const QString &out)

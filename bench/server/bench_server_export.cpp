@@ -5,6 +5,7 @@
 // Needs the servers of tests/engine/servers.sh:
 //   eval "$(tests/engine/servers.sh start)"; bench_server_export [max rows] [DSN]
 // The table bench_rows is made (once) in the PostgreSQL database of the DSN OrvPgTest.
+#include "../timedrun.h"
 #include "ttrpt.h"
 
 #include <QCoreApplication>
@@ -94,22 +95,7 @@ double runOurs(const QString &library, const QString &dsn, long rows, const QStr
         std::fprintf(stderr, "chooseReport failed: %s\n", message);
         return -1;
     }
-    setUserParam(h, "Rows", QByteArray::number(qlonglong(rows)).constData());
-    setOutputDest(h, "C");
-    setOutputFile(h, out.toUtf8().constData());
-    char code[2] = {};
-    char message[200] = {};
-    int32_t pages = 0;
-    QElapsedTimer timer;
-    timer.start();
-    const int32_t ok = execRuntime(h, -1, 0, code, &pages, message, 200);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    endReport(h);
-    if (!ok) {
-        std::fprintf(stderr, "run failed: %s %s\n", code, message);
-        return -1;
-    }
-    return seconds;
+    return orv::bench::timedRun(h, rows, 'C', out);
 }
 
 } // namespace
