@@ -9,6 +9,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QHashFunctions>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPointer>
@@ -185,8 +186,13 @@ public:
         if (m_rendered || !m_status.ok)
             return status();
         m_rendered = true;
-        // The pin sets SOURCE_DATE_EPOCH's creation date as the writer streams.
+        // The pin sets SOURCE_DATE_EPOCH's creation date as the writer streams. The writer
+        // also keeps its fonts in a hash and writes them in its order, which follows the
+        // process's random hash seed; with SOURCE_DATE_EPOCH, hashes made from here on (the
+        // writer's among them) use a fixed seed, so each run orders the fonts alike.
         writers::PdfDatePin pin(&m_file);
+        if (writers::sourceDateEpoch())
+            QHashSeed::setDeterministicGlobalSeed();
         QPdfWriter writer(&pin);
         writer.setTitle(m_request.documentName);
         writer.setCreator(QStringLiteral("Orvanta"));

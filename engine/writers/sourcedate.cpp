@@ -1,6 +1,5 @@
 #include "sourcedate.h"
 
-#include <QHashFunctions>
 #include <QTimeZone>
 
 namespace orv::writers {
@@ -55,11 +54,6 @@ QByteArray pinPdfCreationDate(QByteArray pdf, const QDateTime &moment)
 PdfDatePin::PdfDatePin(QIODevice *target)
     : m_target(target), m_epoch(sourceDateEpoch()), m_passing(!m_epoch)
 {
-    // The PDF writer keeps its fonts in a hash and writes them in its order, which follows the
-    // process's random hash seed: each run would order the font objects differently. Hashes
-    // made from here on (the writer's among them) use the fixed seed.
-    if (m_epoch)
-        QHashSeed::setDeterministicGlobalSeed();
     open(QIODevice::WriteOnly);
 }
 
