@@ -104,6 +104,18 @@ void TestFileSettings::confirm_data()
                                              << QStringList{purge} << limitBox << 0 << 0;
     QTest::newRow("down-to one less")
         << u"500"_s << u"499"_s << tmp << tmp << tmp << L{} << QStringList{} << -1 << 500 << 499;
+    const QString negative = u"File Settings|Purge size must not be negative."_s;
+    QTest::newRow("negative down-to") << u"500"_s << u"-1"_s << tmp << tmp << tmp << L{}
+                                      << QStringList{negative} << downToBox << 0 << 0;
+    QTest::newRow("negative down-to rounds from a fraction")
+        << u"500"_s << u"-0.6"_s << tmp << tmp << tmp << L{} << QStringList{negative} << downToBox
+        << 0 << 0;
+    QTest::newRow("both negative: the size rule speaks first")
+        << u"-10"_s << u"-5"_s << tmp << tmp << tmp << L{} << QStringList{purge} << limitBox << 0
+        << 0;
+    QTest::newRow("negative limit above a negative down-to")
+        << u"-1"_s << u"-5"_s << tmp << tmp << tmp << L{} << QStringList{negative} << downToBox
+        << 0 << 0;
     QTest::newRow("limit beyond 32 bits") << u"2147483648"_s << u"1"_s << tmp << tmp << tmp << L{}
                                           << QStringList{overflow} << limitBox << 0 << 0;
     QTest::newRow("down-to beyond 32 bits") << u"1000"_s << u"-3000000000"_s << tmp << tmp << tmp

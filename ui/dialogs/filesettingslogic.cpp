@@ -95,6 +95,11 @@ std::optional<FileSettingsBox> FileSettingsLogic::confirm(FileSettingsFields &fi
                           kTitle);
         return FileSettingsBox::AutoPurgeLimit;
     }
+    // A purge down to a negative size would empty the whole log.
+    if (*downTo32 < 0) {
+        m_prompter.inform(u"Purge size must not be negative."_s, PromptIcon::Information, kTitle);
+        return FileSettingsBox::AutoPurgeDownTo;
+    }
 
     // Only the first missing folder is asked about; Yes stores without looking further.
     const struct
