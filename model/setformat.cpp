@@ -309,15 +309,22 @@ QString decodeCp1252(QByteArrayView bytes)
     return text;
 }
 
-QDate parseTimerDate(QStringView text)
+int expandTwoDigitYear(int yy, QDate today)
+{
+    // A sliding century: the year ending in yy that lies from 50 years before today's year
+    // to 49 years after it, so a schedule read back is never a century in the past.
+    const int first = today.year() - 50;
+    return first + ((yy - first) % 100 + 100) % 100;
+}
+
+QDate parseTimerDate(QStringView text, QDate today)
 {
     const QString t = trimBlanks(text).toString();
-    // Two-digit years: 00-29 are 2000-2029, 30-99 are 1930-1999 (so 02/29/00 is a day).
     static const QRegularExpression shortYear(QStringLiteral("^(\\d{1,2})/(\\d{1,2})/(\\d{2})$"));
     const QRegularExpressionMatch m = shortYear.match(t);
     if (m.hasMatch()) {
-        const int yy = m.captured(3).toInt();
-        return QDate(yy < 30 ? 2000 + yy : 1900 + yy, m.captured(1).toInt(), m.captured(2).toInt());
+        const int year = expandTwoDigitYear(m.captured(3).toInt(), today);
+        return QDate(year, m.captured(1).toInt(), m.captured(2).toInt());
     }
     for (const char16_t *form : {u"M/d/yyyy", u"yyyy-MM-dd"}) {
         const QDate d = QDate::fromString(t, QString::fromUtf16(form));
@@ -339,11 +346,11 @@ QTime parseTimerTime(QStringView text)
     return {};
 }
 
-QString formatTimerDate(const QString &text)
+QString formatTimerDate(const QString &text, QDate today)
 {
     if (text.isEmpty())
         return {};
-    const QDate d = parseTimerDate(text);
+    const QDate d = parseTimerDate(text, today);
     return d.isValid() ? QLocale::c().toString(d, u"MM/dd/yy") : text;
 }
 

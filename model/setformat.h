@@ -30,7 +30,7 @@ bool writeSetText(const ReportSet &set, const std::function<bool(QByteArrayView)
 
 // TimerDate/TimerTime in their written forms ("mm/dd/yy", "hh:nn am/pm"); a text that
 // reads as no date or time is written as it stands, an empty one as empty.
-QString formatTimerDate(const QString &text);
+QString formatTimerDate(const QString &text, QDate today = QDate::currentDate());
 QString formatTimerTime(const QString &text);
 
 // Shortest plain decimal: 0, 3, 2.5, 1e+20 is written 100000000000000000000.
@@ -62,8 +62,10 @@ std::optional<QString> UnscramblePassword(QStringView stored);
 
 
 // The date and time forms a user or an older file may hold: m/d/yy, m/d/yyyy, yyyy-mm-dd;
-// h:nn am/pm, h:nn:ss am/pm, h:nn, h:nn:ss (C locale). Invalid when none fits.
-QDate parseTimerDate(QStringView text);
+// h:nn am/pm, h:nn:ss am/pm, h:nn, h:nn:ss (C locale). Invalid when none fits. A two-digit
+// year is the one from 50 years before `today`'s year to 49 years after it.
+int expandTwoDigitYear(int yy, QDate today);
+QDate parseTimerDate(QStringView text, QDate today = QDate::currentDate());
 QTime parseTimerTime(QStringView text);
 
 // What the reader found after the first line of a current-format file. Set-level fields

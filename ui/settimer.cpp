@@ -40,14 +40,14 @@ QString timerTimeText(const QTime &time)
     return QLocale::c().toString(time, u"hh:mm ap");
 }
 
-std::optional<QDateTime> readTimerMoment(const QString &dueText)
+std::optional<QDateTime> readTimerMoment(const QString &dueText, QDate today)
 {
     const QString text = dueText.trimmed();
     // The date forms hold no blank, so the first blank ends the date.
     const qsizetype blank = text.indexOf(u' ');
     if (blank < 0)
         return std::nullopt;
-    const QDate date = parseTimerDate(QStringView(text).left(blank));
+    const QDate date = parseTimerDate(QStringView(text).left(blank), today);
     const QTime time = parseTimerTime(QStringView(text).mid(blank + 1));
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
@@ -96,7 +96,7 @@ void SetTimer::tick()
     if (m_window.runEngine && m_window.runEngine->busy())
         return;
     try {
-        const std::optional<QDateTime> due = readTimerMoment(m_label);
+        const std::optional<QDateTime> due = readTimerMoment(m_label, m_clock->now().date());
         if (!due)
             throw std::runtime_error("Type mismatch");
         if (m_clock->now() > *due) {

@@ -26,8 +26,10 @@ public:
 QString timerDateText(const QDate &date);
 QString timerTimeText(const QTime &time);
 // A date box's text, a blank and a time box's text, read as one moment (to the minute
-// as typed); nothing when either part does not read.
-std::optional<QDateTime> readTimerMoment(const QString &dueText);
+// as typed); nothing when either part does not read. Two-digit years are read around
+// `today`.
+std::optional<QDateTime> readTimerMoment(const QString &dueText,
+                                         QDate today = QDate::currentDate());
 
 // The main window's scheduled run: Timer1, ticking once a second while the schedule is
 // on, the label that shows the due moment and blinks, and the run of the whole set at the

@@ -83,6 +83,8 @@ private Q_SLOTS:
     void writerLines();
     void timerForms_data();
     void timerForms();
+    void twoDigitYears_data();
+    void twoDigitYears();
     void readerValues_data();
     void readerValues();
     void readerFailures_data();
@@ -277,6 +279,37 @@ void TestSetFile::timerForms()
     const QString once = isDate ? formatTimerDate(typed) : formatTimerTime(typed);
     QCOMPARE(once, written);
     QCOMPARE(isDate ? formatTimerDate(once) : formatTimerTime(once), written);
+}
+
+void TestSetFile::twoDigitYears_data()
+{
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QDate>("read");
+    const QDate now(2026, 12, 14);
+    QTest::newRow("2030 written by the set file") << now << u"12/31/30"_s << QDate(2030, 12, 31);
+    QTest::newRow("this year") << now << u"12/31/26"_s << QDate(2026, 12, 31);
+    QTest::newRow("49 years ahead") << now << u"1/1/75"_s << QDate(2075, 1, 1);
+    QTest::newRow("50 years back") << now << u"1/1/76"_s << QDate(1976, 1, 1);
+    QTest::newRow("leap day of 2000") << now << u"2/29/00"_s << QDate(2000, 2, 29);
+    QTest::newRow("at the turn of a century") << QDate(2000, 1, 1) << u"12/31/99"_s
+                                              << QDate(1999, 12, 31);
+    QTest::newRow("window across a century") << QDate(2080, 6, 1) << u"1/1/29"_s
+                                             << QDate(2129, 1, 1);
+    QTest::newRow("window start across a century") << QDate(2080, 6, 1) << u"1/1/30"_s
+                                                   << QDate(2030, 1, 1);
+}
+
+void TestSetFile::twoDigitYears()
+{
+    QFETCH(QDate, today);
+    QFETCH(QString, text);
+    QFETCH(QDate, read);
+    QCOMPARE(parseTimerDate(text, today), read);
+    // What the file keeps (two digits) reads back as the same day.
+    const QString written = formatTimerDate(read.toString(u"M/d/yyyy"_s), today);
+    QCOMPARE(written.size(), 8);
+    QCOMPARE(parseTimerDate(written, today), read);
 }
 
 void TestSetFile::readerValues_data()

@@ -62,13 +62,13 @@ TimerDialogLogic::SetOutcome TimerDialogLogic::set(const QString &date, const QS
 {
     const QString due = date + u' ' + time;
     m_timer.EnableTimer(false);
-    const QDate day = parseTimerDate(date);
+    const QDateTime now = m_timer.clock().now();
+    const QDate day = parseTimerDate(date, now.date());
     if (date.isEmpty() || !day.isValid())
         return {false, QStringLiteral("Invalid date."), Box::Date};
-    const std::optional<QDateTime> moment = readTimerMoment(due);
+    const std::optional<QDateTime> moment = readTimerMoment(due, now.date());
     if (time.isEmpty() || !moment)
         return {false, QStringLiteral("Invalid time."), Box::Time};
-    const QDateTime now = m_timer.clock().now();
     if (day < now.date())
         return {false, QStringLiteral("The selected date has already passed."), Box::Date};
     if (*moment < now)
