@@ -20,8 +20,8 @@ namespace orv {
 namespace {
 
 constexpr int kDataSourceWidth = RuntimeAccess::kDataSourceWidth;
-constexpr int kFilterWidth = 2000;
-constexpr int kMasterWidth = 50;
+constexpr int kFilterWidth = RuntimeAccess::kFilterWidth;
+constexpr int kMasterWidth = RuntimeAccess::kTableNameWidth;
 constexpr int kPrinterWidth = 100;
 constexpr int kOutputFileWidth = 255;
 constexpr int kExecMessageWidth = 200;

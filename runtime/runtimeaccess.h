@@ -43,6 +43,12 @@ public:
     // A data source is a DSN or a database file's path; paths are longer than the
     // 50 bytes of a login field, so it has the width of the other paths.
     static constexpr int kDataSourceWidth = 255;
+    // A table name, schema-qualified or not, as the master table and join choosers and the
+    // run pass it: wider than the 50 bytes of a login field, since catalogs allow 63 bytes
+    // and more (a qualified name twice that), and a name cut short names no table.
+    static constexpr int kTableNameWidth = 256;
+    // A query (saved, own or combined) is at most this many bytes of UTF-8.
+    static constexpr int kFilterWidth = 2000;
 
     // The handle last returned by SelectRuntimeReport; 0 at start.
     std::int32_t CurrentReportHandle = 0;

@@ -12,7 +12,9 @@
 #include "runview.h"
 #include "windowlogic.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -67,6 +69,8 @@ private Q_SLOTS:
     void rowEditor();
     void scrollingRows();
     void okNeedsAQuery();
+    void notBoxSwitchesOnARealDoubleClick();
+    void enterInsertsNoLineBreak();
     void builtQueryRunsLikeSqlite_data();
     void builtQueryRunsLikeSqlite();
     void hostileValue_data();
@@ -451,6 +455,60 @@ void TestFrmQuery::okNeedsAQuery()
     QVERIFY(!dialog.isVisible());
     QCOMPARE(item.RI_FILTER, QStringLiteral("  "));
     QCOMPARE(item.AdvancedFilter, std::int16_t(1));
+}
+
+void TestFrmQuery::notBoxSwitchesOnARealDoubleClick()
+{
+    FrmQuery dialog(m_set->item(0), *m_set, *m_access, m_prompter, QString(), [] {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    chooseUsage(dialog, 'O');
+    dialog.findChild<QPushButton *>(QStringLiteral("cmdAddQuery"))->click();
+    QComboBox *notBox = rowControls<QComboBox>(dialog, "cboNot").at(0);
+    notBox->setCurrentIndex(0);
+
+    // A double click reaches the box as press, release, double click, release. The list
+    // must not open at the first press, or the second click lands in the list.
+    QTest::mousePress(notBox, Qt::LeftButton);
+    QTest::mouseRelease(notBox, Qt::LeftButton);
+    QVERIFY(!notBox->view()->isVisible());
+    QTest::mouseDClick(notBox, Qt::LeftButton);
+    QTest::mouseRelease(notBox, Qt::LeftButton);
+    QCOMPARE(notBox->currentText(), QStringLiteral("Not"));
+    QTest::qWait(QApplication::doubleClickInterval() + 100);
+    QVERIFY(!notBox->view()->isVisible());
+    QVERIFY(notBox->hasFocus());
+
+    // A single click still opens the list.
+    QTest::mouseClick(notBox, Qt::LeftButton);
+    QTRY_VERIFY(notBox->view()->isVisible());
+    notBox->hidePopup();
+    QCOMPARE(notBox->currentText(), QStringLiteral("Not"));
+    dialog.reject();
+}
+
+void TestFrmQuery::enterInsertsNoLineBreak()
+{
+    ReportItem &item = m_set->item(0);
+    FrmQuery dialog(item, *m_set, *m_access, m_prompter, QString(), [] {});
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    chooseUsage(dialog, 'O');
+    dialog.findChild<QCheckBox *>(QStringLiteral("chkAdvanced"))->click();
+    auto *text = dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtAdvancedFilter"));
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("CUSTNO > 100 "));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClicks(text, QStringLiteral(".AND. CUSTNO < 200"));
+    QCOMPARE(text->toPlainText(), QStringLiteral("CUSTNO > 100 .AND. CUSTNO < 200"));
+    QVERIFY(dialog.isVisible());
+
+    // A pasted line break is stored as a blank.
+    text->setPlainText(QStringLiteral("CUSTNO > 100\n.AND. CUSTNO < 200"));
+    dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    QVERIFY2(m_prompter.prompts.isEmpty(), qPrintable(m_prompter.texts().join(u'\n')));
+    QCOMPARE(item.RI_FILTER, QStringLiteral("CUSTNO > 100 .AND. CUSTNO < 200"));
 }
 
 QStringList TestFrmQuery::runToCsv(RunOutcome &outcome)

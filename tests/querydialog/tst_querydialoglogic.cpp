@@ -48,6 +48,7 @@ private Q_SLOTS:
     void load();
     void store_data();
     void store();
+    void combinedQueryMustFit();
     void copyQueries();
 };
 
@@ -263,8 +264,14 @@ void TestQueryDialogLogic::store_data()
         << QString();
     QTest::newRow("C no rows") << 'C' << false << QString() << QList<QueryRow>{} << QString()
                                << please;
-    QTest::newRow("C one row without field stores an empty filter")
-        << 'C' << false << QString() << QList<QueryRow>{QueryRow{}} << QString() << QString();
+    const QString combine = QStringLiteral(
+        "Combining needs a query of its own: choose a field in a row, or type the query.");
+    QTest::newRow("C one row without field") << 'C' << false << QString()
+                                             << QList<QueryRow>{QueryRow{}} << QString() << combine;
+    QTest::newRow("C free text of blanks")
+        << 'C' << true << QStringLiteral(" \t ") << QList<QueryRow>{} << QString() << combine;
+    QTest::newRow("C free text of line breaks")
+        << 'C' << true << QStringLiteral("\n\r\n") << QList<QueryRow>{} << QString() << combine;
     QTest::newRow("S keeps the rows' text") << 'S' << false << QString() << two
                                             << QStringLiteral("CUSTNO > 100 .AND.  Not "
                                                               "InList(STATE,'CA','NY')>0")
@@ -276,8 +283,29 @@ void TestQueryDialogLogic::store_data()
                                            "it.");
     QTest::newRow("free text with ::")
         << 'O' << true << QStringLiteral("A = 'x::y'") << QList<QueryRow>{} << QString() << setFile;
-    QTest::newRow("free text on two lines") << 'O' << true << QStringLiteral("A = 1\n.AND. B = 2")
-                                            << QList<QueryRow>{} << QString() << setFile;
+    QTest::newRow("free text on two lines: the break is a blank")
+        << 'O' << true << QStringLiteral("A = 1\n.AND. B = 2") << QList<QueryRow>{}
+        << QStringLiteral("A = 1 .AND. B = 2") << QString();
+    QTest::newRow("CR LF is one blank")
+        << 'C' << true << QStringLiteral("A = 1\r\n.AND.\rB = 2") << QList<QueryRow>{}
+        << QStringLiteral("A = 1 .AND. B = 2") << QString();
+    const QString tooLong = QStringLiteral("The query is too long: %1 bytes, and the runtime "
+                                           "takes at most 2000.");
+    const QString x2000 = QStringLiteral("A = '") + QString(1994, u'x') + u'\'';
+    QTest::newRow("2000 bytes fit")
+        << 'O' << true << x2000 << QList<QueryRow>{} << x2000 << QString();
+    QTest::newRow("blanks around do not count")
+        << 'O' << true << QStringLiteral("  ") + x2000 + QStringLiteral("  ") << QList<QueryRow>{}
+        << QStringLiteral("  ") + x2000 + QStringLiteral("  ") << QString();
+    QTest::newRow("2001 bytes") << 'O' << true << x2000 + u'1' << QList<QueryRow>{} << QString()
+                                << tooLong.arg(2001);
+    QTest::newRow("bytes, not characters")
+        << 'O' << true << QStringLiteral("A = '") + QString(1000, QChar(0xE9)) + u'\''
+        << QList<QueryRow>{} << QString() << tooLong.arg(2006);
+    QTest::newRow("rows over the limit")
+        << 'O' << false << QString()
+        << QList<QueryRow>{row(QStringLiteral("A"), QStringLiteral("="), QString(2000, u'1'))}
+        << QString() << tooLong.arg(2004);
     QTest::newRow("row value with ::")
         << 'C' << false << QString()
         << QList<QueryRow>{row(QStringLiteral("A"), QStringLiteral("="), QStringLiteral("'::'"))}
@@ -312,6 +340,29 @@ void TestQueryDialogLogic::store()
     QCOMPARE(item.RI_QUERY, std::int16_t(usage));
     QCOMPARE(item.RI_FILTER, stored);
     QCOMPARE(item.AdvancedFilter, std::int16_t(freeTextMode ? 1 : 0));
+}
+
+void TestQueryDialogLogic::combinedQueryMustFit()
+{
+    // "(own) AND (saved)" is what the runtime gets: 13 bytes around the two queries.
+    const QString own = QStringLiteral("A = 1");
+    const QString fits = QString(2000 - 13 - own.size(), u'x');
+    QCOMPARE(CombinedQuery(own, fits).toUtf8().size(), 2000);
+    QCOMPARE(CombinedQuery(QStringLiteral(" A = 1 "), QStringLiteral(" B ")),
+             QStringLiteral("(A = 1) AND (B)"));
+    QCOMPARE(CombinedQuery(own, QStringLiteral("  ")), own);
+
+    ReportItem item;
+    QVERIFY(!StoreQuery(item, 'C', true, own, {}, fits));
+    QCOMPARE(item.RI_FILTER, own);
+    item = ReportItem{};
+    const std::optional<Prompt> refused = StoreQuery(item, 'C', true, own, {}, fits + u'x');
+    QVERIFY(refused);
+    QCOMPARE(refused->text, QStringLiteral("The query is too long: 2001 bytes with the saved "
+                                           "query, and the runtime takes at most 2000."));
+    QVERIFY(item == ReportItem{});
+    // Overriding leaves the saved query out of the count.
+    QVERIFY(!StoreQuery(item, 'O', true, own, {}, fits + u'x'));
 }
 
 void TestQueryDialogLogic::copyQueries()

@@ -7,6 +7,7 @@
 #include "reportitem.h"
 #include "reportset.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace orv {
 
@@ -119,6 +121,13 @@ void FrmQuery::buildControls()
     m_lblSelectedRow->resize(kMarkerWidth, rowHeight);
     m_lblSelectedRow->hide();
 
+    m_notPopup = new QTimer(this);
+    m_notPopup->setSingleShot(true);
+    connect(m_notPopup, &QTimer::timeout, this, [this] {
+        if (m_notPopupFor && m_notPopupFor->isVisible())
+            m_notPopupFor->showPopup();
+        m_notPopupFor = nullptr;
+    });
     m_rowHeight = rowHeight;
     m_rows.append(makeRow(0)); // the template row
     for (QWidget *w : m_rows[0].widgets())
@@ -127,6 +136,8 @@ void FrmQuery::buildControls()
     m_txtAdvancedFilter = new QPlainTextEdit(this);
     m_txtAdvancedFilter->setObjectName(QStringLiteral("txtAdvancedFilter"));
     m_txtAdvancedFilter->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The set file keeps a query on one line: Enter inserts nothing here.
+    m_txtAdvancedFilter->installEventFilter(this);
     m_txtAdvancedFilter->setGeometry(m_picUserQuery->geometry());
     m_txtAdvancedFilter->hide();
     y += panelHeight + 8;
@@ -440,6 +451,13 @@ int FrmQuery::rowOf(QObject *control) const
 
 bool FrmQuery::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_txtAdvancedFilter) {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            return key == Qt::Key_Return || key == Qt::Key_Enter;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched == m_picUserQuery) {
         if (event->type() == QEvent::MouseButtonPress) {
             const int y = static_cast<QMouseEvent *>(event)->position().toPoint().y();
@@ -470,7 +488,21 @@ bool FrmQuery::eventFilter(QObject *watched, QEvent *event)
         const QString text = key->text();
         return !text.isEmpty() && text.at(0).isPrint();
     }
+    // A press would open the list at once and the second click of a double click would land
+    // in it: the list opens only when no second click follows in the double-click time.
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        notBox->setFocus(Qt::MouseFocusReason);
+        m_notPopupFor = notBox;
+        m_notPopup->start(QApplication::doubleClickInterval());
+        return true;
+    }
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+        return true;
     if (event->type() == QEvent::MouseButtonDblClick) {
+        m_notPopup->stop();
+        m_notPopupFor = nullptr;
         notBox->setCurrentIndex(querydialog::ToggleNot(notBox->currentIndex()));
         return true;
     }
@@ -481,7 +513,8 @@ void FrmQuery::okClicked()
 {
     const bool freeTextMode = m_chkAdvanced->isChecked();
     if (const std::optional<Prompt> refusal = querydialog::StoreQuery(
-            m_item, usageCode(), freeTextMode, m_txtAdvancedFilter->toPlainText(), queryRows())) {
+            m_item, usageCode(), freeTextMode, m_txtAdvancedFilter->toPlainText(), queryRows(),
+            m_savedFilter)) {
         m_prompter.ask(*refusal);
         return;
     }

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QPointer>
 #include <array>
 #include <functional>
 
@@ -15,6 +16,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollBar;
+class QTimer;
 
 namespace orv {
 
@@ -102,6 +104,9 @@ private:
     QList<RowControls> m_rows; // element 0 is the hidden template row
     int m_selected = 0;        // 0: no row selected
     int m_rowHeight = 0;
+    // The Not box whose list opens unless the click becomes a double click.
+    QTimer *m_notPopup = nullptr;
+    QPointer<QComboBox> m_notPopupFor;
 };
 
 } // namespace orv

@@ -97,14 +97,41 @@ QString QueryExpression(bool freeTextMode, const QString &freeText, const QList<
     return freeTextMode ? freeText : BuildQueryFilter(rows);
 }
 
+QString CombinedQuery(const QString &own, const QString &savedFilter)
+{
+    const QString mine = trimBlanks(own);
+    const QString saved = trimBlanks(savedFilter);
+    if (saved.isEmpty())
+        return mine;
+    return u'(' + mine + QStringLiteral(") AND (") + saved + u')';
+}
+
+QString JoinLines(const QString &text)
+{
+    QString joined = text;
+    joined.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+    joined.replace(u'\r', u' ');
+    joined.replace(u'\n', u' ');
+    joined.replace(QChar::LineSeparator, u' ');
+    joined.replace(QChar::ParagraphSeparator, u' ');
+    return joined;
+}
+
 std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextMode,
-                                 const QString &freeText, const QList<QueryRow> &rows)
+                                 const QString &freeText, const QList<QueryRow> &rows,
+                                 const QString &savedFilter)
 {
     if (!CheckQueryProvided(usageCode, freeTextMode, freeText, int(rows.size())))
         return Prompt{QStringLiteral("Please provide a query, or select 'Use Saved Query' in "
                                      "the Query Usage list box."),
                       QStringLiteral("Orvanta"), PromptIcon::Critical};
-    const QString expression = QueryExpression(freeTextMode, freeText, rows);
+    const QString expression = QueryExpression(freeTextMode, JoinLines(freeText), rows);
+    // An empty own query would reach the runtime as "() AND (saved)", which no data source
+    // accepts.
+    if (usageCode == u'C' && trimBlanks(expression).isEmpty())
+        return Prompt{QStringLiteral("Combining needs a query of its own: choose a field in a "
+                                     "row, or type the query."),
+                      QStringLiteral("Orvanta"), PromptIcon::Exclamation};
     // The set file holds one value per line and ends a value at "::": such a query would
     // come back cut at the next opening.
     if (expression.contains(QStringLiteral("::")) || expression.contains(u'\n') ||
@@ -112,6 +139,19 @@ std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextM
         return Prompt{QStringLiteral("The query cannot contain \"::\" (two colons in a row) or "
                                      "line breaks: the set file could not keep it."),
                       QStringLiteral("Orvanta"), PromptIcon::Exclamation};
+    if (UsageTakesQuery(usageCode)) {
+        const QString sent = usageCode == u'C' ? CombinedQuery(expression, savedFilter)
+                                               : trimBlanks(expression);
+        const qsizetype bytes = sent.toUtf8().size();
+        if (bytes > RuntimeAccess::kFilterWidth)
+            return Prompt{
+                QStringLiteral("The query is too long: %1 bytes%2, and the runtime takes at "
+                               "most %3.")
+                    .arg(bytes)
+                    .arg(usageCode == u'C' ? QStringLiteral(" with the saved query") : QString())
+                    .arg(RuntimeAccess::kFilterWidth),
+                QStringLiteral("Orvanta"), PromptIcon::Exclamation};
+    }
     item.RI_QUERY = std::int16_t(usageCode);
     item.RI_FILTER = expression;
     item.AdvancedFilter = freeTextMode ? 1 : 0;

@@ -86,8 +86,18 @@ QString QueryExpression(bool freeTextMode, const QString &freeText, const QList<
 
 // OK: checks the query and stores usage, expression and mode into the item; returns the
 // message that refuses it instead (nothing stored then). The caller marks the set changed.
+// Line breaks in the free text become blanks. "Combine" needs a condition of its own, and
+// the query the runtime gets (for "Combine" joined with `savedFilter`) must fit its buffer.
 std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextMode,
-                                 const QString &freeText, const QList<QueryRow> &rows);
+                                 const QString &freeText, const QList<QueryRow> &rows,
+                                 const QString &savedFilter = QString());
+
+// The query the runtime gets for "Combine": both queries enclosed and joined with AND, or
+// the own one alone when the report saves none.
+QString CombinedQuery(const QString &own, const QString &savedFilter);
+
+// The free text with each line break (CR LF, CR or LF) turned into one blank.
+QString JoinLines(const QString &text);
 
 // The field names of the item's report as the runtime lists them, and the message to show
 // when the report could not be opened or reading failed (the names read so far stay).
