@@ -11,7 +11,8 @@ namespace orv {
 
 namespace {
 
-constexpr int kNameWidth = 50;
+constexpr int kNameWidth = 50; // a database name, as the login fields
+constexpr int kTableWidth = RuntimeAccess::kTableNameWidth;
 constexpr int kAliasWidth = 10;
 constexpr int kFilterWidth = 2000;
 
@@ -136,8 +137,8 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
     auto note = [&](const QString &label) { notes += u'\r' + m_access.lastErrorMessage() + label; };
 
     m_access.ClearReportError();
-    QByteArray master(kNameWidth, '\0');
-    if (api.getMasterTableName(handle, master.data(), kNameWidth) != 0) {
+    QByteArray master(kTableWidth, '\0');
+    if (api.getMasterTableName(handle, master.data(), kTableWidth) != 0) {
         m_access.GetCurrentReportError(handle);
         if (m_access.LastErrorCode != 0)
             note(QStringLiteral(" getMasterTableName"));
@@ -145,6 +146,10 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
     Saved.RI_MASTER = TrimAtNull(master);
 
     m_access.ClearReportError();
+    // The report was opened with the item's own data source, which the runtime would echo
+    // back; an empty one leaves the data source saved in the report to be read. The handle
+    // ends after these reads, so the item's choice is not lost.
+    api.setDataSource(handle, "");
     QByteArray dataSource(RuntimeAccess::kDataSourceWidth, '\0');
     api.getDataSource(handle, dataSource.data(), RuntimeAccess::kDataSourceWidth);
     if (m_access.GetCurrentReportError(handle) != 0)
@@ -162,9 +167,9 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
     Saved.JoinTable.fill(QString());
     auto endOrOk = [this] { return m_access.LastErrorCode == 0 || m_access.LastErrorCode == u'I'; };
     m_access.ClearReportError();
-    QByteArray table(kNameWidth, '\0');
+    QByteArray table(kTableWidth, '\0');
     QByteArray alias(kAliasWidth, '\0');
-    api.getFirstJoinInfo(handle, table.data(), kNameWidth, alias.data(), kAliasWidth);
+    api.getFirstJoinInfo(handle, table.data(), kTableWidth, alias.data(), kAliasWidth);
     m_access.GetCurrentReportError(handle);
     if (!endOrOk()) {
         note(QStringLiteral(" GetFirstJoinInfo"));
@@ -178,7 +183,7 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
             m_access.ClearReportError();
             table.fill('\0');
             alias.fill('\0');
-            api.getNextJoinInfo(handle, table.data(), kNameWidth, alias.data(), kAliasWidth);
+            api.getNextJoinInfo(handle, table.data(), kTableWidth, alias.data(), kAliasWidth);
             m_access.GetCurrentReportError(handle);
             if (!endOrOk())
                 note(QStringLiteral(" getNextJoinInfo"));
@@ -207,11 +212,11 @@ std::int32_t ReportSelection::SelectTable(std::int32_t handle, QByteArray &table
     constexpr int sourceWidth = RuntimeAccess::kDataSourceWidth;
     const PaddedBuffer source = PadBuffer(TrimAtNull(dataSource), sourceWidth);
     const PaddedBuffer database = PadBuffer(databaseName, kNameWidth);
-    QByteArray tableBuffer = bufferWith(table, kNameWidth);
+    QByteArray tableBuffer = bufferWith(table, kTableWidth);
     QByteArray sourceBuffer = source.ok() ? source.bytes : bufferWith(dataSource, sourceWidth);
     QByteArray databaseBuffer = database.ok() ? database.bytes : QByteArray(kNameWidth, '\0');
     const std::int32_t result =
-        m_access.api().chooseTable(handle, tableBuffer.data(), kNameWidth, sourceBuffer.data(),
+        m_access.api().chooseTable(handle, tableBuffer.data(), kTableWidth, sourceBuffer.data(),
                                    sourceWidth, databaseBuffer.data(), kNameWidth);
     table = tableBuffer;
     dataSource = sourceBuffer;

@@ -72,6 +72,7 @@ private Q_SLOTS:
     void filterUsage_data();
     void filterUsage();
     void joinsStopAtFirstEmptyAlias();
+    void longMasterTableName();
     void tenParameters();
     void destination_data();
     void destination();
@@ -224,6 +225,19 @@ void TestRunReportItem::joinsStopAtFirstEmptyAlias()
     r.run(item);
     QCOMPARE(callsOf(r.runtime, {"setJoinInfo"}), QStringList{u"setJoinInfo:CUSTOMERS2,CUST,1"_s});
     QCOMPARE(r.access.LastReportError, -1);
+    QCOMPARE(r.runtime.count("execRuntime"), 1);
+}
+
+void TestRunReportItem::longMasterTableName()
+{
+    // Longer than a login field's 50 bytes, as catalogs allow: passed whole.
+    Run r;
+    ReportItem item = salesItem();
+    item.RI_MASTER = QString(63, u'M') + u'.' + QString(63, u'T');
+    r.run(item);
+    QCOMPARE(callsOf(r.runtime, {"setMasterTableName"}),
+             QStringList{u"setMasterTableName:"_s + item.RI_MASTER});
+    QVERIFY2(!r.outcome.failed, qPrintable(r.outcome.errorText));
     QCOMPARE(r.runtime.count("execRuntime"), 1);
 }
 

@@ -64,6 +64,7 @@ private Q_SLOTS:
     void showNumber();
     void pageCheck_data();
     void pageCheck();
+    void pageCheckMessages();
 
     void dataSourceCheck_data();
     void dataSourceCheck();
@@ -304,12 +305,29 @@ void TestItemDialogLogic::pageCheck_data()
     QTest::addColumn<QString>("end");
     QTest::addColumn<bool>("refused");
     QTest::newRow("all empty") << QString() << QString() << QString() << false;
-    QTest::newRow("inverted range kept") << u"1"_s << u"5"_s << u"2"_s << false;
-    QTest::newRow("negative kept") << u"-1"_s << QString() << QString() << false;
+    QTest::newRow("inverted range") << u"1"_s << u"5"_s << u"2"_s << true;
+    QTest::newRow("one page") << u"1"_s << u"5"_s << u"5"_s << false;
+    QTest::newRow("start only") << QString() << u"5"_s << QString() << false;
+    QTest::newRow("end only") << QString() << QString() << u"2"_s << false;
+    QTest::newRow("inverted once rounded") << QString() << u"2.6"_s << u"2.4"_s << true;
+    QTest::newRow("equal once rounded, halves to even") << QString() << u"2.5"_s << u"2"_s
+                                                        << false;
+    QTest::newRow("negative copies") << u"-1"_s << QString() << QString() << true;
+    QTest::newRow("negative start") << QString() << u"-1"_s << u"3"_s << true;
+    QTest::newRow("negative end") << QString() << u"1"_s << u" - 2"_s << true;
+    QTest::newRow("zero is no limit") << u"0"_s << u"0"_s << u"0"_s << false;
     QTest::newRow("largest") << u"2147483647"_s << QString() << QString() << false;
     QTest::newRow("too large copies") << u"99999999999"_s << QString() << QString() << true;
     QTest::newRow("too small end") << QString() << QString() << u"-3000000000"_s << true;
     QTest::newRow("huge exponent") << QString() << u"1e300"_s << QString() << true;
+}
+
+void TestItemDialogLogic::pageCheckMessages()
+{
+    QCOMPARE(PageSettingsLogic::checkOk(QString(), u"5"_s, u"2"_s),
+             u"The start page 5 lies after the end page 2: no page would be written."_s);
+    QCOMPARE(PageSettingsLogic::checkOk(QString(), u" -1"_s, QString()),
+             u"Start Page: -1 is below 0; leave the box empty for no limit."_s);
 }
 
 void TestItemDialogLogic::pageCheck()
@@ -442,6 +460,14 @@ void TestItemDialogLogic::chooseTable_data()
     QTest::newRow("asks a source first")
         << QString() << QByteArray("/d/other.sqlite") << QByteArray("CUST2")
         << QByteArray("/d/other.sqlite") << u"CUST2"_s;
+    // Catalogs allow longer names than a login field; a name cut short names no table.
+    const QByteArray longName = "SALES_ORDERS_BY_CUSTOMER_REGION_AND_FISCAL_QUARTER_ARCHIVE_2026";
+    QTest::newRow("a 63-byte name comes back whole")
+        << u"s.sqlite"_s << QByteArray() << longName << QByteArray("s.sqlite")
+        << QString::fromLatin1(longName);
+    QTest::newRow("a schema-qualified name of 127 bytes")
+        << u"s.sqlite"_s << QByteArray() << QByteArray(63, 'S') + '.' + QByteArray(63, 'T')
+        << QByteArray("s.sqlite") << QString(63, u'S') + u'.' + QString(63, u'T');
     QTest::newRow("source chooser cancelled")
         << u"  "_s << QByteArray() << QByteArray("X") << QByteArray() << u"-"_s;
     QTest::newRow("table chooser cancelled")

@@ -394,8 +394,9 @@ void TestListCommands::tableDialogBuffers()
     QByteArray source("  demo.sqlite ");
     f.selection.SelectTable(7, table, source, QStringLiteral("main"));
     const QList<QByteArray> args = f.runtime.args("chooseTable");
-    QCOMPARE(args, QList<QByteArray>({"7", "CUSTOMERS", "50", "demo.sqlite", "255", "main", "50"}));
-    QCOMPARE(table.size(), 50);
+    QCOMPARE(args,
+             QList<QByteArray>({"7", "CUSTOMERS", "256", "demo.sqlite", "255", "main", "50"}));
+    QCOMPARE(table.size(), 256);
     QCOMPARE(TrimAtNull(table), QStringLiteral("CUSTOMERS"));
     QCOMPARE(TrimAtNull(source), QStringLiteral("demo.sqlite"));
     QByteArray chosen("odbc:Sales");
