@@ -38,7 +38,12 @@ DataSourceDialog::DataSourceDialog(const QStringList &dsns, const QString &curre
     grid->addWidget(fileLabel, 2, 0);
     grid->addWidget(m_file, 2, 1);
     grid->addWidget(browse, 2, 2);
-    grid->addWidget(m_buttons, 3, 0, 1, 3);
+    m_missing = new QLabel(tr("This file does not exist: the report cannot read it."), this);
+    m_missing->setObjectName(QStringLiteral("lblFileMissing"));
+    m_missing->setWordWrap(true);
+    m_missing->hide();
+    grid->addWidget(m_missing, 3, 1, 1, 2);
+    grid->addWidget(m_buttons, 4, 0, 1, 3);
 
     const QList<QListWidgetItem *> match = m_dsns->findItems(current, Qt::MatchFixedString);
     if (!current.isEmpty() && !match.isEmpty())
@@ -93,9 +98,21 @@ void DataSourceDialog::browse()
     updateButtons();
 }
 
+bool DataSourceDialog::fileIsMissing(const QString &file, const QString &baseDir)
+{
+    const QString path = file.trimmed();
+    if (path.isEmpty())
+        return false;
+    const QFileInfo info(QFileInfo(path).isAbsolute() || baseDir.isEmpty()
+                             ? path
+                             : QDir(baseDir).filePath(path));
+    return !info.isFile();
+}
+
 void DataSourceDialog::updateButtons()
 {
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(!dataSource().isEmpty());
+    m_missing->setVisible(fileIsMissing(m_file->text(), m_baseDir));
 }
 
 } // namespace orv::rtdialogs

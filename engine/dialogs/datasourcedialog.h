@@ -23,6 +23,10 @@ public:
     // The chosen data source text; empty when nothing is chosen.
     QString dataSource() const;
 
+    // Whether `file` (relative to `baseDir` unless absolute) names no file: a SQLite data
+    // source that does not exist opens nothing, so the dialog says so at once.
+    static bool fileIsMissing(const QString &file, const QString &baseDir);
+
 private:
     void browse();
     void updateButtons();
@@ -30,6 +34,7 @@ private:
     QString m_baseDir;
     QListWidget *m_dsns = nullptr;
     QLineEdit *m_file = nullptr;
+    QLabel *m_missing = nullptr;
     QDialogButtonBox *m_buttons = nullptr;
 };
 

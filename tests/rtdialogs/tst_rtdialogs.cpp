@@ -1,5 +1,6 @@
 // The runtime's own dialogs, each driven offscreen: the modal window is found from a
 // zero-time timer, worked like a user would, and closed with OK or Cancel.
+#include "datasourcedialog.h"
 #include "progresswindow.h"
 #include "rtdialogs.h"
 
@@ -8,6 +9,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -414,12 +416,41 @@ private Q_SLOTS:
         QVERIFY(r.accepted());
         QCOMPARE(r.value, QStringLiteral("data/sales.sqlite"));
 
+        // A file that does not exist is said so as it is typed, and may still be chosen.
+        bool missingShown = false;
         onNextModal([&](QWidget *w) {
             QTest::keyClicks(child<QLineEdit>(w, "txtFile"), QStringLiteral("/elsewhere/x.db"));
+            missingShown = child<QLabel>(w, "lblFileMissing")->isVisible();
             pressOk(w);
         });
         r = chooseDataSource({}, m_dir.path());
         QCOMPARE(r.value, QStringLiteral("/elsewhere/x.db"));
+        QVERIFY(missingShown);
+    }
+
+    void sqliteFileThatDoesNotExist_data()
+    {
+        QTest::addColumn<QString>("file"); // "@" is the base folder
+        QTest::addColumn<bool>("missing");
+        QTest::newRow("nothing typed") << QString() << false;
+        QTest::newRow("existing, absolute") << QStringLiteral("@/here.sqlite") << false;
+        QTest::newRow("existing, relative to the library")
+            << QStringLiteral("here.sqlite") << false;
+        QTest::newRow("blanks around") << QStringLiteral("  here.sqlite ") << false;
+        QTest::newRow("missing, absolute") << QStringLiteral("@/gone.sqlite") << true;
+        QTest::newRow("missing, relative") << QStringLiteral("gone.sqlite") << true;
+        QTest::newRow("a folder is no database") << QStringLiteral("@") << true;
+    }
+
+    void sqliteFileThatDoesNotExist()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, missing);
+        QFile here(m_dir.filePath(QStringLiteral("here.sqlite")));
+        QVERIFY(here.open(QIODevice::WriteOnly));
+        here.close();
+        file.replace(u'@', m_dir.path());
+        QCOMPARE(DataSourceDialog::fileIsMissing(file, m_dir.path()), missing);
     }
 
     void tableChooserPreselectsAndReturnsTheChoice()

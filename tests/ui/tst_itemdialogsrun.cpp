@@ -217,6 +217,17 @@ void TestItemDialogsRun::dialogsReachTheRun()
     });
     QCOMPARE(shown, m_other);
     QCOMPARE(set.item(0).DataSource, m_other);
+    // "Report DS" stays the report's saved data source, not the item's own, also when the
+    // item is shown again (its report opened with its own data source).
+    m_window->selection().FillBoxes(0);
+    QString saved;
+    openIndicator("chkDataSource", [&saved](QWidget *dialog) {
+        saved = dialog->findChild<QLineEdit *>(u"txtSavedDataSource"_s)->text();
+        click(dialog, u"cmdCancel"_s);
+    });
+    QCOMPARE(saved, u"demo.sqlite"_s);
+    QCOMPARE(m_window->selection().Saved.DataSource, u"demo.sqlite"_s);
+    QCOMPARE(set.item(0).DataSource, m_other);
     // The master table and the CUST join's table: copies with other rows.
     openIndicator("chkMasterInfo", [](QWidget *dialog) {
         pickTable(u"ORDERS2"_s);
