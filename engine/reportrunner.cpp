@@ -196,6 +196,15 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
     groups.finish();
     if (const QString error = sinkError(); !error.isEmpty())
         return {false, 'R', error, 0, rows};
+    // A start page past the last one would leave a file without a page in place of the
+    // output: the run fails before anything is put in place.
+    if (pages.pagesEmitted() == 0 && pages.pagesMade() > 0)
+        return {false, 'R',
+                QStringLiteral("The start page %1 is past the report's last page (%2); nothing "
+                               "was written")
+                    .arg(request.beginPage)
+                    .arg(pages.pagesMade()),
+                0, rows};
     if (request.pagesDone)
         request.pagesDone(pages.pagesEmitted());
     return {true, 0, {}, pages.pagesEmitted(), rows};

@@ -438,6 +438,13 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
     // misspelt a name, and running without it would give a report that looks right.
     if (m_setupError.pending())
         return fail(m_setupError.code, m_setupError.message);
+    // An inverted range selects no page: refused before any output is opened, so an
+    // earlier output is never replaced by an empty one.
+    if (m_beginPage > 0 && m_endPage > 0 && m_beginPage > m_endPage)
+        return fail('R', QStringLiteral("The start page %1 lies after the end page %2; no page "
+                                        "would be written")
+                             .arg(m_beginPage)
+                             .arg(m_endPage));
     m_cancelRequested = false;
     QStringList filters;
     switch (m_usage) {

@@ -67,6 +67,8 @@ public:
     void finish(const QList<Cell> &totals);
 
     int pagesEmitted() const { return m_emitted; }
+    // Every page the report has, emitted or not.
+    int pagesMade() const { return m_page; }
     static constexpr int kHeaderLinesBeyondExtra = 4; // title, blank, headings, rule
 
 private:

@@ -344,24 +344,46 @@ private Q_SLOTS:
         QTest::addColumn<int>("begin");
         QTest::addColumn<int>("end");
         QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<QString>("failure"); // empty: the run succeeds
         // 25 rows at 5 per page, then the totals on a page of their own.
-        QTest::newRow("all") << 0 << 0 << QList<int>{1, 2, 3, 4, 5, 6};
-        QTest::newRow("all, -1") << -1 << -1 << QList<int>{1, 2, 3, 4, 5, 6};
-        QTest::newRow("2 to 3") << 2 << 3 << QList<int>{2, 3};
-        QTest::newRow("from 5") << 5 << 0 << QList<int>{5, 6};
-        QTest::newRow("up to 1") << 0 << 1 << QList<int>{1};
-        QTest::newRow("past the end") << 9 << 0 << QList<int>{};
+        QTest::newRow("all") << 0 << 0 << QList<int>{1, 2, 3, 4, 5, 6} << QString();
+        QTest::newRow("all, -1") << -1 << -1 << QList<int>{1, 2, 3, 4, 5, 6} << QString();
+        QTest::newRow("2 to 3") << 2 << 3 << QList<int>{2, 3} << QString();
+        QTest::newRow("from 5") << 5 << 0 << QList<int>{5, 6} << QString();
+        QTest::newRow("up to 1") << 0 << 1 << QList<int>{1} << QString();
+        QTest::newRow("one page") << 4 << 4 << QList<int>{4} << QString();
+        // No page at all: the earlier output stays as it was.
+        QTest::newRow("past the end") << 9 << 0 << QList<int>{}
+                                      << QStringLiteral("The start page 9 is past the report's "
+                                                        "last page (6); nothing was written");
+        QTest::newRow("inverted") << 5 << 2 << QList<int>{}
+                                  << QStringLiteral("The start page 5 lies after the end page "
+                                                    "2; no page would be written");
     }
     void textPageRange()
     {
         QFETCH(int, begin);
         QFETCH(int, end);
         QFETCH(QList<int>, pages);
+        QFETCH(QString, failure);
         const int32_t h = open(QStringLiteral("Orders"));
         api.setBeginPage(h, begin);
         api.setEndPage(h, end);
         const QString file = path(QStringLiteral("range.txt"));
+        {
+            QFile earlier(file);
+            QVERIFY(earlier.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            earlier.write("earlier output\n");
+        }
         const auto r = api.run(h, 'T', file);
+        if (!failure.isEmpty()) {
+            QVERIFY(!r.ok);
+            QCOMPARE(r.code, QByteArray("R"));
+            QCOMPARE(r.message, failure);
+            QCOMPARE(readAll(file), QByteArray("earlier output\n"));
+            api.endReport(h);
+            return;
+        }
         QVERIFY2(r.ok, qPrintable(r.message));
         QCOMPARE(r.pages, pages.size());
         const QString text = QString::fromUtf8(readAll(file));

@@ -77,7 +77,16 @@ QString checkOk(const QString &copies, const QString &beginPage, const QString &
                 .arg(box.label, TrimBlanks(box.text))
                 .arg(qint64(kMin))
                 .arg(qint64(kMax));
+        if (value < 0)
+            return u"%1: %2 is below 0; leave the box empty for no limit."_s.arg(
+                box.label, TrimBlanks(box.text));
     }
+    // The run rounds each number to a whole one, halves to even as nearbyint does here.
+    const double begin = std::nearbyint(readNumber(beginPage));
+    const double end = std::nearbyint(readNumber(endPage));
+    if (begin > 0 && end > 0 && begin > end)
+        return u"The start page %1 lies after the end page %2: no page would be written."_s
+            .arg(formatNumber(begin), formatNumber(end));
     return {};
 }
 

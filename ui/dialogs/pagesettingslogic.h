@@ -15,8 +15,9 @@ namespace PageSettingsLogic {
 double readNumber(const QString &text);
 // A field as its box shows it: empty for 0, else the shortest plain decimal.
 QString showNumber(double value);
-// Why the three boxes cannot be stored; empty when they can. Only a number that no page
-// or copy count can hold is refused; negative, fractional and inverted values are kept.
+// Why the three boxes cannot be stored; empty when they can. A number that no page or copy
+// count can hold, a number below 0 and a start page after the end page are refused;
+// fractions are kept (the run rounds them).
 QString checkOk(const QString &copies, const QString &beginPage, const QString &endPage);
 void store(ReportItem &item, const QString &copies, const QString &beginPage,
            const QString &endPage);
