@@ -2,6 +2,7 @@
 
 #include "prompter.h"
 #include "tempfiles.h"
+#include "viewerprocess.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -202,18 +203,8 @@ ViewerLauncher ViewerLauncher::system()
         }
         return QStandardPaths::findExecutable(program);
     };
-    launcher.startDetached = [](const QString &program, const QStringList &arguments,
-                                QString *error, qint64 *pid) {
-        QProcess process;
-        process.setProgram(program);
-        process.setArguments(arguments);
-        process.setStandardInputFile(QProcess::nullDevice());
-        if (process.startDetached(pid))
-            return true;
-        if (error)
-            *error = process.errorString();
-        return false;
-    };
+    launcher.startDetached = StartViewerProcess;
+    launcher.watchExit = WatchViewerExit;
     launcher.sendEndKey = SendEndKeyToViewer;
     return launcher;
 }
@@ -272,6 +263,11 @@ bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Promp
     }
     if (viewerPid)
         *viewerPid = pid;
+    if (launcher.watchExit && launcher.showFallback)
+        launcher.watchExit(pid, [fallback = launcher.showFallback, logPath](bool failed) {
+            if (failed)
+                fallback(logPath);
+        });
     if (launcher.sendEndKey)
         launcher.sendEndKey(pid);
     return true;

@@ -39,6 +39,10 @@ struct ViewerLauncher
     std::function<bool(const QString &program, const QStringList &arguments, QString *error,
                        qint64 *pid)>
         startDetached;
+    // Tells `ended` once the started viewer `pid` has ended, and whether it failed (a
+    // viewer such as xdg-open that finds no program for the file ends with a failure and
+    // shows nothing). Empty: the viewer's end is not watched.
+    std::function<void(qint64 pid, std::function<void(bool failed)> ended)> watchExit;
     // Sends Ctrl+End to the viewer started as process `pid`, once its window exists, so
     // that it shows the end of the log.
     std::function<void(qint64 pid)> sendEndKey;
@@ -55,7 +59,8 @@ struct ViewerLauncher
 // runs, so a path with blanks or shell characters stays one argument. Messages (the log
 // missing, the viewer missing or failing to start) go through the prompter. True when the
 // viewer was started; *viewerPid then names its process. When the viewer cannot start and
-// the launcher has a fallback window, the log shows there (false: no viewer to send keys to).
+// the launcher has a fallback window, the log shows there (false: no viewer to send keys to);
+// so it does, later, when a started viewer ends with a failure.
 bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Prompter &prompter,
                  const ViewerLauncher &launcher = ViewerLauncher::system(),
                  qint64 *viewerPid = nullptr);

@@ -13,6 +13,7 @@
 #include "runengine.h"
 #include "runlog.h"
 #include "toolicons.h"
+#include "windowfit.h"
 #include "windowlogic.h"
 
 #include <QAction>
@@ -27,7 +28,9 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QTimer>
 #include <QToolButton>
@@ -101,8 +104,12 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     m_engine = std::make_unique<RunEngine>(access, prompter, *m_logic, settings);
     m_logic->runEngine = m_engine.get();
     m_viewer = ViewerLauncher::system();
-    m_viewer.showFallback = [this](const QString &logPath) {
-        auto *window = new LogWindow(logPath, this);
+    // Also called later, when a started viewer ends with a failure: by then the window may
+    // be gone.
+    m_viewer.showFallback = [self = QPointer<FrmOrvanta>(this)](const QString &logPath) {
+        if (!self)
+            return false;
+        auto *window = new LogWindow(logPath, self);
         window->show();
         return true;
     };
@@ -175,7 +182,24 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     qApp->installEventFilter(this);
 
     const QSize hint = sizeHint().expandedTo(QSize(660, 440));
-    setFixedSize(hint);
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize fitted = screen ? FitSize(hint, screen->availableGeometry().size()) : hint;
+    if (fitted == hint) {
+        setFixedSize(hint);
+        return;
+    }
+    // A small screen at a large scale: the window keeps its design size as its largest and
+    // shows the rest through scroll bars, rather than running past the screen's edge.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollMain"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    QWidget *content = takeCentralWidget();
+    content->setMinimumSize(content->sizeHint());
+    scroll->setWidget(content);
+    setCentralWidget(scroll);
+    setMaximumSize(hint);
+    resize(fitted);
 }
 
 FrmOrvanta::~FrmOrvanta()

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <csignal>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -142,6 +144,8 @@ private Q_SLOTS:
     void openLogFile_data();
     void openLogFile();
     void endKeyWaitsForTheViewersWindow();
+    void failedViewerFallsBackToOwnWindow_data();
+    void failedViewerFallsBackToOwnWindow();
     void purgeOnOpen_data();
     void purgeOnOpen();
     void recordIsWrittenWholeOrNotAtAll_data();
@@ -458,6 +462,44 @@ void TestRunLog::openLogFile()
         QCOMPARE(prompter.texts(), QStringList{QString(message).replace(u"%LOG"_s, log)});
         QCOMPARE(prompter.prompts.at(0).title, u"Orvanta"_s);
     }
+}
+
+void TestRunLog::failedViewerFallsBackToOwnWindow_data()
+{
+    QTest::addColumn<QString>("viewer");
+    QTest::addColumn<bool>("ownWindow");
+    // xdg-open without a program for text files ends with status 3 and shows nothing.
+    QTest::newRow("ends with a failure") << u"sh -c 'exit 3'"_s << true;
+    QTest::newRow("killed by a signal") << u"sh -c 'kill -9 $$'"_s << true;
+    QTest::newRow("ends well") << u"true"_s << false;
+}
+
+// The real launcher: the viewer is our child, reaped when it ends (no defunct process), and
+// one that fails hands the log to the program's own window.
+void TestRunLog::failedViewerFallsBackToOwnWindow()
+{
+    QFETCH(QString, viewer);
+    QFETCH(bool, ownWindow);
+    const QString set = m_dir.filePath(u"Viewed.ovs"_s);
+    const QString log = LogFileName(set);
+    writeFile(log, "\r\nSet=x\r\n");
+    ViewerLauncher launcher = ViewerLauncher::system();
+    launcher.sendEndKey = {};
+    QStringList shown;
+    launcher.showFallback = [&shown](const QString &path) {
+        shown.append(path);
+        return true;
+    };
+    test::RecordingPrompter prompter;
+    qint64 pid = 0;
+    QVERIFY(OpenLogFile(set, viewer, prompter, launcher, &pid));
+    QVERIFY(pid > 0);
+    // Reaped: a defunct child would still answer signal 0.
+    QTRY_VERIFY_WITH_TIMEOUT(::kill(pid_t(pid), 0) != 0 && errno == ESRCH, 5000);
+    QTRY_COMPARE(shown, ownWindow ? QStringList{log} : QStringList());
+    QTest::qWait(300);
+    QCOMPARE(shown, ownWindow ? QStringList{log} : QStringList());
+    QVERIFY(prompter.prompts.isEmpty());
 }
 
 // The key is sent only to a visible window of the viewer's own process, found within a time
