@@ -163,8 +163,12 @@ void TestParametersLogic::copy_data()
                  {QStringLiteral("DEPT=10")},
                  {QStringLiteral("X=1")},
                  {QStringLiteral("dept=10"), QStringLiteral("Y=0")}};
-    QTest::newRow("all: appended where missing")
-        << deptYear << true << head + QStringLiteral("All copied.")
+    const QString warning = QStringLiteral(
+        "\r\n\r\nWarning: %1 item(s) got parameters they did not have. An item whose report "
+        "does not declare such a parameter fails with error J when it runs; remove the "
+        "parameter from that item in Parameters.");
+    QTest::newRow("all: appended where missing, with a warning")
+        << deptYear << true << head + QStringLiteral("All copied.") + warning.arg(3)
         << Items{deptYear[0],
                  {QStringLiteral("DEPT=10"), QStringLiteral("YEAR=2025")},
                  {QStringLiteral("X=1"), QStringLiteral("DEPT=10"), QStringLiteral("YEAR=2025")},
@@ -189,6 +193,17 @@ void TestParametersLogic::copy_data()
     QTest::newRow("defined, source without parameters")
         << Items{{}, {QStringLiteral("A=0")}} << false << head
         << Items{{}, {QStringLiteral("A=0")}};
+    QTest::newRow("all: only values replaced, no warning")
+        << Items{{QStringLiteral("A=new")}, {QStringLiteral("a=1")}} << true
+        << head + QStringLiteral("All copied.")
+        << Items{{QStringLiteral("A=new")}, {QStringLiteral("a=new")}};
+    QTest::newRow("all: a full item refuses, another item is given one")
+        << Items{{QStringLiteral("NEW=1")}, tenSlots(QStringLiteral("P")), {}} << true
+        << head +
+               QStringLiteral("NEW: 1 not copied\r\n\r\nSome parameters not copied because "
+                              "the limit of 10 was exceeded.") +
+               warning.arg(1)
+        << Items{{QStringLiteral("NEW=1")}, tenSlots(QStringLiteral("P")), {QStringLiteral("NEW=1")}};
     QTest::newRow("all, source without parameters")
         << Items{{}, {QStringLiteral("A=0")}} << true << head + QStringLiteral("All copied.")
         << Items{{}, {QStringLiteral("A=0")}};

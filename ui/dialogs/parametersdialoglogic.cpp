@@ -66,6 +66,9 @@ QString CopyParameters(ReportSet &set, int source, ParameterCopyMode mode)
     const bool all = mode == ParameterCopyMode::All;
     QString result = QStringLiteral("Parameter copy results:") + kLineBreak + kLineBreak;
     bool overLimit = false;
+    // Items that were given a parameter they did not have; a report that does not declare
+    // it refuses the item at its run.
+    QList<bool> appended(set.ItemCount, false);
     // The source's slots are read afresh for each parameter: an earlier copy may have
     // changed a later slot of the source itself (a name held twice).
     for (int i = 0; i < ReportItem::kParameterCount; ++i) {
@@ -94,6 +97,7 @@ QString CopyParameters(ReportSet &set, int source, ParameterCopyMode mode)
                 overLimit = true;
             } else {
                 slots[l] = from;
+                appended[k] = true;
             }
         }
         if (!all)
@@ -110,6 +114,13 @@ QString CopyParameters(ReportSet &set, int source, ParameterCopyMode mode)
                           .arg(ReportItem::kParameterCount);
         else
             result += QStringLiteral("All copied.");
+        if (const qsizetype added = appended.count(true); added > 0)
+            result += kLineBreak + kLineBreak +
+                      QStringLiteral("Warning: %1 item(s) got parameters they did not have. An "
+                                     "item whose report does not declare such a parameter fails "
+                                     "with error J when it runs; remove the parameter from that "
+                                     "item in Parameters.")
+                          .arg(added);
     }
     set.Changed = true;
     return result;
