@@ -1,5 +1,6 @@
 #include "filedialogs.h"
 #include "reportitem.h"
+#include "windowfit.h"
 #include "windowrules.h"
 
 #include <QTest>
@@ -21,6 +22,8 @@ private Q_SLOTS:
     void rowGeometry();
     void pawLeavesTheFrame();
     void nameFilters();
+    void fitToScreen_data();
+    void fitToScreen();
 };
 
 void TestWindowRules::enabling_data()
@@ -168,6 +171,47 @@ void TestWindowRules::nameFilters()
     QCOMPARE(QtNameFilters(QStringLiteral("Report Sets (*.ovs)|*.ovs|All files (*.*)|*.*")),
              QStringList({QStringLiteral("Report Sets (*.ovs) (*.ovs)"),
                           QStringLiteral("All files (*.*) (*)")}));
+}
+
+void TestWindowRules::fitToScreen_data()
+{
+    QTest::addColumn<QSize>("wanted");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<QPoint>("preferred");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("position");
+    const QSize frame = orv::kFrameAllowance;
+    // 1024x768 at 150%: 683x512 logical pixels, a 24-pixel panel at the top.
+    const QRect small(0, 24, 683, 488);
+    QTest::newRow("room enough: the size stays")
+        << QSize(900, 620) << QRect(0, 0, 1920, 1080) << QPoint(0, 0) << QSize(900, 620)
+        << QPoint(0, 0);
+    QTest::newRow("small screen at 150%")
+        << QSize(900, 620) << small << QPoint(0, 0) << small.size() - frame << QPoint(0, 24);
+    QTest::newRow("only too wide") << QSize(900, 300) << QRect(0, 0, 800, 600) << QPoint(10, 10)
+                                   << QSize(800 - frame.width(), 300) << QPoint(0, 10);
+    QTest::newRow("moved back from the right edge")
+        << QSize(400, 300) << QRect(0, 0, 800, 600) << QPoint(700, 100) << QSize(400, 300)
+        << QPoint(800 - 400 - frame.width(), 100);
+    QTest::newRow("second screen to the right")
+        << QSize(400, 300) << QRect(1920, 0, 1280, 1024) << QPoint(0, 0) << QSize(400, 300)
+        << QPoint(1920, 0);
+}
+
+void TestWindowRules::fitToScreen()
+{
+    QFETCH(QSize, wanted);
+    QFETCH(QRect, area);
+    QFETCH(QPoint, preferred);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, position);
+    const QSize fitted = orv::FitSize(wanted, area.size());
+    QCOMPARE(fitted, size);
+    const QPoint at = orv::FitPosition(preferred, fitted + orv::kFrameAllowance, area);
+    QCOMPARE(at, position);
+    QVERIFY(area.contains(QRect(at, fitted + orv::kFrameAllowance)));
+    // A frame larger than the area keeps its top left corner on the screen.
+    QCOMPARE(orv::FitPosition(QPoint(-50, -50), area.size() * 2, area), area.topLeft());
 }
 
 QTEST_APPLESS_MAIN(TestWindowRules)

@@ -5,11 +5,14 @@
 #include "frmabout.h"
 #include "frmfilesettings.h"
 #include "frmorvanta.h"
+#include "helptopics.h"
 #include "helpwindow.h"
 #include "prompter.h"
 #include "windowlogic.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QStandardPaths>
 #include <exception>
@@ -26,6 +29,32 @@ void onAction(FrmOrvanta &window, const char *name, std::function<void()> comman
     if (auto *action = window.findChild<QAction *>(QLatin1String(name)))
         QObject::connect(action, &QAction::triggered, &window, std::move(command));
 }
+
+class HelpKeyFilter final : public QObject
+{
+public:
+    HelpKeyFilter(std::function<void(const QString &)> showPage, QObject *parent)
+        : QObject(parent), m_showPage(std::move(showPage))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent *>(event)->key() != Qt::Key_F1 ||
+            static_cast<QKeyEvent *>(event)->modifiers() != Qt::NoModifier)
+            return QObject::eventFilter(watched, event);
+        const QString page = HelpPageForActiveWindow();
+        if (page.isEmpty())
+            return QObject::eventFilter(watched, event);
+        m_showPage(page);
+        return true;
+    }
+
+private:
+    std::function<void(const QString &)> m_showPage;
+};
 
 } // namespace
 
@@ -50,7 +79,8 @@ void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &s
         });
     });
 
-    // The help window, made when first asked for; a missing manual shows nothing.
+    // The help window, made when first asked for; a missing manual shows nothing, a help
+    // window that cannot open says why.
     auto help = std::make_shared<QPointer<HelpWindow>>();
     auto helpWindow = [&window, help]() -> HelpWindow & {
         if (!*help) {
@@ -59,9 +89,29 @@ void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &s
         }
         return **help;
     };
-    onAction(window, "mnuHelpContents", [helpWindow] { helpWindow().showContents(); });
-    onAction(window, "mnuHelpSearch", [helpWindow] { helpWindow().showSearch(); });
-    window.setHelpHandler([helpWindow](const QString &page) { helpWindow().showPage(page); });
+    auto told = [&prompter](HelpWindow &shown) {
+        if (!shown.hasManual() && !shown.failure().isEmpty())
+            prompter.inform(u"Help cannot open: "_s + shown.failure(), PromptIcon::Exclamation);
+    };
+    onAction(window, "mnuHelpContents", [helpWindow, told] {
+        HelpWindow &shown = helpWindow();
+        shown.showContents();
+        told(shown);
+    });
+    onAction(window, "mnuHelpSearch", [helpWindow, told] {
+        HelpWindow &shown = helpWindow();
+        shown.showSearch();
+        told(shown);
+    });
+    auto showPage = [helpWindow, told](const QString &page) {
+        HelpWindow &shown = helpWindow();
+        shown.showPage(page);
+        told(shown);
+    };
+    window.setHelpHandler(showPage);
+    // F1 opens the page of the window it was pressed in, dialogs included.
+    auto *f1 = new HelpKeyFilter(std::move(showPage), &window);
+    qApp->installEventFilter(f1);
     QObject::connect(&window, &FrmOrvanta::closeAccepted, &window, [help] {
         if (*help)
             (*help)->close();

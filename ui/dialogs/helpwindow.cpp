@@ -1,5 +1,8 @@
 #include "helpwindow.h"
 
+#include "helpcache.h"
+#include "windowfit.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -15,6 +18,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -74,12 +78,15 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
     if (manual.isFile()) {
         const QString stamp = QString::number(manual.lastModified().toSecsSinceEpoch(), 16) + u'-' +
                               QString::number(manual.size(), 16);
-        collectionDir = QDir(cacheDir).absoluteFilePath(u"help-"_s + stamp);
-        QDir().mkpath(collectionDir);
+        m_cache = std::make_unique<HelpCache>(cacheDir, stamp);
+        collectionDir = m_cache->folder();
+        if (!m_cache->ok())
+            m_failure = m_cache->error();
     }
     m_engine = new QHelpEngine(collectionDir.isEmpty()
                                    ? QString()
-                                   : QDir(collectionDir).absoluteFilePath(u"orvanta.qhc"_s),
+                                   : QDir(collectionDir).absoluteFilePath(
+                                         QLatin1String(HelpCache::kCollection)),
                                this);
     // The collection lives in the user's cache: it may be created and written.
     m_engine->setReadOnly(false);
@@ -93,6 +100,10 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
         }
         m_ready = !m_engine->documentationFileName(QLatin1String(HelpWindow::kNamespace)).isEmpty();
     }
+    if (!collectionDir.isEmpty() && !m_ready)
+        m_failure = m_engine->error().isEmpty()
+                        ? u"the manual %1 could not be read"_s.arg(manual.absoluteFilePath())
+                        : m_engine->error();
 
     m_browser = new HelpBrowser(m_engine, this);
     m_browser->setObjectName(u"helpBrowser"_s);
@@ -139,7 +150,7 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(splitter);
-    resize(900, 620);
+    resize(kPreferredSize);
 
     connect(contents, &QHelpContentWidget::linkActivated, this, &HelpWindow::open);
     // One click opens a chapter, as a link does; the tree itself opens only on activation.
@@ -205,6 +216,12 @@ HelpWindow::~HelpWindow()
 {
     if (m_engine)
         m_engine->searchEngine()->cancelIndexing();
+    // The engine, a child, still has its files open in the folder: a temporary folder goes
+    // only once the children are gone.
+    if (m_cache && m_cache->isTemporary()) {
+        HelpCache *cache = m_cache.release();
+        connect(this, &QObject::destroyed, [cache] { delete cache; });
+    }
 }
 
 QUrl HelpWindow::currentPage() const
@@ -223,9 +240,24 @@ void HelpWindow::bring()
         hide();
         setWindowModality(wanted);
     }
+    fitToScreen();
     show();
     raise();
     activateWindow();
+}
+
+void HelpWindow::fitToScreen()
+{
+    const QWidget *anchor = parentWidget() ? parentWidget()->window() : this;
+    const QScreen *screen = anchor->screen() ? anchor->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    // Before the first showing the frame is not known yet: the usual allowance.
+    QSize frame = frameGeometry().size() - size();
+    frame = frame.expandedTo(testAttribute(Qt::WA_WState_Visible) ? QSize() : kFrameAllowance);
+    resize(FitSize(size(), area.size(), frame));
+    move(FitPosition(pos(), size() + frame, area));
 }
 
 void HelpWindow::open(const QUrl &url)

@@ -3,6 +3,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <memory>
+
 class QHelpEngine;
 class QLineEdit;
 class QListWidget;
@@ -10,6 +12,8 @@ class QTabWidget;
 class QTextBrowser;
 
 namespace orv {
+
+class HelpCache;
 
 // The compiled manual the program shows: ORVANTA_MANUAL when set, else
 // ../share/orvanta/help/orvanta.qch from the program's folder (the build tree and an
@@ -29,7 +33,13 @@ public:
     HelpWindow(const QString &manualPath, const QString &cacheDir, QWidget *parent = nullptr);
     ~HelpWindow() override;
 
+    // The size the window opens at, where the screen has room for it.
+    static constexpr QSize kPreferredSize{900, 620};
+
     bool hasManual() const { return m_ready; }
+    // Why the manual could not be opened although it exists (its cache could not be made
+    // anywhere, or the help engine refused it); empty otherwise, also for a missing manual.
+    QString failure() const { return m_failure; }
     // Help -> Contents: the contents and the manual's first page.
     void showContents();
     // Help -> Search for Help on...: the search page with its box focused.
@@ -49,9 +59,13 @@ Q_SIGNALS:
 
 private:
     void bring();
+    // Shrinks the window to the free area of its screen and moves it inside it.
+    void fitToScreen();
     void open(const QUrl &url);
     void runPendingSearch();
 
+    std::unique_ptr<HelpCache> m_cache;
+    QString m_failure;
     QHelpEngine *m_engine = nullptr;
     bool m_ready = false;
     bool m_indexing = false;
