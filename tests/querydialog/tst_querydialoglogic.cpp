@@ -344,9 +344,9 @@ void TestQueryDialogLogic::store()
 
 void TestQueryDialogLogic::combinedQueryMustFit()
 {
-    // "(own) AND (saved)" is what the runtime gets: 13 bytes around the two queries.
+    // "(own) AND (saved)" is what the runtime gets: 9 bytes around the two queries.
     const QString own = QStringLiteral("A = 1");
-    const QString fits = QString(2000 - 13 - own.size(), u'x');
+    const QString fits = QString(2000 - 9 - own.size(), u'x');
     QCOMPARE(CombinedQuery(own, fits).toUtf8().size(), 2000);
     QCOMPARE(CombinedQuery(QStringLiteral(" A = 1 "), QStringLiteral(" B ")),
              QStringLiteral("(A = 1) AND (B)"));

@@ -16,6 +16,9 @@
 #include <QAction>
 #include <QCryptographicHash>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QFileDialog>

@@ -128,7 +128,7 @@ std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextM
     const QString expression = QueryExpression(freeTextMode, JoinLines(freeText), rows);
     // An empty own query would reach the runtime as "() AND (saved)", which no data source
     // accepts.
-    if (usageCode == u'C' && trimBlanks(expression).isEmpty())
+    if (usageCode == u'C' && expression.trimmed().isEmpty())
         return Prompt{QStringLiteral("Combining needs a query of its own: choose a field in a "
                                      "row, or type the query."),
                       QStringLiteral("Orvanta"), PromptIcon::Exclamation};
