@@ -188,7 +188,12 @@ void TestSetDialogWidgets::copyParametersDialog()
     action->trigger();
     QCOMPARE(w.prompter.prompts.size(), 1);
     const Prompt &p = w.prompter.prompts.constFirst();
-    QCOMPARE(p.text, QStringLiteral("Parameter copy results:\r\n\r\nAll copied."));
+    // The second item had no Region: the result warns that it was given one.
+    QCOMPARE(p.text, QStringLiteral("Parameter copy results:\r\n\r\nAll copied.\r\n\r\nWarning: 1 "
+                                    "item(s) got parameters they did not have. An item whose "
+                                    "report does not declare such a parameter fails with error "
+                                    "J when it runs; remove the parameter from that item in "
+                                    "Parameters."));
     QCOMPARE(p.title, QStringLiteral("Parameters"));
     QCOMPARE(p.icon, PromptIcon::Information);
     QCOMPARE(w.set.item(1).Parameter[0].value, QStringLiteral("East"));
