@@ -102,7 +102,14 @@ HelpCache::HelpCache(const QString &cacheDir, const QString &stamp)
             return;
         }
     }
-    m_temporary = std::make_unique<QTemporaryDir>(QDir::tempPath() + u"/orvanta-help-XXXXXX"_s);
+    // QDir::tempPath() is empty when TMPDIR names no folder: the template would then lie in
+    // the root folder.
+    const QString temp = QDir::tempPath();
+    if (temp.isEmpty() || !QFileInfo(temp).isDir()) {
+        m_error = u"%1; no temporary folder either (TMPDIR names none)"_s.arg(m_refusal);
+        return;
+    }
+    m_temporary = std::make_unique<QTemporaryDir>(temp + u"/orvanta-help-XXXXXX"_s);
     if (m_temporary->isValid()) {
         m_folder = m_temporary->path();
         return;
