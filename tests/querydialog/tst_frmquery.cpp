@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStandardPaths>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -420,6 +422,25 @@ void TestFrmQuery::scrollingRows()
     QVERIFY(added > 1);
     QCOMPARE(bar->value(), bar->maximum());
     QCOMPARE(bar->maximum(), 2);
+    // A page is what the panel shows (6 rows), so the handle is the shown share of the rows
+    // and stands at the end of the bar when the last row shows.
+    QCOMPARE(bar->pageStep(), 6);
+    QStyleOptionSlider option;
+    option.initFrom(bar);
+    option.orientation = Qt::Vertical;
+    option.minimum = bar->minimum();
+    option.maximum = bar->maximum();
+    option.sliderPosition = bar->value();
+    option.sliderValue = bar->value();
+    option.pageStep = bar->pageStep();
+    option.singleStep = bar->singleStep();
+    const QRect handle =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove =
+        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    QCOMPARE(handle.bottom(), groove.bottom());
+    QVERIFY2(handle.height() <= groove.height() * 7 / 8 + 1,
+             qPrintable(QStringLiteral("handle %1 of %2").arg(handle.height()).arg(groove.height())));
     QTRY_COMPARE(dialog.selectedRow(), added);
     QVERIFY(rowControls<QComboBox>(dialog, "cboFieldList").first()->y() < 0);
     bar->setValue(1);

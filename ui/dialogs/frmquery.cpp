@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+#include <algorithm>
 
 namespace orv {
 
@@ -113,6 +114,12 @@ void FrmQuery::buildControls()
     const int scrollWidth = m_vscQueryLines->sizeHint().width();
     m_vscQueryLines->setGeometry(inner - scrollWidth, 0, scrollWidth, panelHeight);
     m_vscQueryLines->setRange(1, 1);
+    // A page is the rows the panel shows. With the default page of 10 rows the handle of a
+    // panel that hides a row or two filled nine tenths of the bar, and the sliver of groove
+    // left above it read as the handle: the bar seemed to stand at the top when it stood at
+    // the end.
+    m_vscQueryLines->setSingleStep(1);
+    m_vscQueryLines->setPageStep(std::max(1, panelHeight / rowHeight));
     m_vscQueryLines->setEnabled(false);
     m_lblSelectedRow = new QLabel(m_picUserQuery);
     m_lblSelectedRow->setObjectName(QStringLiteral("lblSelectedRow"));
