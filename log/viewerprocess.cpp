@@ -94,8 +94,7 @@ void WatchViewerExit(qint64 pid, std::function<void(bool failed)> ended)
         timer->stop();
         timer->deleteLater();
         // Reaped by someone else (r < 0): nothing is known of how it ended.
-        const bool failed = r == pid_t(pid) &&
-                            (!WIFEXITED(status) || WEXITSTATUS(status) != 0);
+        const bool failed = r == pid_t(pid) && (!WIFEXITED(status) || WEXITSTATUS(status) != 0);
         if (ended)
             ended(failed);
     });

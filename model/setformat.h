@@ -60,7 +60,6 @@ QString ScramblePassword(const QString &password);
 // The password back from its stored form; nothing when `stored` is not one.
 std::optional<QString> UnscramblePassword(QStringView stored);
 
-
 // The date and time forms a user or an older file may hold: m/d/yy, m/d/yyyy, yyyy-mm-dd;
 // h:nn am/pm, h:nn:ss am/pm, h:nn, h:nn:ss (C locale). Invalid when none fits. A two-digit
 // year is the one from 50 years before `today`'s year to 49 years after it.

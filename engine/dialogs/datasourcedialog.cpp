@@ -103,9 +103,8 @@ bool DataSourceDialog::fileIsMissing(const QString &file, const QString &baseDir
     const QString path = file.trimmed();
     if (path.isEmpty())
         return false;
-    const QFileInfo info(QFileInfo(path).isAbsolute() || baseDir.isEmpty()
-                             ? path
-                             : QDir(baseDir).filePath(path));
+    const QFileInfo info(
+        QFileInfo(path).isAbsolute() || baseDir.isEmpty() ? path : QDir(baseDir).filePath(path));
     return !info.isFile();
 }
 

@@ -292,12 +292,12 @@ void TestSetFile::twoDigitYears_data()
     QTest::newRow("49 years ahead") << now << u"1/1/75"_s << QDate(2075, 1, 1);
     QTest::newRow("50 years back") << now << u"1/1/76"_s << QDate(1976, 1, 1);
     QTest::newRow("leap day of 2000") << now << u"2/29/00"_s << QDate(2000, 2, 29);
-    QTest::newRow("at the turn of a century") << QDate(2000, 1, 1) << u"12/31/99"_s
-                                              << QDate(1999, 12, 31);
-    QTest::newRow("window across a century") << QDate(2080, 6, 1) << u"1/1/29"_s
-                                             << QDate(2129, 1, 1);
-    QTest::newRow("window start across a century") << QDate(2080, 6, 1) << u"1/1/30"_s
-                                                   << QDate(2030, 1, 1);
+    QTest::newRow("at the turn of a century")
+        << QDate(2000, 1, 1) << u"12/31/99"_s << QDate(1999, 12, 31);
+    QTest::newRow("window across a century")
+        << QDate(2080, 6, 1) << u"1/1/29"_s << QDate(2129, 1, 1);
+    QTest::newRow("window start across a century")
+        << QDate(2080, 6, 1) << u"1/1/30"_s << QDate(2030, 1, 1);
 }
 
 void TestSetFile::twoDigitYears()

@@ -434,13 +434,14 @@ void TestFrmQuery::scrollingRows()
     option.sliderValue = bar->value();
     option.pageStep = bar->pageStep();
     option.singleStep = bar->singleStep();
-    const QRect handle =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar);
-    const QRect groove =
-        bar->style()->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarGroove, bar);
+    const QRect handle = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                      QStyle::SC_ScrollBarSlider, bar);
+    const QRect groove = bar->style()->subControlRect(QStyle::CC_ScrollBar, &option,
+                                                      QStyle::SC_ScrollBarGroove, bar);
     QCOMPARE(handle.bottom(), groove.bottom());
-    QVERIFY2(handle.height() <= groove.height() * 7 / 8 + 1,
-             qPrintable(QStringLiteral("handle %1 of %2").arg(handle.height()).arg(groove.height())));
+    QVERIFY2(
+        handle.height() <= groove.height() * 7 / 8 + 1,
+        qPrintable(QStringLiteral("handle %1 of %2").arg(handle.height()).arg(groove.height())));
     QTRY_COMPARE(dialog.selectedRow(), added);
     QVERIFY(rowControls<QComboBox>(dialog, "cboFieldList").first()->y() < 0);
     bar->setValue(1);

@@ -266,8 +266,8 @@ void TestQueryDialogLogic::store_data()
                                << please;
     const QString combine = QStringLiteral(
         "Combining needs a query of its own: choose a field in a row, or type the query.");
-    QTest::newRow("C one row without field") << 'C' << false << QString()
-                                             << QList<QueryRow>{QueryRow{}} << QString() << combine;
+    QTest::newRow("C one row without field")
+        << 'C' << false << QString() << QList<QueryRow>{QueryRow{}} << QString() << combine;
     QTest::newRow("C free text of blanks")
         << 'C' << true << QStringLiteral(" \t ") << QList<QueryRow>{} << QString() << combine;
     QTest::newRow("C free text of line breaks")

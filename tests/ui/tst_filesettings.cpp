@@ -114,8 +114,8 @@ void TestFileSettings::confirm_data()
         << u"-10"_s << u"-5"_s << tmp << tmp << tmp << L{} << QStringList{purge} << limitBox << 0
         << 0;
     QTest::newRow("negative limit above a negative down-to")
-        << u"-1"_s << u"-5"_s << tmp << tmp << tmp << L{} << QStringList{negative} << downToBox
-        << 0 << 0;
+        << u"-1"_s << u"-5"_s << tmp << tmp << tmp << L{} << QStringList{negative} << downToBox << 0
+        << 0;
     QTest::newRow("limit beyond 32 bits") << u"2147483648"_s << u"1"_s << tmp << tmp << tmp << L{}
                                           << QStringList{overflow} << limitBox << 0 << 0;
     QTest::newRow("down-to beyond 32 bits") << u"1000"_s << u"-3000000000"_s << tmp << tmp << tmp

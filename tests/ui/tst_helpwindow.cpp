@@ -3,8 +3,8 @@
 // shows nothing, and the main window's Help menu and the Open dialog's Help button reach it.
 #include "appsettings.h"
 #include "frmorvanta.h"
-#include "helpdialogs.h"
 #include "helpcache.h"
+#include "helpdialogs.h"
 #include "helptopics.h"
 #include "helpwindow.h"
 #include "modalhelper.h"
@@ -18,15 +18,15 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QScopeGuard>
-#include <QScreen>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHelpContentModel>
 #include <QHelpEngine>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTabWidget>
@@ -241,7 +241,9 @@ QString stampOf(const QString &manual)
 
 mode_t modeOf(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
@@ -249,7 +251,7 @@ mode_t modeOf(const QString &path)
 
 void TestHelpWindow::plantedLinkIsNeverFollowed_data()
 {
-    QTest::addColumn<QString>("link");   // made a link to the victim, under the cache folder
+    QTest::addColumn<QString>("link");    // made a link to the victim, under the cache folder
     QTest::addColumn<bool>("folderLink"); // the victim is a folder
     QTest::newRow("the collection") << u"help-@/orvanta.qhc"_s << false;
     QTest::newRow("the search index") << u"help-@/.orvanta/fts"_s << false;
@@ -276,7 +278,8 @@ void TestHelpWindow::plantedLinkIsNeverFollowed()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("SQLite format 3\0 not really, and must stay so");
     }
-    const QString planted = link.isEmpty() ? cache : cache + u'/' + QString(link).replace(u'@', stampOf(kManual));
+    const QString planted =
+        link.isEmpty() ? cache : cache + u'/' + QString(link).replace(u'@', stampOf(kManual));
     QVERIFY(QDir().mkpath(QFileInfo(planted).absolutePath()));
     QVERIFY(QFile::link(victim, planted));
     const QByteArray before = folderLink ? QByteArray() : digest(victim);

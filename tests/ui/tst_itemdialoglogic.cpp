@@ -310,8 +310,7 @@ void TestItemDialogLogic::pageCheck_data()
     QTest::newRow("start only") << QString() << u"5"_s << QString() << false;
     QTest::newRow("end only") << QString() << QString() << u"2"_s << false;
     QTest::newRow("inverted once rounded") << QString() << u"2.6"_s << u"2.4"_s << true;
-    QTest::newRow("equal once rounded, halves to even") << QString() << u"2.5"_s << u"2"_s
-                                                        << false;
+    QTest::newRow("equal once rounded, halves to even") << QString() << u"2.5"_s << u"2"_s << false;
     QTest::newRow("negative copies") << u"-1"_s << QString() << QString() << true;
     QTest::newRow("negative start") << QString() << u"-1"_s << u"3"_s << true;
     QTest::newRow("negative end") << QString() << u"1"_s << u" - 2"_s << true;

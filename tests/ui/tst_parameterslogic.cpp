@@ -203,7 +203,8 @@ void TestParametersLogic::copy_data()
                QStringLiteral("NEW: 1 not copied\r\n\r\nSome parameters not copied because "
                               "the limit of 10 was exceeded.") +
                warning.arg(1)
-        << Items{{QStringLiteral("NEW=1")}, tenSlots(QStringLiteral("P")), {QStringLiteral("NEW=1")}};
+        << Items{
+               {QStringLiteral("NEW=1")}, tenSlots(QStringLiteral("P")), {QStringLiteral("NEW=1")}};
     QTest::newRow("all, source without parameters")
         << Items{{}, {QStringLiteral("A=0")}} << true << head + QStringLiteral("All copied.")
         << Items{{}, {QStringLiteral("A=0")}};

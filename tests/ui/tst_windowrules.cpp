@@ -183,9 +183,8 @@ void TestWindowRules::fitToScreen_data()
     const QSize frame = orv::kFrameAllowance;
     // 1024x768 at 150%: 683x512 logical pixels, a 24-pixel panel at the top.
     const QRect small(0, 24, 683, 488);
-    QTest::newRow("room enough: the size stays")
-        << QSize(900, 620) << QRect(0, 0, 1920, 1080) << QPoint(0, 0) << QSize(900, 620)
-        << QPoint(0, 0);
+    QTest::newRow("room enough: the size stays") << QSize(900, 620) << QRect(0, 0, 1920, 1080)
+                                                 << QPoint(0, 0) << QSize(900, 620) << QPoint(0, 0);
     QTest::newRow("small screen at 150%")
         << QSize(900, 620) << small << QPoint(0, 0) << small.size() - frame << QPoint(0, 24);
     QTest::newRow("only too wide") << QSize(900, 300) << QRect(0, 0, 800, 600) << QPoint(10, 10)

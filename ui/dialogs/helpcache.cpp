@@ -27,7 +27,9 @@ QString ownFolder(const QString &path, bool create)
     const QByteArray native = QFile::encodeName(path);
     if (create && ::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
         return u"%1 cannot be made: %2"_s.arg(path, reason(errno));
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(native.constData(), &st) != 0)
         return u"%1: %2"_s.arg(path, reason(errno));
     if (S_ISLNK(st.st_mode))
@@ -45,7 +47,9 @@ QString ownFolder(const QString &path, bool create)
 // second name (a hard link would let the engine write into another file).
 QString ownFile(const QString &path)
 {
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
         return errno == ENOENT ? QString() : u"%1: %2"_s.arg(path, reason(errno));
     if (S_ISLNK(st.st_mode))

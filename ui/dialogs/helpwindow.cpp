@@ -83,11 +83,11 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
         if (!m_cache->ok())
             m_failure = m_cache->error();
     }
-    m_engine = new QHelpEngine(collectionDir.isEmpty()
-                                   ? QString()
-                                   : QDir(collectionDir).absoluteFilePath(
-                                         QLatin1String(HelpCache::kCollection)),
-                               this);
+    m_engine = new QHelpEngine(
+        collectionDir.isEmpty()
+            ? QString()
+            : QDir(collectionDir).absoluteFilePath(QLatin1String(HelpCache::kCollection)),
+        this);
     // The collection lives in the user's cache: it may be created and written.
     m_engine->setReadOnly(false);
     if (!collectionDir.isEmpty() && m_engine->setupData()) {

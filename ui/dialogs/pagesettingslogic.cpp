@@ -85,8 +85,8 @@ QString checkOk(const QString &copies, const QString &beginPage, const QString &
     const double begin = std::nearbyint(readNumber(beginPage));
     const double end = std::nearbyint(readNumber(endPage));
     if (begin > 0 && end > 0 && begin > end)
-        return u"The start page %1 lies after the end page %2: no page would be written."_s
-            .arg(formatNumber(begin), formatNumber(end));
+        return u"The start page %1 lies after the end page %2: no page would be written."_s.arg(
+            formatNumber(begin), formatNumber(end));
     return {};
 }
 

@@ -140,8 +140,8 @@ std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextM
                                      "line breaks: the set file could not keep it."),
                       QStringLiteral("Orvanta"), PromptIcon::Exclamation};
     if (UsageTakesQuery(usageCode)) {
-        const QString sent = usageCode == u'C' ? CombinedQuery(expression, savedFilter)
-                                               : trimBlanks(expression);
+        const QString sent =
+            usageCode == u'C' ? CombinedQuery(expression, savedFilter) : trimBlanks(expression);
         const qsizetype bytes = sent.toUtf8().size();
         if (bytes > RuntimeAccess::kFilterWidth)
             return Prompt{
