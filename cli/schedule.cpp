@@ -46,8 +46,8 @@ QString checkCalendar(const QString &when)
     if (!check.waitForFinished(10000) || check.exitStatus() != QProcess::NormalExit)
         return QString(); // the checker itself failed: the timer will say so
     if (check.exitCode() != 0)
-        return u"systemd cannot read the time \""_s + when + u"\": "_s
-               + QString::fromUtf8(check.readAllStandardError()).trimmed();
+        return u"systemd cannot read the time \""_s + when + u"\": "_s +
+               QString::fromUtf8(check.readAllStandardError()).trimmed();
     return QString();
 }
 
@@ -79,8 +79,9 @@ QString ScheduleDropIn(const QString &name)
 
 QByteArray ScheduleText(const Schedule &schedule)
 {
-    QString text = u"# The schedule "_s + schedule.name + u", written by orvanta-run --schedule;"_s
-                   + u" read by orvanta-run --scheduled "_s + schedule.name + u".\n"_s;
+    QString text = u"# The schedule "_s + schedule.name +
+                   u", written by orvanta-run --schedule;"_s +
+                   u" read by orvanta-run --scheduled "_s + schedule.name + u".\n"_s;
     text += u"Set="_s + schedule.set + u'\n';
     text += u"Folder="_s + schedule.folder + u'\n';
     text += u"At="_s + schedule.when + u'\n';
@@ -89,8 +90,7 @@ QByteArray ScheduleText(const Schedule &schedule)
     return text.toUtf8();
 }
 
-std::optional<Schedule> ParseSchedule(const QString &name, const QByteArray &text,
-                                      QString *error)
+std::optional<Schedule> ParseSchedule(const QString &name, const QByteArray &text, QString *error)
 {
     Schedule schedule;
     schedule.name = name;
@@ -152,8 +152,8 @@ int scheduleCommand(const QStringList &arguments)
     schedule.name = arguments.at(0);
     schedule.when = arguments.at(3);
     if (!IsScheduleName(schedule.name))
-        return refuse(u"the name \""_s + schedule.name
-                      + u"\" may hold letters, digits, \"_\" and \"-\" (not first), at most 64."_s);
+        return refuse(u"the name \""_s + schedule.name +
+                      u"\" may hold letters, digits, \"_\" and \"-\" (not first), at most 64."_s);
     const QFileInfo set(arguments.at(1));
     if (!set.isFile())
         return refuse(u"there is no set file "_s + arguments.at(1) + u'.');
@@ -161,10 +161,11 @@ int scheduleCommand(const QStringList &arguments)
     schedule.folder = QDir::currentPath();
     for (qsizetype i = 4; i < arguments.size(); i += 2) {
         const QString &option = arguments.at(i);
-        if ((option != u"--json"_s && option != u"--mail-to"_s && option != u"--mail-on"_s)
-            || i + 1 >= arguments.size())
-            return refuse(u"a run takes --json FILE, --mail-to ADDRESSES and --mail-on WHEN; not "_s
-                          + option + u'.');
+        if ((option != u"--json"_s && option != u"--mail-to"_s && option != u"--mail-on"_s) ||
+            i + 1 >= arguments.size())
+            return refuse(
+                u"a run takes --json FILE, --mail-to ADDRESSES and --mail-on WHEN; not "_s +
+                option + u'.');
         schedule.arguments << option << arguments.at(i + 1);
     }
     for (const QString &text : QStringList{schedule.set, schedule.folder} + schedule.arguments) {
@@ -178,19 +179,19 @@ int scheduleCommand(const QStringList &arguments)
     QString error = writeCreatingFolder(ScheduleFile(schedule.name), ScheduleText(schedule));
     if (error.isEmpty()) {
         // The template's own time is replaced, not added to.
-        const QString dropIn = u"# The time of the schedule "_s + schedule.name
-                               + u", written by orvanta-run --schedule.\n[Timer]\nOnCalendar=\n"_s
-                               + u"OnCalendar="_s + schedule.when + u'\n';
+        const QString dropIn = u"# The time of the schedule "_s + schedule.name +
+                               u", written by orvanta-run --schedule.\n[Timer]\nOnCalendar=\n"_s +
+                               u"OnCalendar="_s + schedule.when + u'\n';
         error = writeCreatingFolder(ScheduleDropIn(schedule.name), dropIn.toUtf8());
     }
     if (!error.isEmpty())
         return refuse(error);
     const QString unit = kUnit + schedule.name + u".timer"_s;
-    print(stdout, u"Schedule "_s + schedule.name + u": "_s + schedule.set + u", at "_s
-                      + schedule.when + u".\nIts settings: "_s + ScheduleFile(schedule.name)
-                      + u"\nIts time: "_s + ScheduleDropIn(schedule.name)
-                      + u"\nStart it with:\n  systemctl --user daemon-reload\n"_s
-                      + u"  systemctl --user enable --now "_s + unit + u'\n');
+    print(stdout, u"Schedule "_s + schedule.name + u": "_s + schedule.set + u", at "_s +
+                      schedule.when + u".\nIts settings: "_s + ScheduleFile(schedule.name) +
+                      u"\nIts time: "_s + ScheduleDropIn(schedule.name) +
+                      u"\nStart it with:\n  systemctl --user daemon-reload\n"_s +
+                      u"  systemctl --user enable --now "_s + unit + u'\n');
     return kExitOk;
 }
 
@@ -203,8 +204,8 @@ int scheduledRunCommand(const QString &name)
         return kExitCannotOpen;
     }
     if (!schedule->folder.isEmpty() && !QDir::setCurrent(schedule->folder)) {
-        print(stderr, u"orvanta-run --scheduled: the folder "_s + schedule->folder
-                          + u" cannot be entered.\n"_s);
+        print(stderr, u"orvanta-run --scheduled: the folder "_s + schedule->folder +
+                          u" cannot be entered.\n"_s);
         return kExitCannotOpen;
     }
     return runSetCommand(schedule->arguments + QStringList{schedule->set});

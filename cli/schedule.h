@@ -16,9 +16,9 @@ namespace orv::cli {
 struct Schedule
 {
     QString name;
-    QString set;    // absolute path of the set file
-    QString folder; // the run's working folder: relative names of the set resolve here
-    QString when;   // the systemd calendar event (OnCalendar=)
+    QString set;           // absolute path of the set file
+    QString folder;        // the run's working folder: relative names of the set resolve here
+    QString when;          // the systemd calendar event (OnCalendar=)
     QStringList arguments; // options of the run (--json FILE, --mail-to ..., --mail-on ...)
 };
 
@@ -32,8 +32,7 @@ QString ScheduleDropIn(const QString &name);
 
 QByteArray ScheduleText(const Schedule &schedule);
 // The schedule read from its file's text; nullopt with the reason in *error.
-std::optional<Schedule> ParseSchedule(const QString &name, const QByteArray &text,
-                                      QString *error);
+std::optional<Schedule> ParseSchedule(const QString &name, const QByteArray &text, QString *error);
 // The schedule of that name read from its file.
 std::optional<Schedule> ReadSchedule(const QString &name, QString *error);
 

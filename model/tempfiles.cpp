@@ -97,9 +97,8 @@ QString WriteFileReplacing(const QString &target, const QByteArray &bytes, mode_
         return target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
     };
     QByteArray temp;
-    const int fd = CreateTempFile(folder.isEmpty() && target.startsWith(u'/') ? QByteArray("/")
-                                                                             : folder,
-                                  temp);
+    const int fd = CreateTempFile(
+        folder.isEmpty() && target.startsWith(u'/') ? QByteArray("/") : folder, temp);
     if (fd < 0)
         return failed(errno);
     qsizetype done = 0;

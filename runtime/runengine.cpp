@@ -160,8 +160,8 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
             const LogResult check = CheckLogWritable(setPath);
             if (!check.ok()) {
                 logWritable = false;
-                m_prompter.inform(check.error + kCrLf + kCrLf
-                                      + u"The reports run, but this run is not logged."_s,
+                m_prompter.inform(check.error + kCrLf + kCrLf +
+                                      u"The reports run, but this run is not logged."_s,
                                   PromptIcon::Exclamation);
             }
         }

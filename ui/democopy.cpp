@@ -23,8 +23,8 @@ const QStringList kCopied = {u"demo.toml"_s, u"demo.sqlite"_s};
 } // namespace
 
 DemoCopy::DemoCopy(const QString &sourceFolder, const QString &targetFolder)
-    : m_source(QDir::cleanPath(QDir(sourceFolder).absolutePath()))
-    , m_target(QDir::cleanPath(QDir(targetFolder).absolutePath()))
+    : m_source(QDir::cleanPath(QDir(sourceFolder).absolutePath())),
+      m_target(QDir::cleanPath(QDir(targetFolder).absolutePath()))
 {
 }
 
@@ -44,17 +44,26 @@ QString DemoCopy::DefaultTarget()
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     const QString home = QDir::homePath();
     QString base = documents;
-    if (documents.isEmpty() || !QFileInfo(documents).isDir()
-        || QDir(documents).canonicalPath() == QDir(home).canonicalPath())
+    if (documents.isEmpty() || !QFileInfo(documents).isDir() ||
+        QDir(documents).canonicalPath() == QDir(home).canonicalPath())
         base = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     return QDir(base).filePath(u"Orvanta demo"_s);
 }
 
-QString DemoCopy::setPath() const { return QDir(m_target).filePath(kSetName); }
+QString DemoCopy::setPath() const
+{
+    return QDir(m_target).filePath(kSetName);
+}
 
-bool DemoCopy::hasDemo() const { return QFileInfo(QDir(m_source).filePath(kSetName)).isFile(); }
+bool DemoCopy::hasDemo() const
+{
+    return QFileInfo(QDir(m_source).filePath(kSetName)).isFile();
+}
 
-bool DemoCopy::hasEarlierCopy() const { return QFileInfo::exists(setPath()); }
+bool DemoCopy::hasEarlierCopy() const
+{
+    return QFileInfo::exists(setPath());
+}
 
 QString DemoCopy::rewriteSet(const QString &text) const
 {
@@ -87,8 +96,8 @@ QString DemoCopy::rewriteSet(const QString &text) const
 QString DemoCopy::make() const
 {
     if (!hasDemo())
-        return u"The demo is not installed: "_s + QDir(m_source).filePath(kSetName)
-               + u" is missing."_s;
+        return u"The demo is not installed: "_s + QDir(m_source).filePath(kSetName) +
+               u" is missing."_s;
     QFile set(QDir(m_source).filePath(kSetName));
     if (!set.open(QIODevice::ReadOnly))
         return set.fileName() + u": "_s + set.errorString();

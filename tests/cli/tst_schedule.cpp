@@ -96,8 +96,8 @@ void TestSchedule::longPathScheduledAndRun()
     QVERIFY(conf.contains(u"Set="_s + set));
     QVERIFY(conf.contains(u"Folder="_s + work));
     QVERIFY(conf.contains(u"At=Mon..Fri 06:30"_s));
-    QCOMPARE(conf.filter(u"Argument="_s), QStringList({u"Argument=--json"_s,
-                                                        u"Argument=results.json"_s}));
+    QCOMPARE(conf.filter(u"Argument="_s),
+             QStringList({u"Argument=--json"_s, u"Argument=results.json"_s}));
     const QString dropIn =
         readText(config + u"/systemd/user/orvanta-schedule@nightly-demo.timer.d/schedule.conf"_s);
     QVERIFY2(dropIn.contains(u"[Timer]\nOnCalendar=\nOnCalendar=Mon..Fri 06:30\n"_s),
@@ -123,8 +123,8 @@ void TestSchedule::refused_data()
         << QStringList{u"-x"_s, set, u"--at"_s, u"daily"_s} << u"the name \"-x\""_s;
     QTest::newRow("a name with an umlaut")
         << QStringList{u"bücher"_s, set, u"--at"_s, u"daily"_s} << u"the name"_s;
-    QTest::newRow("no such set")
-        << QStringList{u"n"_s, u"missing.ovs"_s, u"--at"_s, u"daily"_s} << u"no set file"_s;
+    QTest::newRow("no such set") << QStringList{u"n"_s, u"missing.ovs"_s, u"--at"_s, u"daily"_s}
+                                 << u"no set file"_s;
     QTest::newRow("an option a run does not take")
         << QStringList{u"n"_s, set, u"--at"_s, u"daily"_s, u"--check"_s, u"x"_s}
         << u"not --check."_s;

@@ -8,8 +8,8 @@
 #include "runview.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -484,7 +484,6 @@ void TestRunEngine::outputOverTheRunsOwnFiles()
     QVERIFY2(log.contains(expected), qPrintable(log));
     QVERIFY(log.startsWith(u"\r\nSet=earlier\r\n"_s));
 }
-
 
 void TestRunEngine::logThatCannotBeWritten_data()
 {

@@ -44,8 +44,8 @@ QString demoSet(const QString &folder, bool installed)
     const QString out = installed ? QString() : folder + u"/output/"_s;
     const QStringList lines = {
         u"FileVersion::Version 1.1 SQL"_s,
-        u"Instructions::The demo set. Output goes to "_s
-            + (installed ? u"the current folder."_s : folder + u"/output."_s),
+        u"Instructions::The demo set. Output goes to "_s +
+            (installed ? u"the current folder."_s : folder + u"/output."_s),
         u"- - - - 1 - - - -"_s,
         u"RI_REPORT::Customer List"_s,
         u"RI_LIBRARY::"_s + folder + u"/demo.toml"_s,
@@ -63,9 +63,9 @@ QString demoSet(const QString &folder, bool installed)
 
 bool makeDemo(const QString &folder, bool installed)
 {
-    return QDir().mkpath(folder) && writeFile(folder + u"/demo.toml"_s, "[[report]]\n")
-           && writeFile(folder + u"/demo.sqlite"_s, QByteArray("SQLite format 3\0\x01\xff", 18))
-           && writeFile(folder + u"/demo.ovs"_s, demoSet(folder, installed).toUtf8());
+    return QDir().mkpath(folder) && writeFile(folder + u"/demo.toml"_s, "[[report]]\n") &&
+           writeFile(folder + u"/demo.sqlite"_s, QByteArray("SQLite format 3\0\x01\xff", 18)) &&
+           writeFile(folder + u"/demo.ovs"_s, demoSet(folder, installed).toUtf8());
 }
 
 } // namespace
@@ -132,9 +132,9 @@ void TestDemoCopy::copyPointsIntoItself()
     QVERIFY(!f.set.ReadOnly);
     QCOMPARE(f.set.ItemCount, 2);
     QCOMPARE(f.set.item(0).RI_LIBRARY, copy + u"/demo.toml"_s);
-    QCOMPARE(f.prompter.texts(), QStringList{u"An earlier copy of the demo is in "_s + copy
-                                             + u".\r\n\r\nReplace it with a fresh copy? No "
-                                               "opens the earlier copy as it is."_s});
+    QCOMPARE(f.prompter.texts(), QStringList{u"An earlier copy of the demo is in "_s + copy +
+                                             u".\r\n\r\nReplace it with a fresh copy? No "
+                                             "opens the earlier copy as it is."_s});
 }
 
 void TestDemoCopy::earlierCopy_data()
@@ -188,9 +188,9 @@ void TestDemoCopy::missingDemo()
     WindowFixture f;
     NoDialogs dialogs;
     FileCommands(f.logic, dialogs).OpenTheDemo(demo);
-    QCOMPARE(f.prompter.texts(), QStringList{u"The demo is not installed: "_s
-                                             + dir.filePath(u"nowhere"_s)
-                                             + u" holds no demo.ovs."_s});
+    QCOMPARE(f.prompter.texts(),
+             QStringList{u"The demo is not installed: "_s + dir.filePath(u"nowhere"_s) +
+                         u" holds no demo.ovs."_s});
     QVERIFY(!QFileInfo::exists(dir.filePath(u"copy"_s)));
     QCOMPARE(f.set.FilePath, u"Untitled.ovs"_s);
 }
@@ -200,8 +200,10 @@ void TestDemoCopy::missingDemo()
 // it at an installed demo and runner (the package check); by default the build tree's.
 void TestDemoCopy::demoRunsFromTheCopy()
 {
-    const QString source = qEnvironmentVariable("ORVANTA_DEMO_SOURCE", QStringLiteral(ORVANTA_BUILD_DEMO));
-    const QString runner = qEnvironmentVariable("ORVANTA_RUNNER", QStringLiteral(ORVANTA_BUILD_RUNNER));
+    const QString source =
+        qEnvironmentVariable("ORVANTA_DEMO_SOURCE", QStringLiteral(ORVANTA_BUILD_DEMO));
+    const QString runner =
+        qEnvironmentVariable("ORVANTA_RUNNER", QStringLiteral(ORVANTA_BUILD_RUNNER));
     if (!QFileInfo::exists(runner) || !QFileInfo::exists(source + u"/demo.sqlite"_s)) {
         // Pointed at an installed system, a missing demo is a fault, not a reason to skip.
         QVERIFY2(!qEnvironmentVariableIsSet("ORVANTA_DEMO_SOURCE"), qPrintable(source));

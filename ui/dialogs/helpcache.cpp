@@ -14,7 +14,8 @@ int RemoveOlderHelpCaches(const QString &cacheDir, const QDateTime &manualTime)
     int removed = 0;
     const QDir dir(cacheDir);
     // Links are never followed: only the cache's own folders go.
-    for (const QString &entry : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
+    for (const QString &entry :
+         dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::NoSymLinks)) {
         const QRegularExpressionMatch match = name.match(entry);
         bool ok = false;
         const qint64 time = match.hasMatch() ? match.captured(1).toLongLong(&ok, 16) : 0;
