@@ -94,7 +94,11 @@ QString WriteFileReplacing(const QString &target, const QByteArray &bytes, mode_
 {
     const QByteArray folder = QFile::encodeName(target.left(qMax(target.lastIndexOf(u'/'), 0)));
     auto failed = [&target](int error) {
-        return target + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(error));
+        // Appended, not concatenated: g++ 12 takes a builder's temporary for uninitialised.
+        QString message = target;
+        message += QStringLiteral(": ");
+        message += QString::fromLocal8Bit(std::strerror(error));
+        return message;
     };
     QByteArray temp;
     const int fd = CreateTempFile(

@@ -490,6 +490,7 @@ void TestRunEngine::logThatCannotBeWritten_data()
     QTest::addColumn<QString>("blocker");
     QTest::newRow("a folder where the log would be") << u"folder"_s;
     QTest::newRow("a folder the user cannot write") << u"read-only"_s;
+    QTest::newRow("a link where the log would be") << u"link"_s;
 }
 
 // A set opened from a folder the user cannot write still runs: the run says so once, before
@@ -503,6 +504,8 @@ void TestRunEngine::logThatCannotBeWritten()
     const QString log = LogFileName(f.set.FilePath);
     if (blocker == u"folder"_s) {
         QVERIFY(QDir().mkdir(log));
+    } else if (blocker == u"link"_s) {
+        QVERIFY(QFile::link(f.dir.filePath(u"elsewhere.log"_s), log));
     } else {
         if (::geteuid() == 0)
             QSKIP("root writes any folder");
