@@ -85,10 +85,13 @@ QString DemoCopy::rewriteSet(const QString &text) const
             if (line.startsWith(key))
                 line = key + rebase(line.mid(key.size()));
         }
-        // The installed demo's instructions speak of the folder the runner starts in.
-        if (line.startsWith(u"Instructions::"_s))
+        // The instructions say where the outputs go: the installed demo's speak of the
+        // folder the runner starts in, the build tree's name its own folder.
+        if (line.startsWith(u"Instructions::"_s)) {
             line.replace(u"Output goes to the current folder."_s,
                          u"Output goes to "_s + m_target + u'.');
+            line.replace(m_source + u'/', m_target + u'/');
+        }
     }
     return lines.join(u"\r\n"_s);
 }

@@ -110,7 +110,7 @@ void TestDemoCopy::copyPointsIntoItself()
 
     QVERIFY(demo.hasEarlierCopy());
     QCOMPARE(demo.setPath(), copy + u"/demo.ovs"_s);
-    for (const QString name : {u"demo.toml"_s, u"demo.sqlite"_s})
+    for (const QString &name : {u"demo.toml"_s, u"demo.sqlite"_s})
         QCOMPARE(readFile(copy + u'/' + name), readFile(source + u'/' + name));
     const QString text = QString::fromUtf8(readFile(demo.setPath()));
     const QStringList lines = text.split(u"\r\n"_s);
@@ -229,7 +229,7 @@ void TestDemoCopy::demoRunsFromTheCopy()
     QVERIFY2(run.exitCode() == 1, run.readAllStandardError().constData());
     const QString copy = demo.targetFolder();
     const QString out = QFileInfo::exists(copy + u"/output"_s) ? copy + u"/output"_s : copy;
-    for (const QString name :
+    for (const QString &name :
          {u"customers.txt"_s, u"sales.csv"_s, u"orderlines.pdf"_s, u"products.dbf"_s,
           u"customers-merge.rtf"_s, u"sales.rtf"_s, u"products.wks"_s})
         QVERIFY2(QFileInfo(out + u'/' + name).size() > 0, qPrintable(name));
