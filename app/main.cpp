@@ -9,6 +9,7 @@
 #include "mainwindowload.h"
 #include "qtprompter.h"
 #include "session.h"
+#include "toolicons.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -36,6 +37,8 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("OrvantaS32"));
     // The installed desktop entry's name: Wayland compositors match the window to its icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanta.Orvanta"));
+    // Every window and dialog without an icon of its own shows the program's.
+    QApplication::setWindowIcon(toolIcon(ToolIcon::Program));
     QApplication::setStyle(new FrameStyle);
     // The program ends when the main window has closed and the settings are saved, not
     // when the splash goes.

@@ -2,6 +2,7 @@
 #include "commands.h"
 #include "paintscan.h"
 #include "runnerapplication.h"
+#include "schedule.h"
 
 #include <cstdio>
 #include <memory>
@@ -27,6 +28,14 @@ QString usage()
                "                                   are not failures.\n"
                "  orvanta-run --show FILE          print the set FILE (any version) as JSON\n"
                "  orvanta-run --convert IN OUT     write the set IN in the current format to OUT\n"
+               "  orvanta-run --schedule NAME SET.ovs --at WHEN [run options]\n"
+               "                                   schedule the set for the systemd user unit\n"
+               "                                   orvanta-schedule@NAME (WHEN: a calendar time\n"
+               "                                   such as \"Mon..Fri 06:30\"); prints the\n"
+               "                                   systemctl line that starts it\n"
+               "  orvanta-run --scheduled NAME     run the set of the schedule NAME, as the unit\n"
+               "                                   does\n"
+               "  orvanta-run --version            print the version\n"
                "  orvanta-run --help               show this text\n"
                "Exit status: 0 success; 1 an item of the run failed; 2 the set could not be\n"
                "opened or written, or the runtime could not be loaded. Messages go to stderr.\n");
@@ -38,6 +47,12 @@ QString usage()
 // raw arguments: only a run of a set that may paint gets the GUI one.
 bool needsGuiApplication(int argc, char *argv[])
 {
+    // A scheduled run is a run of the set its schedule names.
+    if (argc == 3 && qstrcmp(argv[1], "--scheduled") == 0) {
+        QString error;
+        const auto schedule = orv::cli::ReadSchedule(QString::fromLocal8Bit(argv[2]), &error);
+        return schedule && orv::cli::setMayPaint(schedule->set);
+    }
     // --check looks up the printers as the run would, which needs the same application.
     if (argc == 3 && qstrcmp(argv[1], "--check") == 0)
         return orv::cli::setMayPaint(QString::fromLocal8Bit(argv[2]));
@@ -84,6 +99,19 @@ int main(int argc, char *argv[])
     if (command == u"--help" || command == u"-h") {
         print(stdout, usage());
         return orv::cli::kExitOk;
+    }
+    if (command == u"--version" && args.size() == 1) {
+        print(stdout, QStringLiteral("orvanta-run " ORVANTA_VERSION "\n"));
+        return orv::cli::kExitOk;
+    }
+    if (command == u"--schedule")
+        return orv::cli::scheduleCommand(args.mid(1));
+    if (command == u"--scheduled") {
+        if (args.size() != 2) {
+            print(stderr, usage());
+            return orv::cli::kExitCannotOpen;
+        }
+        return orv::cli::scheduledRunCommand(args.at(1));
     }
     if (command == u"--show") {
         if (args.size() != 2) {

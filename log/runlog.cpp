@@ -137,6 +137,33 @@ QString LogFileName(const QString &setFilePath)
     return folder + u'/' + name + u".log"_s;
 }
 
+LogResult CheckLogWritable(const QString &setFilePath)
+{
+    const QString logPath = LogFileName(setFilePath);
+    const QByteArray path = QFile::encodeName(logPath);
+    auto failed = [&logPath](const QString &why) {
+        return LogResult{u"The log "_s + logPath + u" cannot be written: "_s + why};
+    };
+    struct stat st
+    {
+    };
+    if (::lstat(path.constData(), &st) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return failed(u"it is a symbolic link, and the log is never written through one."_s);
+        if (!S_ISREG(st.st_mode))
+            return failed(u"it is not a regular file."_s);
+        if (::access(path.constData(), W_OK) != 0)
+            return failed(systemError(errno));
+        return {};
+    }
+    if (errno != ENOENT)
+        return failed(systemError(errno));
+    const QByteArray folder = QFile::encodeName(QFileInfo(logPath).absolutePath());
+    if (::access(folder.constData(), W_OK | X_OK) != 0)
+        return failed(systemError(errno));
+    return {};
+}
+
 LogResult LogMsg(const QString &setFilePath, const QString &record)
 {
     const QString logPath = LogFileName(setFilePath);

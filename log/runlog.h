@@ -29,6 +29,11 @@ struct LogResult
 // swallows one.
 LogResult LogMsg(const QString &setFilePath, const QString &record);
 
+// Whether a record could be appended to the log of the set file, without writing one: the
+// log, when it exists, is a regular file this process may write; otherwise its folder lets
+// this process create it. The error names the log and says why not.
+LogResult CheckLogWritable(const QString &setFilePath);
+
 // How the viewer is found and started; tests replace it.
 struct ViewerLauncher
 {

@@ -1,6 +1,7 @@
 #include "tempfiles.h"
 
 #include <QFile>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -87,6 +88,42 @@ int RemoveStaleTempFiles(const QString &folder, std::chrono::seconds minimumAge)
     }
     ::closedir(dir); // closes dirFd too
     return removed;
+}
+
+QString WriteFileReplacing(const QString &target, const QByteArray &bytes, mode_t mode)
+{
+    const QByteArray folder = QFile::encodeName(target.left(qMax(target.lastIndexOf(u'/'), 0)));
+    auto failed = [&target](int error) {
+        // Appended, not concatenated: g++ 12 takes a builder's temporary for uninitialised.
+        QString message = target;
+        message += QStringLiteral(": ");
+        message += QString::fromLocal8Bit(std::strerror(error));
+        return message;
+    };
+    QByteArray temp;
+    const int fd = CreateTempFile(
+        folder.isEmpty() && target.startsWith(u'/') ? QByteArray("/") : folder, temp);
+    if (fd < 0)
+        return failed(errno);
+    qsizetype done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0)
+            done += n;
+        else if (n == 0 || errno != EINTR)
+            error = n == 0 ? EIO : errno;
+    }
+    if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
+        error = errno;
+    ::close(fd);
+    if (error == 0 && ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temp.constData());
+        return failed(error);
+    }
+    return QString();
 }
 
 } // namespace orv

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <sys/types.h>
 
 namespace orv {
 
@@ -22,5 +23,11 @@ int CreateTempFile(const QByteArray &folder, QByteArray &path);
 // touched. Returns how many were removed.
 int RemoveStaleTempFiles(const QString &folder,
                          std::chrono::seconds minimumAge = std::chrono::hours(1));
+
+// Writes `bytes` as the whole content of `target`: into a temporary file beside it, flushed
+// to disk, given `mode`, and renamed over the target. The target is either the old or the
+// new content, never half of one. The error names the target and says why; empty when it
+// worked.
+QString WriteFileReplacing(const QString &target, const QByteArray &bytes, mode_t mode = 0644);
 
 } // namespace orv

@@ -63,7 +63,8 @@ bool RunEngine::appendToLog(const QString &setPath, const QString &record, bool 
     const LogResult logged = LogMsg(setPath, record);
     if (!logged.ok())
         m_prompter.inform(logged.error); // the record is lost; the run's other steps go on
-    if (failed && m_offerLogViewer) {
+    // A log that was not written is never offered.
+    if (failed && logged.ok() && m_offerLogViewer) {
         const PromptAnswer answer =
             m_prompter.ask(Prompt{u"Errors occurred."_s + kCrLf + kCrLf + u"View log file?"_s,
                                   u"Orvanta"_s, PromptIcon::Exclamation, PromptButtons::YesNo,
@@ -152,6 +153,18 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
                 remaining += pending.contains(set.itemSerial(i)) ? 1 : 0;
         };
         const QList<ProtectedFile> inputs = protectedFiles(setPath);
+        // Said once, before the first item, rather than after every report has run: the
+        // user may still cancel, or save the set elsewhere first.
+        bool logWritable = true;
+        if (setPath != kUntitled) {
+            const LogResult check = CheckLogWritable(setPath);
+            if (!check.ok()) {
+                logWritable = false;
+                m_prompter.inform(check.error + kCrLf + kCrLf +
+                                      u"The reports run, but this run is not logged."_s,
+                                  PromptIcon::Exclamation);
+            }
+        }
 
         RunOutcome outcome;
         for (;;) {
@@ -197,7 +210,9 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
             m_prompter.inform(u"Set canceled after %1 of %2 reports."_s.arg(summary.started)
                                   .arg(summary.count),
                               PromptIcon::Information);
-        if (setPath != kUntitled) {
+        if (setPath != kUntitled && !logWritable) {
+            summary.logFailed = true;
+        } else if (setPath != kUntitled) {
             summary.logFailed = !appendToLog(setPath, record, summary.failed);
         } else if (summary.failed) {
             const PromptAnswer answer = m_prompter.ask(

@@ -1,10 +1,12 @@
 #include "filecommands.h"
 
 #include "appsettings.h"
+#include "democopy.h"
 #include "filedialogs.h"
 #include "pathhelpers.h"
 #include "prompter.h"
 #include "reportset.h"
+#include "runengine.h"
 #include "windowlogic.h"
 
 namespace orv {
@@ -127,6 +129,47 @@ void FileCommands::OpenRecentFile(int k)
     // Copied: a successful opening reorders the list.
     const QString path = files.at(k - 1);
     m_window.set().OpenReportSet(path, GetFileTitle(path));
+}
+
+void FileCommands::OpenTheDemo(const DemoCopy &demo)
+{
+    ReportSet &set = m_window.set();
+    if (m_window.RunInProgress()) {
+        m_window.prompter().inform(RunEngine::kBusyMessage, PromptIcon::Information);
+        return;
+    }
+    if (!PromptSave())
+        return;
+    if (!demo.hasDemo()) {
+        m_window.prompter().inform(QStringLiteral("The demo is not installed: ") +
+                                   demo.sourceFolder() + QStringLiteral(" holds no demo.ovs."));
+        return;
+    }
+    bool replace = true;
+    if (demo.hasEarlierCopy()) {
+        const PromptAnswer answer = m_window.prompter().ask(
+            Prompt{QStringLiteral("An earlier copy of the demo is in ") + demo.targetFolder() +
+                       QStringLiteral(".\r\n\r\nReplace it with a fresh copy? No opens the "
+                                      "earlier copy as it is."),
+                   QStringLiteral("Open the Demo"), PromptIcon::Question,
+                   PromptButtons::YesNoCancel, PromptAnswer::No});
+        if (answer != PromptAnswer::Yes && answer != PromptAnswer::No)
+            return;
+        replace = answer == PromptAnswer::Yes;
+    }
+    if (replace) {
+        // The open copy holds its set file; it is let go before the file is replaced.
+        if (set.FilePath == demo.setPath())
+            set.NewSet();
+        const QString error = demo.make();
+        if (!error.isEmpty()) {
+            m_window.prompter().inform(QStringLiteral("The demo could not be copied.\r\n\r\n") +
+                                       error);
+            return;
+        }
+    }
+    set.OpenReadOnly = false;
+    set.OpenReportSet(demo.setPath(), GetFileTitle(demo.setPath()));
 }
 
 bool FileCommands::QueryClose()

@@ -2,6 +2,7 @@
 
 namespace orv {
 
+class DemoCopy;
 class FileDialogs;
 class WindowLogic;
 
@@ -21,6 +22,9 @@ public:
     void FileSaveAs();
     // Entry k (from 1) of the recent-files list.
     void OpenRecentFile(int k);
+    // Help -> Open the Demo: makes the copy (asking first when an earlier one is there:
+    // Yes replaces it, No opens it as it is) and opens the copy's set.
+    void OpenTheDemo(const DemoCopy &demo);
 
     // The checks before the main window closes: the scheduled run, then unsaved changes.
     // False keeps the program running.

@@ -1,6 +1,7 @@
 #include "frmorvanta.h"
 
 #include "appsettings.h"
+#include "democopy.h"
 #include "failure.h"
 #include "filecommands.h"
 #include "filedialogs.h"
@@ -94,7 +95,7 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     // A fixed single border without a maximise button.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(drawnIcon(ToolIcon::Program));
+    setWindowIcon(toolIcon(ToolIcon::Program));
 
     m_logic = std::make_unique<WindowLogic>(set, settings, prompter, *this);
     m_list = std::make_unique<ListCommands>(*m_logic);
@@ -320,6 +321,9 @@ void FrmOrvanta::buildMenus()
     help->setObjectName(QStringLiteral("mnuHelp"));
     addAction(help, "mnuHelpContents", QStringLiteral("&Contents"));
     addAction(help, "mnuHelpSearch", QStringLiteral("&Search for Help on..."));
+    run(addAction(help, "mnuHelpDemo", QStringLiteral("Open the &Demo")), [this] {
+        m_files->OpenTheDemo(DemoCopy(DemoCopy::InstalledFolder(), DemoCopy::DefaultTarget()));
+    });
     help->addSeparator();
     addAction(help, "mnuHelpAbout", QStringLiteral("&About Orvanta..."));
 }

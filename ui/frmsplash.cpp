@@ -32,7 +32,7 @@ void FillAboutLabels(QWidget *window)
 {
     FrmOrvanta::CenterForm(window);
     if (auto *logo = window->findChild<QLabel *>(QStringLiteral("imgLogo")))
-        logo->setPixmap(drawnIcon(ToolIcon::Program).pixmap(48, 48));
+        logo->setPixmap(toolIcon(ToolIcon::Program).pixmap(48, 48));
     if (auto *app = window->findChild<QLabel *>(QStringLiteral("lblApplication")))
         app->setText(QStringLiteral("Orvanta"));
     if (auto *version = window->findChild<QLabel *>(QStringLiteral("lblVersion")))

@@ -138,6 +138,8 @@ QString themeName(ToolIcon which)
     case ToolIcon::Timer:
         return QStringLiteral("chronometer");
     case ToolIcon::Program:
+        // The icon the package installs into the hicolor theme.
+        return QStringLiteral("org.orvanta.Orvanta");
     case ToolIcon::Paw:
         break;
     }

@@ -9,10 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using namespace orv;
@@ -28,6 +31,12 @@ public:
     void SwitchRun_Cancel() override { events.append(u"switch"_s); }
     void EnableControls() override { events.append(u"enable"_s); }
     void focusReportList() override { events.append(u"focus"_s); }
+    std::function<void()> onItemStarting;
+    void itemStarting(int, int) override
+    {
+        if (onItemStarting)
+            onItemStarting();
+    }
 };
 
 QString readLog(const QString &setPath)
@@ -113,6 +122,8 @@ private Q_SLOTS:
     void failureInsideACommand();
     void outputOverTheRunsOwnFiles_data();
     void outputOverTheRunsOwnFiles();
+    void logThatCannotBeWritten_data();
+    void logThatCannotBeWritten();
 };
 
 void TestRunEngine::sixLineRecord_data()
@@ -472,6 +483,55 @@ void TestRunEngine::outputOverTheRunsOwnFiles()
                              + u" would overwrite "_s + refusedAs + u' ' + path + u"\r\n"_s;
     QVERIFY2(log.contains(expected), qPrintable(log));
     QVERIFY(log.startsWith(u"\r\nSet=earlier\r\n"_s));
+}
+
+void TestRunEngine::logThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("blocker");
+    QTest::newRow("a folder where the log would be") << u"folder"_s;
+    QTest::newRow("a folder the user cannot write") << u"read-only"_s;
+    QTest::newRow("a link where the log would be") << u"link"_s;
+}
+
+// A set opened from a folder the user cannot write still runs: the run says so once, before
+// the first item, and afterwards neither reports the failed append again nor offers to show
+// the log it never wrote, although an item failed.
+void TestRunEngine::logThatCannotBeWritten()
+{
+    QFETCH(QString, blocker);
+    Fixture f(2);
+    f.failItem("R2", "Division by zero");
+    const QString log = LogFileName(f.set.FilePath);
+    if (blocker == u"folder"_s) {
+        QVERIFY(QDir().mkdir(log));
+    } else if (blocker == u"link"_s) {
+        QVERIFY(QFile::link(f.dir.filePath(u"elsewhere.log"_s), log));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root writes any folder");
+        QVERIFY(QFile::setPermissions(f.dir.path(), QFile::ReadOwner | QFile::ExeOwner));
+    }
+    const auto restore = qScopeGuard([&f] {
+        QFile::setPermissions(f.dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
+    qsizetype promptsBeforeFirstItem = -1;
+    f.view.onItemStarting = [&] {
+        if (promptsBeforeFirstItem < 0)
+            promptsBeforeFirstItem = f.prompter.prompts.size();
+    };
+
+    const RunEngine::SetRunSummary summary = f.engine.RunReportSet(f.set);
+
+    QCOMPARE(summary.started, 2);
+    QVERIFY(summary.failed);
+    QVERIFY(summary.logFailed);
+    QCOMPARE(promptsBeforeFirstItem, 1);
+    QCOMPARE(f.prompter.prompts.size(), 1);
+    const QString text = f.prompter.texts().at(0);
+    QVERIFY2(text.startsWith(u"The log "_s + log + u" cannot be written: "_s), qPrintable(text));
+    QVERIFY(text.endsWith(u"The reports run, but this run is not logged."_s));
+    QVERIFY(f.started.isEmpty());
+    QVERIFY(!QFileInfo(log).isFile());
 }
 
 QTEST_GUILESS_MAIN(TestRunEngine)

@@ -145,6 +145,7 @@ void TestFrmOrvanta::menus_data()
     row("mnuOptionsFileSettings", "&File Settings...");
     row("mnuHelpContents", "&Contents");
     row("mnuHelpSearch", "&Search for Help on...");
+    row("mnuHelpDemo", "Open the &Demo");
     row("mnuHelpAbout", "&About Orvanta...");
 }
 

@@ -97,6 +97,7 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
             if (!registered.isEmpty())
                 m_engine->unregisterDocumentation(QLatin1String(HelpWindow::kNamespace));
             m_engine->registerDocumentation(manual.absoluteFilePath());
+            RemoveOlderHelpCaches(cacheDir, manual.lastModified());
         }
         m_ready = !m_engine->documentationFileName(QLatin1String(HelpWindow::kNamespace)).isEmpty();
     }
