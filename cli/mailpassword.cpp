@@ -70,7 +70,6 @@ std::optional<QString> readPassword()
         const std::optional<QByteArray> line = readLine();
         return line ? std::optional<QString>(QString::fromUtf8(*line)) : std::nullopt;
     }
-    print(stderr, u"Mail password (an empty line removes it): "_s);
     struct termios quiet
     {
     };
@@ -89,6 +88,8 @@ std::optional<QString> readPassword()
         quiet.c_lflag |= ECHONL;
         g_echoOff.store(::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0);
     }
+    // Only now: what was typed before echo went off is discarded, so the prompt comes after.
+    print(stderr, u"Mail password (an empty line removes it): "_s);
     std::optional<QByteArray> line = readLine();
     if (canHide) {
         if (g_echoOff.exchange(false))

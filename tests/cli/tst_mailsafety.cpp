@@ -122,7 +122,8 @@ QJsonObject TestMailSafety::received(int number)
     const QString path = m_mailDir.filePath(u"msg-%1.json"_s.arg(number));
     QFile file(path);
     // The sink writes the file after it answered the client.
-    QTRY_VERIFY_WITH_TIMEOUT(file.exists() && file.size() > 0, 10000);
+    if (!QTest::qWaitFor([&] { return file.exists() && file.size() > 0; }, 10000))
+        return {};
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QJsonDocument::fromJson(file.readAll()).object();
