@@ -1,8 +1,8 @@
 #include "mailer.h"
 
 #include "mailaddress.h"
-#include "mailpassword.h"
 #include "mailmodule.h"
+#include "mailpassword.h"
 #include "setformat.h"
 
 #include <QCoreApplication>
@@ -75,11 +75,10 @@ MailSettings readMailSettings(QSettings &store, QString *error)
         *error = u"No sender is set (Sender in the Mail section of the settings)."_s;
     // The sender goes into the SMTP envelope and the headers as the recipients do.
     else if (!isMailAddress(s.sender))
-        *error = u"Sender in the Mail section is not a mail address: %1"_s.arg(
-            shownAddress(s.sender));
+        *error =
+            u"Sender in the Mail section is not a mail address: %1"_s.arg(shownAddress(s.sender));
     else if (!isServerName(s.server))
-        *error = u"Server in the Mail section is not a host name: %1"_s.arg(
-            shownAddress(s.server));
+        *error = u"Server in the Mail section is not a host name: %1"_s.arg(shownAddress(s.server));
     else if (s.tls != u"none"_s && s.tls != u"starttls"_s && s.tls != u"ssl"_s)
         *error = u"TLS in the Mail section must be none, starttls or ssl, not %1."_s.arg(s.tls);
     else if (s.port <= 0 || s.port > 65535)

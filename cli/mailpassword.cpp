@@ -10,16 +10,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <memory>
-
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -125,8 +123,8 @@ int storeInSettings(QSettings &store, const QString &password)
     store.endGroup();
     store.sync();
     if (store.status() != QSettings::NoError) {
-        print(stderr, u"orvanta-run: the settings could not be written: "_s + store.fileName()
-                          + u'\n');
+        print(stderr,
+              u"orvanta-run: the settings could not be written: "_s + store.fileName() + u'\n');
         return kExitCannotOpen;
     }
     return kExitOk;
@@ -194,8 +192,8 @@ int setMailPasswordCommand(bool inSettingsFile)
             return status;
         }
         if (!password->isEmpty())
-            print(stderr, u"The secret store cannot be used (%1); the settings file serves.\n"_s
-                              .arg(why));
+            print(stderr,
+                  u"The secret store cannot be used (%1); the settings file serves.\n"_s.arg(why));
     }
     const int status = storeInSettings(*settings, *password);
     if (status == kExitOk && !password->isEmpty())

@@ -1,11 +1,9 @@
 // liborvanta-secret.so: the mail password in the session's Secret Service through
 // libsecret (secretstore.h).
-// GLib's headers first: they use names that Qt's headers define as macros.
-#include <libsecret/secret.h>
-
 #include "secretstore.h"
 
 #include <cstring>
+#include <libsecret/secret.h>
 #include <type_traits>
 
 using namespace Qt::StringLiterals;
@@ -21,7 +19,14 @@ const SecretSchema *mailSchema()
         "org.orvanta.Orvanta.Mail",
         SECRET_SCHEMA_NONE,
         {{"account", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr};
     return &schema;
 }
 
@@ -45,10 +50,9 @@ public:
         const QByteArray text = label.toUtf8();
         QByteArray secret = password.toUtf8();
         GError *error = nullptr;
-        const gboolean stored =
-            secret_password_store_sync(mailSchema(), SECRET_COLLECTION_DEFAULT, text.constData(),
-                                       secret.constData(), nullptr, &error, "account", kAccount,
-                                       nullptr);
+        const gboolean stored = secret_password_store_sync(
+            mailSchema(), SECRET_COLLECTION_DEFAULT, text.constData(), secret.constData(), nullptr,
+            &error, "account", kAccount, nullptr);
         std::memset(secret.data(), 0, size_t(secret.size()));
         return stored ? QString() : takeMessage(error, u"the secret store refused it"_s);
     }

@@ -7,7 +7,6 @@
 // libsecret or without a session bus (cron) falls back to the settings file.
 
 #include <QString>
-
 #include <optional>
 
 namespace orv::cli {

@@ -1,12 +1,10 @@
 #include "stopsignals.h"
 
 #include <QSocketNotifier>
-
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-
 #include <fcntl.h>
 #include <unistd.h>
 

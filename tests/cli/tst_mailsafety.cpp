@@ -15,7 +15,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <dlfcn.h>
 #include <sys/stat.h>
 
@@ -269,8 +268,8 @@ void TestMailSafety::passwordFileIsPrivate()
         QSettings store(ini, QSettings::IniFormat);
         store.setValue(u"File Settings/LogViewer"_s, u"less"_s);
     }
-    QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
-                                           | QFile::ReadOther));
+    QVERIFY(QFile::setPermissions(ini, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                           QFile::ReadOther));
     QCOMPARE(setPassword({u"--in-settings"_s}, "p\xc3\xa4ss\n"), 0);
     QCOMPARE(fileMode(ini), mode_t(0600));
     QCOMPARE(storedPassword(), u"päss"_s);
@@ -322,9 +321,8 @@ sys.exit(os.waitstatus_to_exitcode(status))
 )";
     QProcess python;
     python.setProcessEnvironment(runnerEnvironment(dir));
-    python.start(u"/usr/bin/python3"_s,
-                 {u"-c"_s, QString::fromUtf8(driver), kRunner, u"--set-mail-password"_s,
-                  u"--in-settings"_s});
+    python.start(u"/usr/bin/python3"_s, {u"-c"_s, QString::fromUtf8(driver), kRunner,
+                                         u"--set-mail-password"_s, u"--in-settings"_s});
     QVERIFY(python.waitForFinished(60000));
     const QString terminal = QString::fromUtf8(python.readAllStandardOutput());
     QCOMPARE(python.exitCode(), 0);

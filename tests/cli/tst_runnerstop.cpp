@@ -5,7 +5,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <csignal>
 
 using namespace Qt::StringLiterals;
@@ -48,8 +47,8 @@ void TestRunnerStop::stopWritesTheRecord()
     {
         QByteArray text = "FileVersion::Version 1.1 SQL\r\nDisplayInstructions::N\r\n";
         for (const char *n : {"1", "2", "3"})
-            text += QByteArray("RI_REPORT::R") + n + "\r\nRI_LIBRARY::/lib/demo.toml\r\n"
-                    + "Description::Item " + n + "\r\nRI_PRINTER::C\r\nRI_QUERY::S\r\n";
+            text += QByteArray("RI_REPORT::R") + n + "\r\nRI_LIBRARY::/lib/demo.toml\r\n" +
+                    "Description::Item " + n + "\r\nRI_PRINTER::C\r\nRI_QUERY::S\r\n";
         QFile file(set);
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(text + "SetEnd");

@@ -7,7 +7,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,8 +35,8 @@ void TestSetInputs::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     QCOMPARE(::mkfifo(QFile::encodeName(m_dir.filePath(u"pipe.ovs"_s)).constData(), 0600), 0);
-    for (const auto &[name, size] : {std::pair{u"300MB.ovs"_s, qint64(300) << 20},
-                                     std::pair{u"1GB.ovs"_s, qint64(1) << 30}}) {
+    for (const auto &[name, size] :
+         {std::pair{u"300MB.ovs"_s, qint64(300) << 20}, std::pair{u"1GB.ovs"_s, qint64(1) << 30}}) {
         QFile sparse(m_dir.filePath(name));
         QVERIFY(sparse.open(QIODevice::WriteOnly));
         sparse.write("FileVersion::Version 1.1 SQL\r\nRI_REPORT::R1\r\nDescription::");

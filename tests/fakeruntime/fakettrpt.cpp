@@ -11,14 +11,12 @@
 #include "ttrpt.h"
 
 #include <QCoreApplication>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
-
 #include <unistd.h>
 
 namespace {
