@@ -36,8 +36,10 @@ int convertSetCommand(const QString &in, const QString &out);
 // orvanta-run SET.ovs [options]: runs the whole set. `arguments` are the command-line
 // arguments after the program name. Lives in runcommand.cpp.
 int runSetCommand(const QStringList &arguments);
-// orvanta-run --set-mail-password: the mail password from stdin into the settings store.
-int setMailPasswordCommand();
+// orvanta-run --set-mail-password [--in-settings]: the mail password from stdin into the
+// session's secret store, else (or with `inSettingsFile`) the settings file
+// (mailpassword.cpp).
+int setMailPasswordCommand(bool inSettingsFile);
 // The lines of --help that describe the run mode (runcommand.cpp).
 QString runSetHelp();
 

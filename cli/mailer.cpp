@@ -1,6 +1,8 @@
 #include "mailer.h"
 
+#include "mailaddress.h"
 #include "mailmodule.h"
+#include "mailpassword.h"
 #include "setformat.h"
 
 #include <QCoreApplication>
@@ -14,6 +16,24 @@
 using namespace Qt::StringLiterals;
 
 namespace orv::cli {
+
+namespace {
+
+// An address or name for a message, its line ends made visible.
+QString shownAddress(QString text)
+{
+    return text.replace(u'\r', u' ').replace(u'\n', u' ');
+}
+
+// A host name or an address (IPv4, or IPv6 in brackets), which becomes part of the URL
+// that the mail library opens: nothing else may follow it there.
+bool isServerName(const QString &text)
+{
+    static const QRegularExpression host(uR"(^([A-Za-z0-9_.-]+|\[[0-9A-Fa-f:.]+\])$)"_s);
+    return host.match(text).hasMatch();
+}
+
+} // namespace
 
 MailSettings readMailSettings(QSettings &store, QString *error)
 {
@@ -35,11 +55,30 @@ MailSettings readMailSettings(QSettings &store, QString *error)
             return s;
         }
         s.password = *password;
+        // A file written before passwords were kept private (0644) becomes so now.
+        QString ignored;
+        makeSettingsPrivate(store.fileName(), &ignored);
+    } else if (!s.user.isEmpty()) {
+        QString why;
+        if (const std::optional<QString> password = storedMailPassword(&why)) {
+            s.password = *password;
+        } else if (!why.isEmpty()) {
+            *error = u"The mail password is not in the settings, and the secret store cannot "
+                     u"give it (%1). For runs outside a desktop session (cron) store it with "
+                     u"--set-mail-password --in-settings."_s.arg(why);
+            return s;
+        }
     }
     if (s.server.isEmpty())
         *error = u"No mail server is set (Server in the Mail section of the settings)."_s;
     else if (s.sender.isEmpty())
         *error = u"No sender is set (Sender in the Mail section of the settings)."_s;
+    // The sender goes into the SMTP envelope and the headers as the recipients do.
+    else if (!isMailAddress(s.sender))
+        *error =
+            u"Sender in the Mail section is not a mail address: %1"_s.arg(shownAddress(s.sender));
+    else if (!isServerName(s.server))
+        *error = u"Server in the Mail section is not a host name: %1"_s.arg(shownAddress(s.server));
     else if (s.tls != u"none"_s && s.tls != u"starttls"_s && s.tls != u"ssl"_s)
         *error = u"TLS in the Mail section must be none, starttls or ssl, not %1."_s.arg(s.tls);
     else if (s.port <= 0 || s.port > 65535)
@@ -49,19 +88,13 @@ MailSettings readMailSettings(QSettings &store, QString *error)
 
 QStringList parseRecipients(const QString &text, QString *error)
 {
-    // One address: no blank, no angle bracket, no control character, one "@" with text on
-    // both sides. Display names are not taken: nothing typed can reach the headers.
-    static const QRegularExpression address(uR"(^[^\s<>@,;:"\\]+@[^\s<>@,;:"\\]+$)"_s);
     QStringList list;
     for (const QString &part : text.split(u',')) {
         const QString a = part.trimmed();
         if (a.isEmpty())
             continue;
-        bool control = false;
-        for (const QChar c : a)
-            control = control || c.category() == QChar::Other_Control;
-        if (control || !address.match(a).hasMatch()) {
-            *error = u"Not a mail address: %1"_s.arg(QString(a).replace(u'\r', u' ').replace(u'\n', u' '));
+        if (!isMailAddress(a)) {
+            *error = u"Not a mail address: %1"_s.arg(shownAddress(a));
             return {};
         }
         list.append(a);

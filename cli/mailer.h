@@ -9,7 +9,9 @@ namespace orv::cli {
 
 // Where the runner's mail goes: the "Mail" section of the settings store.
 //   Server, Port (25), Sender, TLS ("none", "starttls" or "ssl"; "starttls" when absent),
-//   User, Password2 (scrambled as an item's password is in a set file), AttachLimitMB (20).
+//   User, Password2 (scrambled as an item's password is in a set file; when absent and User
+//   is set, the password comes from the session's secret store, mailpassword.h),
+//   AttachLimitMB (20).
 struct MailSettings
 {
     QString server;
@@ -21,8 +23,9 @@ struct MailSettings
     qint64 attachLimit = 20LL * 1024 * 1024;
 };
 
-// The settings, or why they cannot be used (no server, no sender, a password that does not
-// unscramble, an unknown TLS mode).
+// The settings, or why they cannot be used (no server, no sender, a sender or server that
+// could add to an SMTP command or a header, a password that does not unscramble or a secret
+// store that cannot give it, an unknown TLS mode).
 MailSettings readMailSettings(QSettings &store, QString *error);
 
 // "a@x.org, b@y.org" as a list of addresses. Anything that could change what is sent (line

@@ -127,8 +127,16 @@ int main(int argc, char *argv[])
         }
         return orv::cli::checkSetCommand(args.at(1));
     }
-    if (command == u"--set-mail-password" && args.size() == 1)
-        return orv::cli::setMailPasswordCommand();
+    if (command == u"--set-mail-password" &&
+        (args.size() == 1 || (args.size() == 2 && args.at(1) == u"--in-settings"))) {
+#ifdef ORVANTA_HAVE_MAIL
+        return orv::cli::setMailPasswordCommand(args.size() == 2);
+#else
+        print(stderr, QStringLiteral("orvanta-run: this build cannot send mail (built without "
+                                     "libcurl).\n"));
+        return orv::cli::kExitCannotOpen;
+#endif
+    }
     if (command == u"--convert") {
         if (args.size() != 3) {
             print(stderr, usage());

@@ -11,6 +11,7 @@
 #include "runengine.h"
 #include "runtimeaccess.h"
 #include "runview.h"
+#include "stopsignals.h"
 #include "streamprompter.h"
 #ifdef ORVANTA_HAVE_MAIL
 #include "mailer.h"
@@ -23,11 +24,10 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
-#include <QTextStream>
 
+#include <atomic>
 #include <memory>
 
-#include <csignal>
 #include <cstdio>
 
 #include <unistd.h>
@@ -174,14 +174,14 @@ private:
     int m_count = 0;
 };
 
-RunEngine *g_engine = nullptr;
+std::atomic<RunEngine *> g_engine{nullptr};
 
-// Ctrl+C asks for the same cancel as the program's Cancel button: the run stops before
-// its next item and the record says so. A second Ctrl+C ends the program at once.
-extern "C" void cancelOnInterrupt(int)
+// Ctrl+C, SIGTERM and SIGHUP ask for the same cancel as the program's Cancel button: no
+// further item starts, and the record says so (StopSignals also ends the running report).
+void cancelRun()
 {
-    if (g_engine)
-        g_engine->requestCancel();
+    if (RunEngine *engine = g_engine.load())
+        engine->requestCancel();
 }
 
 } // namespace
@@ -280,17 +280,18 @@ int runSetCommand(const QStringList &arguments)
         ConsoleRunView view(jsonTarget.isEmpty() ? nullptr : &json, jsonTarget != u"-"_s);
         RunEngine engine(access, prompter, view, settings);
         engine.setOfferLogViewer(false);
-        g_engine = &engine;
-        struct sigaction action{};
-        action.sa_handler = cancelOnInterrupt;
-        action.sa_flags = SA_RESETHAND;
-        struct sigaction previous{};
-        ::sigaction(SIGINT, &action, &previous);
-
-        const RunEngine::SetRunSummary summary = engine.RunReportSet(set);
-
-        ::sigaction(SIGINT, &previous, nullptr);
-        g_engine = nullptr;
+        g_engine.store(&engine);
+        RunEngine::SetRunSummary summary;
+        {
+            // The running report ends as a cancel ("C"), so that the record is written
+            // before systemd's stop timeout runs out.
+            const StopSignals stop(cancelRun, [&access] {
+                if (access.RunningReportHandle != 0)
+                    access.EndRuntimeReport(access.RunningReportHandle);
+            });
+            summary = engine.RunReportSet(set);
+        }
+        g_engine.store(nullptr);
         if (summary.canceled)
             print(stdout, u"!! Set canceled.\n"_s);
         exitCode = summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed
@@ -340,35 +341,6 @@ int runSetCommand(const QStringList &arguments)
     return exitCode;
 }
 
-int setMailPasswordCommand()
-{
-#ifdef ORVANTA_HAVE_MAIL
-    // Read from stdin so that the password is never on a command line (ps, shell history).
-    QTextStream in(stdin);
-    QString password = in.readLine();
-    if (password.endsWith(u'\r'))
-        password.chop(1);
-    const std::unique_ptr<QSettings> store = AppSettings::openStore();
-    store->beginGroup(u"Mail"_s);
-    if (password.isEmpty())
-        store->remove(u"Password2"_s);
-    else
-        store->setValue(u"Password2"_s, ScramblePassword(password));
-    store->endGroup();
-    store->sync();
-    if (store->status() != QSettings::NoError) {
-        print(stderr, u"orvanta-run: the settings could not be written: "_s + store->fileName()
-                          + u'\n');
-        return kExitCannotOpen;
-    }
-    print(stderr, u"The mail password is stored in "_s + store->fileName() + u".\n"_s);
-    return kExitOk;
-#else
-    print(stderr, u"orvanta-run: this build cannot send mail (built without libcurl).\n"_s);
-    return kExitCannotOpen;
-#endif
-}
-
 QString runSetHelp()
 {
     return u"  orvanta-run SET.ovs              run every item of the set, as Run Set does:\n"
@@ -378,8 +350,10 @@ QString runSetHelp()
            "                                   name with .log), which is purged first when\n"
            "                                   AutoPurgeLog is on. The runtime is libttrpt.so\n"
            "                                   beside the program, ../lib/orvanta/libttrpt.so,\n"
-           "                                   or the file named by ORVANTA_RUNTIME. Ctrl+C\n"
-           "                                   cancels before the next item. Exit status 0 all\n"
+           "                                   or the file named by ORVANTA_RUNTIME. Ctrl+C,\n"
+           "                                   SIGTERM and SIGHUP cancel the run: the running\n"
+           "                                   report ends, no other starts, and the record\n"
+           "                                   is written. Exit status 0 all\n"
            "                                   items succeeded; 1 an item failed, the run was\n"
            "                                   cancelled or the log could not be written; 2 the\n"
            "                                   set could not be opened or the runtime could\n"
@@ -398,10 +372,15 @@ QString runSetHelp()
            "                                   size limit; larger ones are named). The server\n"
            "                                   comes from the Mail section of the settings:\n"
            "                                   Server, Port, Sender, TLS (none, starttls, ssl),\n"
-           "                                   User, Password2, AttachLimitMB. A mail that\n"
-           "                                   cannot be sent gives exit status 1.\n"
-           "  orvanta-run --set-mail-password  read the mail password from stdin and store it,\n"
-           "                                   scrambled, in the Mail section (empty: remove)\n"_s;
+           "                                   User, AttachLimitMB. A mail that cannot be\n"
+           "                                   sent gives exit status 1.\n"
+           "  orvanta-run --set-mail-password [--in-settings]\n"
+           "                                   read the mail password from stdin (asked for,\n"
+           "                                   without echo, on a terminal) and store it in the\n"
+           "                                   session's secret store; without one, or with\n"
+           "                                   --in-settings (for cron), scrambled in the Mail\n"
+           "                                   section of the settings file, which is made\n"
+           "                                   readable by you only. An empty line removes it.\n"_s;
 }
 
 } // namespace orv::cli

@@ -1,9 +1,11 @@
 // liborvanta-mail.so: the runner's mail over SMTP through libcurl (mailmodule.h).
+#include "mailaddress.h"
 #include "mailmodule.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
+#include <algorithm>
 #include <cstring>
 #include <curl/curl.h>
 #include <memory>
@@ -28,16 +30,87 @@ struct ListDeleter
     void operator()(curl_slist *l) const { curl_slist_free_all(l); }
 };
 
-// A header value in RFC 2047 form when it is not plain ASCII.
+// Header lines are kept to 78 characters where they can be (RFC 5322 allows 998): a
+// longer one is folded, a line break followed by a blank, which readers take as a blank.
+constexpr qsizetype kHeaderLine = 78;
+
+// A header value in RFC 2047 form when it is not plain ASCII: encoded words of 39 bytes of
+// UTF-8 at most (never split inside a character), one per folded line, so that a line that
+// holds one stays within 76 characters, "Subject: " included.
 QByteArray headerText(const QString &text)
 {
     const QByteArray utf8 = text.toUtf8();
     bool ascii = true;
     for (const char c : utf8)
         ascii = ascii && uchar(c) >= 0x20 && uchar(c) < 0x7F;
-    if (ascii)
+    if (ascii && utf8.size() < 900)
         return utf8;
-    return "=?UTF-8?B?" + utf8.toBase64() + "?=";
+    QByteArray out;
+    qsizetype at = 0;
+    while (at < utf8.size()) {
+        qsizetype n = std::min<qsizetype>(39, utf8.size() - at);
+        while (at + n < utf8.size() && (uchar(utf8.at(at + n)) & 0xC0) == 0x80)
+            --n;
+        if (!out.isEmpty())
+            out += "\r\n ";
+        out += "=?UTF-8?B?" + utf8.mid(at, n).toBase64() + "?=";
+        at += n;
+    }
+    return out;
+}
+
+// "To: a@x.org, b@y.org": folded between addresses. The addresses are checked plain ones
+// of at most 254 characters (mailaddress.h), so every line stays within the limit.
+QByteArray addressHeader(const QByteArray &name, const QStringList &addresses)
+{
+    QByteArray out = name + ':';
+    qsizetype line = out.size();
+    for (qsizetype i = 0; i < addresses.size(); ++i) {
+        QByteArray address = addresses.at(i).toUtf8();
+        if (i + 1 < addresses.size())
+            address += ',';
+        if (i > 0 && line + 1 + address.size() > kHeaderLine) {
+            out += "\r\n";
+            line = 0;
+        }
+        out += ' ' + address;
+        line += 1 + address.size();
+    }
+    return out;
+}
+
+// The attachment's Content-Disposition. A plain ASCII name is quoted as it stands; any
+// other (non-ASCII letters, control characters such as CR, quotes) is written in the form
+// of RFC 2231: UTF-8, percent-encoded, in numbered sections, one per folded line, so that
+// no byte of the name can end or add a header line.
+QByteArray contentDisposition(const QString &fileName)
+{
+    const QByteArray utf8 = fileName.toUtf8();
+    bool plain = utf8.size() <= 50;
+    for (const char c : utf8)
+        plain = plain && uchar(c) >= 0x20 && uchar(c) < 0x7F && c != '"' && c != '\\';
+    if (plain)
+        return "Content-Disposition: attachment; filename=\"" + utf8 + '"';
+    // Unreserved characters (letters, digits, "-._~") are attribute characters as they are.
+    const QByteArray encoded = utf8.toPercentEncoding();
+    QByteArray out = "Content-Disposition: attachment";
+    qsizetype at = 0;
+    for (int section = 0; at < encoded.size(); ++section) {
+        qsizetype n = std::min<qsizetype>(60, encoded.size() - at);
+        // Never split a %XX triple.
+        if (at + n < encoded.size()) {
+            if (encoded.at(at + n - 1) == '%')
+                n -= 1;
+            else if (encoded.at(at + n - 2) == '%')
+                n -= 2;
+        }
+        out += ";\r\n filename*" + QByteArray::number(section) + "*=";
+        if (section == 0)
+            out += "UTF-8''";
+        out += encoded.mid(at, n);
+        at += n;
+    }
+    return out;
 }
 
 QString sendOverSmtp(const MailSettings &settings, const MailMessage &message)
@@ -48,6 +121,15 @@ QString sendOverSmtp(const MailSettings &settings, const MailMessage &message)
     std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
     if (!curl)
         return u"The mail library could not be started."_s;
+
+    // Checked when the settings are read; checked again here, where they become SMTP
+    // commands and header lines.
+    if (!isMailAddress(settings.sender))
+        return u"The sender is not a mail address."_s;
+    for (const QString &to : message.to) {
+        if (!isMailAddress(to))
+            return u"A recipient is not a mail address."_s;
+    }
 
     const QByteArray url = (settings.tls == u"ssl"_s ? "smtps://" : "smtp://") +
                            settings.server.toUtf8() + ':' + QByteArray::number(settings.port);
@@ -77,7 +159,7 @@ QString sendOverSmtp(const MailSettings &settings, const MailMessage &message)
     std::unique_ptr<curl_slist, ListDeleter> headers;
     const QList<QByteArray> headerLines = {
         "From: " + settings.sender.toUtf8(),
-        "To: " + message.to.join(u", "_s).toUtf8(),
+        addressHeader("To", message.to),
         "Subject: " + headerText(message.subject),
         "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' +
             settings.sender.section(u'@', 1).toUtf8() + '>',
@@ -97,7 +179,12 @@ QString sendOverSmtp(const MailSettings &settings, const MailMessage &message)
         curl_mimepart *part = curl_mime_addpart(mime.get());
         const QByteArray path = QFile::encodeName(file);
         curl_mime_filedata(part, path.constData());
-        curl_mime_filename(part, QFileInfo(file).fileName().toUtf8().constData());
+        // The library would write the name raw in its own Content-Disposition.
+        curl_mime_filename(part, nullptr);
+        curl_mime_headers(
+            part,
+            curl_slist_append(nullptr, contentDisposition(QFileInfo(file).fileName()).constData()),
+            1);
         curl_mime_type(part, "application/octet-stream");
         curl_mime_encoder(part, "base64");
     }

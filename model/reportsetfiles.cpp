@@ -24,38 +24,27 @@ namespace orv {
 
 namespace {
 
-// No set file comes near this; a bigger file is not read into memory at all.
-constexpr qint64 kMaxSetFileSize = qint64(256) << 20;
+constexpr qint64 kMaxSetFileSize = SetFileHandle::kMaxFileSize;
 
-// Hands each line of the held file, from its start, to `line` (without its "\n"; a CR
-// before it stays). Reads in pieces, so memory does not grow with the file. False on a
-// read error or when `line` answers false.
-bool forEachFileLine(SetFileHandle &file, const std::function<bool(QByteArrayView)> &line)
+// Whether some line of `content` is longer than a set file's line may be.
+bool hasOverlongLine(QByteArrayView content)
 {
-    constexpr qint64 kPiece = 64 * 1024;
-    QByteArray piece;
-    QByteArray pending; // a line that runs past the piece it started in
-    for (qint64 offset = 0;; offset += kPiece) {
-        if (!file.readAt(offset, kPiece, piece))
-            return false;
-        qsizetype start = 0;
-        for (qsizetype end; (end = piece.indexOf('\n', start)) >= 0; start = end + 1) {
-            const QByteArrayView part(piece.constData() + start, end - start);
-            bool more = true;
-            if (pending.isEmpty()) {
-                more = line(part);
-            } else {
-                pending.append(part);
-                more = line(pending);
-                pending.clear();
-            }
-            if (!more)
-                return false;
-        }
-        pending.append(QByteArrayView(piece.constData() + start, piece.size() - start));
-        if (piece.size() < kPiece)
-            return pending.isEmpty() || line(pending);
+    qsizetype start = 0;
+    while (start < content.size()) {
+        qsizetype end = content.indexOf('\n', start);
+        if (end < 0)
+            end = content.size();
+        if (end - start > SetFileHandle::kMaxLineSize)
+            return true;
+        start = end + 1;
     }
+    return false;
+}
+
+QString tooLargeMessage(const QString &path)
+{
+    return path + u" is larger than " + QString::number(kMaxSetFileSize >> 20) +
+           u" MB, not a report set file.";
 }
 
 QString errorOpeningFile()
@@ -119,18 +108,6 @@ void applyAttributes(int fd, const TargetAttributes &a)
     ::fchmod(fd, a.mode);
 }
 
-// What a path that is not a regular file names, for the message that refuses it.
-QString fileKind(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("not a regular file");
-}
-
 // Tells the user why a set file's items could not be read; true when they could.
 bool readSucceeded(ReadFailure failure, Prompter &prompter, ReportSet::OpenOutcome &outcome)
 {
@@ -177,8 +154,14 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
     };
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_prompter.inform(path + u" is " + fileKind(st.st_mode) + u", not a report set file.",
+        m_prompter.inform(path + u" is " + fileKindText(st.st_mode) + u", not a report set file.",
                           PromptIcon::Information);
+        m_lastOpen = OpenOutcome::OpenFailed;
+        return false;
+    }
+    // Refused before a byte is read: reading it through would cost far more than the limit.
+    if (st.st_size > kMaxSetFileSize) {
+        m_prompter.inform(tooLargeMessage(path), PromptIcon::Information);
         m_lastOpen = OpenOutcome::OpenFailed;
         return false;
     }
@@ -199,6 +182,12 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
         ReadOnly = true;
     }
 
+    // The file may have grown since it was looked at.
+    if (SetFile.isOpen() && SetFile.size() > kMaxSetFileSize) {
+        m_prompter.inform(tooLargeMessage(path), PromptIcon::Information);
+        SetFile.close();
+        return false;
+    }
     QByteArray head;
     if (!SetFile.isOpen() || !SetFile.readAt(0, 4096, head) || head.isEmpty()) {
         m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
@@ -232,7 +221,7 @@ bool ReportSet::OpenReportSet1_1(const QString &path)
         return OpenReportSet1_1Unkept(path);
     QByteArray content;
     m_lastOpen = OpenOutcome::ReadFailed;
-    if (!SetFile.readAll(content, kMaxSetFileSize)) {
+    if (!SetFile.readAll(content, kMaxSetFileSize) || hasOverlongLine(content)) {
         m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
         return false;
     }
@@ -272,18 +261,24 @@ bool readSetLines(SetFileHandle &file, SetTextReader &reader, bool asUtf8, bool 
     bool first = true;
     bool reading = true;
     qint64 bytes = 0;
-    const bool read = forEachFileLine(file, [&](QByteArrayView line) {
+    const bool read = file.forEachLine([&](QByteArrayView line) {
         bytes += line.size() + 1;
+        // Each line is decoded once: the UTF-8 check's text is the one read.
+        QString decoded;
         if (utf8 && *utf8) {
             QStringDecoder check(QStringConverter::Utf8);
             // decode() is lazy: only the conversion to a text runs it.
-            const QString decoded = check.decode(line);
+            decoded = check.decode(line);
             *utf8 = !check.hasError();
         }
         if (first) {
             first = false;
         } else if (reading) {
-            reading = reader.readLine(asUtf8 ? QString::fromUtf8(line) : decodeCp1252(line));
+            if (!asUtf8)
+                decoded = decodeCp1252(line);
+            else if (decoded.isNull())
+                decoded = QString::fromUtf8(line);
+            reading = reader.readLine(decoded);
         }
         // Past "SetEnd" only the encoding and the size are still in question.
         return reading || (utf8 && bytes <= kMaxSetFileSize);

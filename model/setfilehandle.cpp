@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv {
@@ -14,6 +15,19 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 } // namespace
+
+QString fileKindText(unsigned mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("not a regular file");
+}
 
 bool SetFileHandle::open(const QString &path, bool lock)
 {
@@ -26,7 +40,16 @@ bool SetFileHandle::open(const QString &path, bool lock)
         m_error = systemError(errno);
         return false;
     }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        m_error = path + u" is " + fileKindText(st.st_mode) + u", not a report set file.";
+        ::close(fd);
+        return false;
+    }
     m_fd = fd;
+    m_size = qint64(st.st_size);
     m_path = path;
     if (lock) {
         struct flock fl
@@ -48,6 +71,7 @@ void SetFileHandle::close()
     if (m_fd >= 0)
         ::close(m_fd); // closing the description releases its OFD lock
     m_fd = -1;
+    m_size = 0;
     m_locked = false;
     m_path.clear();
 }
@@ -94,6 +118,36 @@ bool SetFileHandle::readAll(QByteArray &content, qint64 maxSize)
         }
         if (part.size() < chunk)
             return true;
+    }
+}
+
+bool SetFileHandle::forEachLine(const std::function<bool(QByteArrayView)> &line)
+{
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray piece;
+    QByteArray pending; // a line that runs past the piece it started in
+    for (qint64 offset = 0;; offset += kPiece) {
+        if (offset > kMaxFileSize || !readAt(offset, kPiece, piece))
+            return false;
+        qsizetype start = 0;
+        for (qsizetype end; (end = piece.indexOf('\n', start)) >= 0; start = end + 1) {
+            const QByteArrayView part(piece.constData() + start, end - start);
+            bool more = true;
+            if (pending.isEmpty()) {
+                more = part.size() <= kMaxLineSize && line(part);
+            } else {
+                pending.append(part);
+                more = pending.size() <= kMaxLineSize && line(pending);
+                pending.clear();
+            }
+            if (!more)
+                return false;
+        }
+        pending.append(QByteArrayView(piece.constData() + start, piece.size() - start));
+        if (pending.size() > kMaxLineSize)
+            return false;
+        if (piece.size() < kPiece)
+            return pending.isEmpty() || line(pending);
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # orvanta-run as a whole process: a CSV export of 10,000 rows beside `sqlite3 -csv` on the
 # same table in the same run, --show of a small set, and the time and peak memory of --show
-# on a set of 32,767 items. Needs hyperfine and sqlite3; prints figures, never fails.
+# on a set of 32,767 items, and how soon a pipe, a device or an oversized file is refused.
+# Needs hyperfine and sqlite3; prints figures, never fails.
 #   bench_runner.sh BIN_DIR [OTHER_BIN_DIR]   (a second build, e.g. before a change)
 set -uo pipefail
 bins=("$@")
@@ -51,4 +52,19 @@ hyperfine -N -w 3 -r 30 "${commands[@]}"
 echo "== --show of a 32,767-item set"
 for b in "${bins[@]}"; do
   /usr/bin/time -f "$b/orvanta-run: %e s, peak %M KB" "$b/orvanta-run" --show big.ovs >/dev/null
+done
+echo "== what is not a set: a FIFO, /dev/zero, sparse files of 300 MB and 1 GB"
+mkfifo pipe.ovs
+truncate -s 300M s300.ovs
+truncate -s 1G s1g.ovs
+for b in "${bins[@]}"; do
+  for set in pipe.ovs /dev/zero s300.ovs s1g.ovs; do
+    for command in --show --check run; do
+      args=("$command" "$set")
+      [ "$command" = run ] && args=("$set")
+      /usr/bin/time -f "$b/orvanta-run $command $set: %e s, peak %M KB" \
+        timeout 60 "$b/orvanta-run" "${args[@]}" >/dev/null 2>"$tmp/err.txt"
+      tail -1 "$tmp/err.txt"
+    done
+  done
 done

@@ -3,17 +3,21 @@
 // endReport). Script: the file named by FAKETTRPT_SCRIPT, one line per report,
 //     report name|outcome|code|message
 // where outcome is "ok" (runs well), "fail" (execRuntime fails with code and message) or
-// "noselect" (chooseReport fails and leaves code and message pending for handle 0).
+// "noselect" (chooseReport fails and leaves code and message pending for handle 0) or
+// "wait" (a long report: execRuntime turns the Qt event loop, as the runtime does while it
+// works, until the caller ends the report, which cancels it, or 60 seconds have passed).
 // Reports without a line run well. Each line's data source is "FakeDB".
 // When FAKETTRPT_CALLS names a file, every call's routine name is appended to it.
 #include "ttrpt.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -207,6 +211,17 @@ int32_t execRuntime(int32_t handle, int32_t, int32_t, char *errorCode, int32_t *
         if (pageCount)
             *pageCount = 0;
         return 0;
+    }
+    if (line.outcome == "wait") {
+        for (int i = 0; i < 6000 && g_reportOfHandle.count(handle); ++i) {
+            QCoreApplication::processEvents();
+            ::usleep(10000);
+        }
+        if (!g_reportOfHandle.count(handle)) {
+            setCode(errorCode, "C");
+            fill(message, messageSize, "Cancelled after 0 rows");
+            return 0;
+        }
     }
     if (pageCount)
         *pageCount = 1;

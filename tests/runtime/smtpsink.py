@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A local SMTP server for the runner's mail test: it listens on 127.0.0.1, prints its port,
 and writes each message it receives, decoded, as msg-N.json into the given folder
-(envelope sender and recipients, headers, the text part, the attachments in base64)."""
+(envelope sender and recipients, headers, the text part, the attachments in base64, and the
+message as it came, its bytes as Latin-1)."""
 import asyncio
 import base64
 import email
@@ -36,7 +37,8 @@ class Sink:
             json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
                        "subject": str(message["Subject"]), "headerFrom": str(message["From"]),
                        "headerTo": str(message["To"]), "body": body,
-                       "attachments": attachments}, out)
+                       "attachments": attachments,
+                       "raw": envelope.original_content.decode("latin-1")}, out)
         return "250 OK"
 
 

@@ -328,10 +328,12 @@ void TestRunSet::mailAfterTheRun()
     QCOMPARE(QString::fromUtf8(log.readAll()).count(u"Set="_s), logBefore.count(u"Set="_s) + 1);
     QVERIFY(QFile::exists(dir.filePath(u"first.csv"_s)));
 
-    // The password goes in through stdin and is stored scrambled, never as typed.
+    // The password goes in through stdin and is stored scrambled, never as typed. No session
+    // bus: the secret store of the machine running the tests stays out of it.
     QProcess store;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"config"_s));
+    env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, u"unix:path=/nonexistent/bus"_s);
     store.setProcessEnvironment(env);
     store.start(kRunner, {u"--set-mail-password"_s});
     store.write("p\xc3\xa4ss word::1\n");
