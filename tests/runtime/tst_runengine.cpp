@@ -13,6 +13,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <new>
 
 using namespace Qt::StringLiterals;
 using namespace orv;
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void runCommandsDuringARunAreRefused();
     void failureInsideACommand_data();
     void failureInsideACommand();
+    void outOfMemoryEndsOnlyTheItem();
     void outputOverTheRunsOwnFiles_data();
     void outputOverTheRunsOwnFiles();
 };
@@ -412,6 +414,32 @@ void TestRunEngine::failureInsideACommand()
     QVERIFY(!f.engine.RunInProgress());
     QVERIFY(!f.engine.busy());
     QVERIFY(!f.engine.CancelRequested());
+    QCOMPARE(f.access.RunningReportHandle, 0);
+}
+
+// Memory that runs out while an item runs fails that item; the set goes on and its record
+// is written, with the failure under the item's line.
+void TestRunEngine::outOfMemoryEndsOnlyTheItem()
+{
+    Fixture f(3);
+    int calls = 0;
+    f.runtime.onExec = [&calls](std::int32_t) {
+        if (++calls == 2)
+            throw std::bad_alloc();
+    };
+
+    const RunEngine::SetRunSummary summary = f.engine.RunReportSet(f.set);
+
+    QVERIFY(summary.failed);
+    QCOMPARE(summary.started, 3);
+    QCOMPARE(calls, 3);
+    const QStringList lines = readLog(f.set.FilePath).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(QRegularExpression(u"^"_s + kItemLine + u"Item 2 // "_s).match(lines.at(3)).hasMatch());
+    QCOMPARE(lines.at(4), u"!! Error #7 - Out of memory"_s);
+    QVERIFY(QRegularExpression(u"^"_s + kItemLine + u"Item 3 // "_s).match(lines.at(5)).hasMatch());
+    QCOMPARE(f.prompter.texts(), QStringList({u"Error #7 - Out of memory"_s,
+                                              u"Errors occurred.\r\n\r\nView log file?"_s}));
     QCOMPARE(f.access.RunningReportHandle, 0);
 }
 
