@@ -16,7 +16,8 @@ bool validPattern(const QString &pattern, QStringView fieldLetters)
         return false;
     bool quoted = false;
     bool anyField = false;
-    for (const QChar c : pattern) {
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern.at(i);
         if (c == u'\'') {
             quoted = !quoted;
             continue;
@@ -25,6 +26,10 @@ bool validPattern(const QString &pattern, QStringView fieldLetters)
             continue;
         if (fieldLetters.contains(c)) {
             anyField = true;
+            // "AP" and "ap" (any case mix) are one am/pm field; the P alone is no field.
+            if ((c == u'a' || c == u'A') && i + 1 < pattern.size() &&
+                (pattern.at(i + 1) == u'p' || pattern.at(i + 1) == u'P'))
+                ++i;
             continue;
         }
         if (c.isLetterOrNumber())

@@ -7,6 +7,10 @@
 namespace orv::engine {
 
 enum class Align { Auto, Left, Center, Right };
+
+// The widest column of the text pages, in characters: the most `width` may say, and the
+// width of a column without one, whose heading may be longer.
+constexpr int kMaxColumnWidth = 1000;
 enum class Total { None, Sum, Count, Avg, Min, Max };
 
 struct JoinDefinition
@@ -22,7 +26,7 @@ struct ColumnDefinition
     QString field;   // a field or an expression
     QString name;    // the column's name in data output; empty: the field text
     QString heading; // empty: the field text
-    int width = 0;   // characters; 0: from the heading (at least 10)
+    int width = 0;   // characters; 0: from the heading (at least 10, at most kMaxColumnWidth)
     Align align = Align::Auto;
     Total total = Total::None;
     QString format;    // how the paginated outputs show a value (see layout/valueformat.h)

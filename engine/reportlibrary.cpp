@@ -148,7 +148,7 @@ ColumnDefinition readColumn(const toml::table &t)
         else if (k == "heading")
             column.heading = requireString(node, QStringLiteral("heading"));
         else if (k == "width")
-            column.width = requireInt(node, QStringLiteral("width"), 1, 1000);
+            column.width = requireInt(node, QStringLiteral("width"), 1, kMaxColumnWidth);
         else if (k == "align")
             column.align = requireChoice<Align>(node, QStringLiteral("align"),
                                                 {{"left", Align::Left},

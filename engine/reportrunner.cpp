@@ -11,6 +11,7 @@
 #include "rtdialogs.h"
 #include "textlayout.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -110,7 +111,8 @@ QList<LayoutColumn> layoutFor(const QueryResult &query)
     for (const ColumnDefinition &c : query.columns) {
         LayoutColumn l;
         l.heading = c.displayHeading();
-        l.width = c.width > 0 ? c.width : std::max<int>(int(l.heading.size()), 10);
+        l.width = c.width > 0 ? c.width
+                              : int(std::clamp<qsizetype>(l.heading.size(), 10, kMaxColumnWidth));
         l.total = c.total;
         layout << l;
     }

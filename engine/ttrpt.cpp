@@ -6,10 +6,13 @@
 #include "reportsession.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QString>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 #include <vector>
 
@@ -94,6 +97,51 @@ int32_t newHandle()
 constexpr int32_t kDone = 0;
 constexpr int32_t kFailed = 1;
 
+// No exception may leave a routine: its caller is C. Memory that runs out while a routine
+// works (a huge result, a limit set on the process) fails the call with code "R", kept as
+// the report's error (chooseReport's for handle 0), so that the program reads why and goes
+// on with its next item.
+EngineError caughtFailure(int32_t handle) noexcept
+{
+    // The texts are literals: they take no memory to make.
+    EngineError error{'R', QStringLiteral("Error #7 - Out of memory")};
+    try {
+        throw;
+    } catch (const std::bad_alloc &) {
+    } catch (...) {
+        error.message = QStringLiteral("Error #1 - Unexpected failure in the runtime");
+    }
+    Runtime &rt = runtime();
+    if (handle == 0) {
+        rt.chooseError = error;
+    } else if (const auto it = rt.sessions.find(handle); it != rt.sessions.end()) {
+        it->second->fail(error.code, error.message);
+    }
+    return error;
+}
+
+int32_t failed(int32_t handle, int32_t result = kFailed) noexcept
+{
+    caughtFailure(handle);
+    return result;
+}
+
+// The error code and message buffers of execRuntime and checkRuntime after a failure.
+void outputFailure(const EngineError &error, char *errorCode, char *message,
+                   int32_t messageSize) noexcept
+{
+    if (errorCode) {
+        errorCode[0] = error.code;
+        errorCode[1] = 0;
+    }
+    try {
+        output(message, messageSize, error.message);
+    } catch (...) {
+        if (message && messageSize > 0)
+            message[0] = 0;
+    }
+}
+
 } // namespace
 
 extern "C" {
@@ -107,7 +155,7 @@ int32_t initRuntimeInstance(void)
 int32_t chooseReport(const char *appTitle, char *library, int32_t librarySize, char *report,
                      int32_t reportSize, const char *userName, const char *password,
                      char *dataSource, int32_t dataSourceSize)
-{
+try {
     Runtime &rt = runtime();
     rt.chooseError = {};
     if (appTitle && *appTitle)
@@ -128,10 +176,12 @@ int32_t chooseReport(const char *appTitle, char *library, int32_t librarySize, c
     }
     rt.sessions[handle] = std::move(opened.session);
     return handle;
+} catch (...) {
+    return failed(0, 0);
 }
 
 int32_t getErrorInfo(int32_t handle, char *message, int32_t messageSize, char *errorCode)
-{
+try {
     Runtime &rt = runtime();
     EngineError error;
     if (handle == 0) {
@@ -148,31 +198,39 @@ int32_t getErrorInfo(int32_t handle, char *message, int32_t messageSize, char *e
             errorCode[1] = 0;
     }
     return error.pending() ? 1 : 0;
+} catch (...) {
+    return 0; // the error stays as it was
 }
 
 int32_t resetErrorInfo(int32_t handle)
-{
+try {
     if (handle == 0) {
         runtime().chooseError = {};
         return kDone;
     }
     return session(handle) ? kDone : kFailed; // session() clears the error
+} catch (...) {
+    return failed(handle);
 }
 
 int32_t setFilterUsage(int32_t handle, int32_t usageCharCode)
-{
+try {
     ReportSession *s = session(handle);
     return s && s->setFilterUsage(usageCharCode) ? kDone : kFailed;
+} catch (...) {
+    return failed(handle);
 }
 
-#define ORV_SETTER(routine, type, call)                                                     \
-    int32_t routine(int32_t handle, type value)                                             \
-    {                                                                                       \
-        ReportSession *s = session(handle);                                                 \
-        if (!s)                                                                             \
-            return kFailed;                                                                 \
-        s->call;                                                                            \
-        return kDone;                                                                       \
+#define ORV_SETTER(routine, type, call)                                                            \
+    int32_t routine(int32_t handle, type value)                                                    \
+    try {                                                                                          \
+        ReportSession *s = session(handle);                                                        \
+        if (!s)                                                                                    \
+            return kFailed;                                                                        \
+        s->call;                                                                                   \
+        return kDone;                                                                              \
+    } catch (...) {                                                                                \
+        return failed(handle);                                                                     \
     }
 
 ORV_SETTER(setBeginPage, int32_t, setBeginPage(value))
@@ -192,31 +250,39 @@ ORV_SETTER(setDataSource, const char *, setDataSource(input(value)))
 #undef ORV_SETTER
 
 int32_t setOutputDest(int32_t handle, const char *destination)
-{
+try {
     ReportSession *s = session(handle);
     return s && s->setOutputDestination(input(destination)) ? kDone : kFailed;
+} catch (...) {
+    return failed(handle);
 }
 
 int32_t setJoinInfo(int32_t handle, const char *table, const char *alias, int32_t joinNumber)
-{
+try {
     Q_UNUSED(joinNumber); // the alias names the join
     ReportSession *s = session(handle);
     return s && s->setJoinTable(input(table), input(alias)) ? kDone : kFailed;
+} catch (...) {
+    return failed(handle);
 }
 
 int32_t setUserParam(int32_t handle, const char *name, const char *value)
-{
+try {
     ReportSession *s = session(handle);
     return s && s->setParameter(input(name), input(value)) ? kDone : kFailed;
+} catch (...) {
+    return failed(handle);
 }
 
 // A text of the report into the caller's buffer; an unknown handle gives an empty text.
 static int32_t readText(int32_t handle, char *buffer, int32_t size,
                         QString (ReportSession::*read)() const)
-{
+try {
     ReportSession *s = session(handle);
     output(buffer, size, s ? (s->*read)() : QString());
     return s ? kDone : kFailed;
+} catch (...) {
+    return failed(handle);
 }
 
 int32_t getDataSource(int32_t handle, char *dataSource, int32_t size)
@@ -254,16 +320,20 @@ static int32_t joinOut(ReportSession *s, const std::optional<std::pair<QString, 
 
 int32_t getFirstJoinInfo(int32_t handle, char *table, int32_t tableSize, char *alias,
                          int32_t aliasSize)
-{
+try {
     ReportSession *s = session(handle);
     return joinOut(s, s ? s->firstJoin() : std::nullopt, table, tableSize, alias, aliasSize);
+} catch (...) {
+    return failed(handle);
 }
 
 int32_t getNextJoinInfo(int32_t handle, char *table, int32_t tableSize, char *alias,
                         int32_t aliasSize)
-{
+try {
     ReportSession *s = session(handle);
     return joinOut(s, s ? s->nextJoin() : std::nullopt, table, tableSize, alias, aliasSize);
+} catch (...) {
+    return failed(handle);
 }
 
 static int32_t fieldOut(const std::optional<QString> &name, char *fieldName, int32_t size)
@@ -273,26 +343,32 @@ static int32_t fieldOut(const std::optional<QString> &name, char *fieldName, int
 }
 
 int32_t getFirstFieldName(int32_t handle, char *fieldName, int32_t size)
-{
+try {
     ReportSession *s = session(handle);
     return fieldOut(s ? s->firstFieldName() : std::nullopt, fieldName, size);
+} catch (...) {
+    return failed(handle, 0);
 }
 
 int32_t getNextFieldName(int32_t handle, char *fieldName, int32_t size)
-{
+try {
     ReportSession *s = session(handle);
     return fieldOut(s ? s->nextFieldName() : std::nullopt, fieldName, size);
+} catch (...) {
+    return failed(handle, 0);
 }
 
 int32_t getFirstFilteredFieldName(int32_t handle, char *fieldName, int32_t size)
-{
+try {
     ReportSession *s = session(handle);
     return fieldOut(s ? s->firstFilteredFieldName() : std::nullopt, fieldName, size);
+} catch (...) {
+    return failed(handle, 0);
 }
 
 int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *errorCode,
                     int32_t *pageCount, char *message, int32_t messageSize)
-{
+try {
     Q_UNUSED(waitFlag); // the run always completes before the call returns
     Q_UNUSED(reserved);
     int pages = 0;
@@ -303,8 +379,10 @@ int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *er
     EngineError error;
     if (s) {
         rt.running.insert(handle);
-        ok = s->execute(&pages);
-        rt.running.erase(handle);
+        {
+            const auto done = qScopeGuard([&] { rt.running.erase(handle); });
+            ok = s->execute(&pages);
+        }
         if (ok)
             s->clearError(); // whatever a call made during the run left
         error = ok ? EngineError{} : s->error();
@@ -329,11 +407,20 @@ int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *er
     }
     output(message, messageSize, error.message);
     return ok ? 1 : 0;
+} catch (...) {
+    outputFailure(caughtFailure(handle), errorCode, message, messageSize);
+    if (pageCount)
+        *pageCount = 0;
+    // Ended by the program while it ran: it goes now, as after a run that ended well.
+    Runtime &rt = runtime();
+    if (!rt.running.count(handle) && rt.endWhenDone.erase(handle))
+        rt.sessions.erase(handle);
+    return 0;
 }
 
 int32_t checkRuntime(int32_t handle, char *errorCode, char *message, int32_t messageSize,
                      char *needs, int32_t needsSize)
-{
+try {
     ReportSession *s = session(handle);
     QString needed;
     EngineError error;
@@ -352,10 +439,13 @@ int32_t checkRuntime(int32_t handle, char *errorCode, char *message, int32_t mes
     output(message, messageSize, error.message);
     output(needs, needsSize, needed);
     return ok ? 1 : 0;
+} catch (...) {
+    outputFailure(caughtFailure(handle), errorCode, message, messageSize);
+    return 0;
 }
 
 int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size)
-{
+try {
     ReportSession *s = session(handle);
     if (!s)
         return 0;
@@ -364,11 +454,13 @@ int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size)
         return 0; // the buffer keeps what it held
     output(dataSource, size, *chosen);
     return 1;
+} catch (...) {
+    return failed(handle, 0);
 }
 
 int32_t chooseTable(int32_t handle, char *table, int32_t tableSize, char *dataSource,
                     int32_t dataSourceSize, char *databaseName, int32_t databaseNameSize)
-{
+try {
     // The database name is the program's own note; a SQLite file or a DSN names the
     // database already.
     Q_UNUSED(databaseName);
@@ -383,6 +475,8 @@ int32_t chooseTable(int32_t handle, char *table, int32_t tableSize, char *dataSo
     output(table, tableSize, *chosen);
     output(dataSource, dataSourceSize, source);
     return 1;
+} catch (...) {
+    return failed(handle, 0);
 }
 
 static void endSession(int32_t handle)
@@ -400,9 +494,11 @@ static void endSession(int32_t handle)
 }
 
 int32_t endReport(int32_t handle)
-{
+try {
     endSession(handle);
     return 0;
+} catch (...) {
+    return failed(handle, 0);
 }
 
 int32_t getAPIVersion(void)
@@ -411,7 +507,7 @@ int32_t getAPIVersion(void)
 }
 
 int32_t endRuntimeInstance(void)
-{
+try {
     Runtime &rt = runtime();
     std::vector<int32_t> handles;
     for (const auto &entry : rt.sessions)
@@ -420,6 +516,8 @@ int32_t endRuntimeInstance(void)
         endSession(h);
     rt.chooseError = {};
     return 1;
+} catch (...) {
+    return 1; // what could be ended is ended
 }
 
 } // extern "C"

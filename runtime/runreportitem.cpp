@@ -1,5 +1,6 @@
 #include "runreportitem.h"
 
+#include "failure.h"
 #include "prompter.h"
 #include "reportitem.h"
 #include "runtimeaccess.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -200,6 +202,17 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
     // the moment it was given up rather than another item's times.
     QDateTime givenUp;
     QString refused; // why the item's output was refused before it ran
+    // An unexpected failure: the report is left as it is, the user is told, and the item
+    // counts as failed with that description.
+    const auto failUnexpectedly = [&](const QString &description) {
+        if (selected) {
+            view.setBusy(false);
+            prompter.inform(description);
+            access.EndRuntimeReport(handle);
+        }
+        outcome.failed = true;
+        outcome.errorText = description;
+    };
 
     try {
         access.ClearReportError();
@@ -328,15 +341,7 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
     } catch (const ItemFailure &failure) {
         givenUp = nowInSeconds();
         if (!failure.description.isEmpty()) {
-            // An unexpected failure: the report is left as it is, the user is told, and
-            // the item counts as failed with that description.
-            if (selected) {
-                view.setBusy(false);
-                prompter.inform(failure.description);
-                access.EndRuntimeReport(handle);
-            }
-            outcome.failed = true;
-            outcome.errorText = failure.description;
+            failUnexpectedly(failure.description);
         } else if (!refused.isEmpty()) {
             access.EndRuntimeReport(handle);
             outcome.failed = true;
@@ -347,6 +352,12 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
             outcome.failed = true;
             outcome.errorText = RunErrorText(access.LastErrorCode, access.lastErrorMessage());
         }
+    } catch (const std::bad_alloc &) {
+        // Memory that ran out ends this item only: a set goes on with its next item and
+        // writes its record.
+        givenUp = nowInSeconds();
+        failUnexpectedly(
+            failureMessage(describeFailure(std::current_exception()), FailureForm::Run));
     }
 
     const QString times = executed ? RunTimesText(access.RunStarted, access.RunEnded)

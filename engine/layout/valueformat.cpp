@@ -81,6 +81,8 @@ std::optional<QString> ValueFormat::check(const QString &pattern)
 {
     if (pattern.isEmpty())
         return std::nullopt;
+    if (pattern.size() > kMaxLength)
+        return QStringLiteral("a format has at most %1 characters").arg(kMaxLength);
     const QStringList parts = sections(pattern);
     if (hasPlaceholder(pattern)) {
         if (parts.size() > 2)

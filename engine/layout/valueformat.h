@@ -22,6 +22,10 @@ namespace orv::engine {
 class ValueFormat final
 {
 public:
+    // The longest format, in characters. A format is applied to every value shown, and a
+    // date pattern costs time in the square of its length; no real format comes near this.
+    static constexpr qsizetype kMaxLength = 256;
+
     ValueFormat() = default;
     ValueFormat(const QString &pattern, const QString &emptyText, const QLocale &locale);
 

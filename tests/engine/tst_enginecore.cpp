@@ -88,6 +88,30 @@ private Q_SLOTS:
         QTest::newRow("bad number format")
             << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield = \"F\"\nformat = \"0.0.0\"\n")
             << QStringLiteral("Line 6, column 10: 'format': '0.0.0' is not a number format");
+        QTest::newRow("format at its longest")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield "
+                              "= \"F\"\nformat = \"%1\"\n")
+                   .arg(QString(256, u'd'))
+            << QString();
+        QTest::newRow("date format too long")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield "
+                              "= \"F\"\nformat = \"%1\"\n")
+                   .arg(QString(8000, u'd'))
+            << QStringLiteral("Line 6, column 10: 'format': a format has at most 256 characters");
+        QTest::newRow("number format too long")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield "
+                              "= \"F\"\nformat = \"#,##0.%1\"\n")
+                   .arg(QString(100000, u'0'))
+            << QStringLiteral("Line 6, column 10: 'format': a format has at most 256 characters");
+        QTest::newRow("logical format too long")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield "
+                              "= \"F\"\nformat = \"Yes;%1\"\n")
+                   .arg(QString(253, u'n'))
+            << QStringLiteral("Line 6, column 10: 'format': a format has at most 256 characters");
+        QTest::newRow("width past the widest")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield "
+                              "= \"F\"\nwidth = 1001\n")
+            << QStringLiteral("Line 6, column 9: 'width' must be a whole number from 1 to 1000");
         QTest::newRow("unknown locale")
             << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nlocale = \"xx_QQ\"\n")
             << QStringLiteral("Line 4, column 10: 'locale': xx_QQ is not a known locale");
@@ -312,6 +336,12 @@ private Q_SLOTS:
         row("quoted literal", QStringLiteral("{date:'week of' d}.csv"),
             QStringLiteral("week of 5.csv"));
         row("time pattern", QStringLiteral("{time:HHmm}.csv"), QStringLiteral("0704.csv"));
+        row("time with AP", QStringLiteral("{time:hhmmAP}.csv"), QStringLiteral("0704AM.csv"));
+        row("time with ap", QStringLiteral("{time:hhmmap}.csv"), QStringLiteral("0704am.csv"));
+        row("time with A", QStringLiteral("{time:h.mA}.csv"), QStringLiteral("7.4AM.csv"));
+        row("P alone", QStringLiteral("{time:hhmmP}.csv"), QString(), QStringLiteral("hhmmP"));
+        row("P after the AP", QStringLiteral("{time:hhAPP}.csv"), QString(),
+            QStringLiteral("hhAPP"));
         row("report", QStringLiteral("{report}.pdf"), QStringLiteral("Sales _ Region.pdf"));
         row("parameter, any case", QStringLiteral("{param:region}.txt"), QStringLiteral("West.txt"));
         row("parameter climbing out", QStringLiteral("{param:Path}.txt"), QStringLiteral("_.txt"));

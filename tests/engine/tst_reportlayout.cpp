@@ -144,6 +144,9 @@ private Q_SLOTS:
         QTest::newRow("date") << QStringLiteral("MMM yyyy") << true;
         QTest::newRow("logical") << QStringLiteral("Yes;No") << true;
         QTest::newRow("nothing to show") << QStringLiteral("abc") << false;
+        QTest::newRow("date pattern at its longest") << QString(256, u'M') << true;
+        QTest::newRow("date pattern too long") << QString(257, u'M') << false;
+        QTest::newRow("number pattern too long") << QString(257, u'0') << false;
     }
     void formatChecks()
     {
@@ -187,6 +190,42 @@ private Q_SLOTS:
         column.name = name;
         column.heading = heading;
         QCOMPARE(column.displayHeading(), expected);
+    }
+
+    // A heading without a width sets the column's width, but no wider than a width may be:
+    // a long heading must not pad every line of the text pages.
+    void headingWithoutWidthIsCapped()
+    {
+        QTemporaryDir dir;
+        sqlite3 *db = nullptr;
+        QVERIFY(sqlite3_open(dir.filePath(QStringLiteral("t.sqlite")).toUtf8().constData(), &db) ==
+                SQLITE_OK);
+        QCOMPARE(sqlite3_exec(db, "CREATE TABLE T (A TEXT); INSERT INTO T VALUES ('x'),('y');",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+        sqlite3_close(db);
+        const QString lib =
+            QStringLiteral("[[report]]\nname = \"W\"\ntitle = \"Wide\"\ndatasource = \"t.sqlite\"\n"
+                           "master = \"T\"\n[[report.column]]\nfield = \"A\"\nheading = \"%1\"\n"
+                           "[[report.column]]\nfield = \"A\"\nwidth = 5\n")
+                .arg(QString(5000, u'H'));
+        QFile file(dir.filePath(QStringLiteral("wide.toml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lib.toUtf8());
+        file.close();
+        auto opened = ReportSession::open(file.fileName(), QStringLiteral("W"), {}, {}, {});
+        QVERIFY2(opened.session, qPrintable(opened.error.message));
+        QVERIFY(opened.session->setOutputDestination(QStringLiteral("T")));
+        const QString out = dir.filePath(QStringLiteral("wide.txt"));
+        opened.session->setOutputFile(out);
+        int pages = 0;
+        QVERIFY2(opened.session->execute(&pages), qPrintable(opened.session->error().message));
+        QFile text(out);
+        QVERIFY(text.open(QIODevice::ReadOnly));
+        qsizetype widest = 0;
+        for (const QByteArray &line : text.readAll().split('\n'))
+            widest = std::max(widest, line.trimmed().size());
+        QCOMPARE(widest, qsizetype(kMaxColumnWidth + 1 + 5)); // the cut heading, a blank, 5
     }
 
     // 10 lines a page, 5 of them header: 5 body lines. "hN" a group header of level N,

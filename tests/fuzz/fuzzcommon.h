@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QTemporaryDir>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace orv::fuzz {
 
@@ -20,11 +20,15 @@ public:
     PromptAnswer ask(const Prompt &prompt) override { return prompt.defaultAnswer; }
 };
 
-// One file per fuzzing process; the readers only take paths.
+// One file per fuzzing process, since the readers only take paths, in a folder of its own
+// (opening a set looks through its folder for stale temporary files) that goes when the
+// process ends.
 inline QString scratchPath()
 {
-    static const QString path =
-        QDir::tempPath() + u"/orv-fuzz-" + QString::number(::getpid()) + u".ovs";
+    static const QTemporaryDir folder(QDir::tempPath() + u"/orv-fuzz-XXXXXX");
+    if (!folder.isValid())
+        std::abort();
+    static const QString path = folder.filePath(QStringLiteral("fuzz.ovs"));
     return path;
 }
 
@@ -35,12 +39,14 @@ inline void writeScratch(const QByteArray &bytes)
         std::abort();
 }
 
-// Reads `bytes` as a set file into `set`; true when they became the set.
+// Reads `bytes` as a set file into `set`; true when they became the set. The scratch file
+// goes again at once: a fuzzing run leaves nothing behind.
 inline bool readBack(ReportSet &set, const QByteArray &bytes)
 {
     writeScratch(bytes);
     set.OpenReportSet(scratchPath(), QStringLiteral("fuzz.ovs"));
     set.SetFile.close();
+    QFile::remove(scratchPath());
     return set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened;
 }
 

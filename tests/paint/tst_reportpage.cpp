@@ -229,7 +229,8 @@ private Q_SLOTS:
         QCOMPARE(qRound(m.captured(1).toDouble()), qRound(points.width()));
         QCOMPARE(qRound(m.captured(2).toDouble()), qRound(points.height()));
         // The title starts at the left margin.
-        const Word *title = find(pdfWords(file).value(0), QStringLiteral("Orders"));
+        const QList<Word> words = pdfWords(file).value(0);
+        const Word *title = find(words, QStringLiteral("Orders"));
         QVERIFY(title);
         QVERIFY2(qAbs(title->xMin - marginMm * 72 / 25.4) < 1.5,
                  qPrintable(QString::number(title->xMin)));

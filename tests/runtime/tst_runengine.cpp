@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <functional>
+#include <new>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -120,6 +121,7 @@ private Q_SLOTS:
     void runCommandsDuringARunAreRefused();
     void failureInsideACommand_data();
     void failureInsideACommand();
+    void outOfMemoryEndsOnlyTheItem();
     void outputOverTheRunsOwnFiles_data();
     void outputOverTheRunsOwnFiles();
     void logThatCannotBeWritten_data();
@@ -423,6 +425,32 @@ void TestRunEngine::failureInsideACommand()
     QVERIFY(!f.engine.RunInProgress());
     QVERIFY(!f.engine.busy());
     QVERIFY(!f.engine.CancelRequested());
+    QCOMPARE(f.access.RunningReportHandle, 0);
+}
+
+// Memory that runs out while an item runs fails that item; the set goes on and its record
+// is written, with the failure under the item's line.
+void TestRunEngine::outOfMemoryEndsOnlyTheItem()
+{
+    Fixture f(3);
+    int calls = 0;
+    f.runtime.onExec = [&calls](std::int32_t) {
+        if (++calls == 2)
+            throw std::bad_alloc();
+    };
+
+    const RunEngine::SetRunSummary summary = f.engine.RunReportSet(f.set);
+
+    QVERIFY(summary.failed);
+    QCOMPARE(summary.started, 3);
+    QCOMPARE(calls, 3);
+    const QStringList lines = readLog(f.set.FilePath).split(u"\r\n"_s);
+    QCOMPARE(lines.size(), 7);
+    QVERIFY(QRegularExpression(u"^"_s + kItemLine + u"Item 2 // "_s).match(lines.at(3)).hasMatch());
+    QCOMPARE(lines.at(4), u"!! Error #7 - Out of memory"_s);
+    QVERIFY(QRegularExpression(u"^"_s + kItemLine + u"Item 3 // "_s).match(lines.at(5)).hasMatch());
+    QCOMPARE(f.prompter.texts(), QStringList({u"Error #7 - Out of memory"_s,
+                                              u"Errors occurred.\r\n\r\nView log file?"_s}));
     QCOMPARE(f.access.RunningReportHandle, 0);
 }
 

@@ -247,7 +247,8 @@ void TestRunSet::mailAfterTheRun()
     // Two items that write files (the scripted runtime writes nothing: the files are there
     // already), the second fails and is not attached.
     const QString set = dir.filePath(u"Night.ovs"_s);
-    const QByteArray binary("CSV,\x00\xff\r\nbytes", 18);
+    static const char binaryBytes[] = "CSV,\x00\xff\r\nbytes"; // a zero byte inside
+    const QByteArray binary(binaryBytes, sizeof binaryBytes - 1);
     {
         QFile first(dir.filePath(u"first.csv"_s));
         QVERIFY(first.open(QIODevice::WriteOnly));
