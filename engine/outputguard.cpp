@@ -121,10 +121,9 @@ std::optional<QString> unwritableOutputFile(const QString &outputPath)
     const long nameMax = ::pathconf(nativeFolder.constData(), _PC_NAME_MAX);
     const long limit = (nameMax > 0 ? nameMax : NAME_MAX) - kTemporaryNameExtra;
     if (nameBytes > limit)
-        return refuse(QStringLiteral("The name of output file %1 is too long: %2 bytes, at most "
-                                     "%3 here")
-                          .arg(nameBytes)
-                          .arg(limit));
+        return refuse(QStringLiteral("The name of output file %1 is too long: ") +
+                      QString::number(nameBytes) + QStringLiteral(" bytes, at most ") +
+                      QString::number(limit) + QStringLiteral(" here"));
     if (QFile::encodeName(outputPath).size() + kTemporaryNameExtra >= PATH_MAX)
         return refuse(QStringLiteral("The path of output file %1 is too long"));
     // An unnamed file in the folder: made where the output would be, gone when closed.

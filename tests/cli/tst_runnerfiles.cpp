@@ -264,8 +264,9 @@ void TestRunnerFiles::checkFindsWhatTheRunMeets_data()
                                     << u"The folder of output file "_s;
     QTest::newRow("folder is a file") << QByteArray("sales.toml/out.csv")
                                       << u"is not a folder"_s;
+    // Longer than the runtime's output name buffer: the program says so before the runtime.
     QTest::newRow("name over 255 bytes")
-        << QByteArray(300, 'n') << u"is too long: 300 bytes, at most 248 here"_s;
+        << QByteArray(300, 'n') << u"is longer than its buffer of 255 bytes"_s;
     // The temporary file beside the output needs seven bytes more.
     QTest::newRow("name of 250 bytes")
         << QByteArray(250, 'n') << u"is too long: 250 bytes, at most 248 here"_s;
@@ -299,11 +300,14 @@ void TestRunnerFiles::checkFindsWhatTheRunMeets()
         return;
     }
     QCOMPARE(check.exitCode, 1);
-    QVERIFY2(check.out.startsWith("1 Item: R Report could not complete: "), check.out.constData());
+    QVERIFY2(check.out.startsWith("1 Item: "), check.out.constData());
     QVERIFY2(QString::fromUtf8(check.out).contains(message), check.out.constData());
     QCOMPARE(r.exitCode, 1);
-    QVERIFY2(QString::fromUtf8(r.out).contains(u"!! Report could not complete: "_s + message),
-             r.out.constData());
+    const QString failure = QString::fromUtf8(r.out).section(u"\n!! "_s, 1);
+    QVERIFY2(failure.contains(message), r.out.constData());
+    // The check's line ends with the run's own message.
+    QVERIFY2(check.out.trimmed().endsWith(failure.trimmed().toUtf8()),
+             QByteArray(check.out + r.out).constData());
     QMap<QString, QByteArray> after = inputs();
     after.remove(u"night.log"_s);
     QMap<QString, QByteArray> expected = before;
