@@ -144,10 +144,10 @@ QList<engine::ReportInput> setInputs(ReportSet &set, const QString &setPath)
         const QString source = item.DataSource.trimmed();
         if (!source.isEmpty()) {
             const QString folder = QFileInfo(library).absolutePath();
-            inputs.append({QDir(folder).absoluteFilePath(source),
-                           u"the data source of item "_s + number});
-            inputs.append({QFileInfo(source).absoluteFilePath(),
-                           u"the data source of item "_s + number});
+            inputs.append(
+                {QDir(folder).absoluteFilePath(source), u"the data source of item "_s + number});
+            inputs.append(
+                {QFileInfo(source).absoluteFilePath(), u"the data source of item "_s + number});
         }
     }
     return inputs;
@@ -290,8 +290,8 @@ int runSetCommand(const QStringList &arguments)
     if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened && !jsonTarget.isEmpty()) {
         QString error;
         if (!json.open(jsonTarget, setInputs(set, path), &error)) {
-            print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(jsonTarget,
-                                                                                       error));
+            print(stderr,
+                  u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(jsonTarget, error));
             set.SetFile.close();
             runtime.endRuntimeInstance();
             return kExitCannotOpen;
@@ -321,15 +321,15 @@ int runSetCommand(const QStringList &arguments)
 #ifdef ORVANTA_HAVE_MAIL
         if (!recipients.isEmpty() && (mailOn == u"always"_s || exitCode != kExitOk)) {
             mailed = {true, recipients,
-                      sendMail(mail, runMail(recipients, path, summary, exitCode == kExitOk,
-                                             view, mail.attachLimit))};
+                      sendMail(mail, runMail(recipients, path, summary, exitCode == kExitOk, view,
+                                             mail.attachLimit))};
             if (!mailed.error.isEmpty()) {
                 print(stderr, u"orvanta-run: "_s + mailed.error + u'\n');
                 exitCode = kExitItemFailed;
                 // The record is in the log already; the failure follows it, naming the set
                 // (another run's record may have come in between).
-                const LogResult logged = LogMsg(
-                    path, u"\r\nMail for "_s + path + u"\r\n!! "_s + mailed.error);
+                const LogResult logged =
+                    LogMsg(path, u"\r\nMail for "_s + path + u"\r\n!! "_s + mailed.error);
                 if (!logged.ok())
                     print(stderr, u"orvanta-run: "_s + logged.error + u'\n');
             }
@@ -339,8 +339,8 @@ int runSetCommand(const QStringList &arguments)
             json.summary(path, summary, mailed, exitCode);
             QString error;
             if (!json.commit(view.runFiles, &error)) {
-                print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(
-                                  jsonTarget, error));
+                print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(jsonTarget,
+                                                                                         error));
                 exitCode = kExitItemFailed;
             }
         }

@@ -433,9 +433,9 @@ OutputNameResult ReportSession::plannedOutputFile(char destination, const QStrin
     if (writesFile(destination)) {
         if (!m_nameMoment)
             m_nameMoment = runMoment();
-        named = ExpandOutputName(named.name,
-                                 {*m_nameMoment, m_report.name,
-                                  [this](const QString &p) { return parameterValue(p); }});
+        named =
+            ExpandOutputName(named.name, {*m_nameMoment, m_report.name,
+                                          [this](const QString &p) { return parameterValue(p); }});
         if (!named.ok())
             return named;
     }

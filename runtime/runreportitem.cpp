@@ -184,19 +184,19 @@ QString ProtectedOutputConflict(const QString &outputFile, const QList<Protected
         if (input.path.isEmpty())
             continue;
         // A log that does not exist yet is protected too: the run appends its record there.
-        bool same = (input.resolved.isEmpty() ? ResolvedPath(input.path) : input.resolved) == output;
+        bool same =
+            (input.resolved.isEmpty() ? ResolvedPath(input.path) : input.resolved) == output;
         // Another name of the same file (a hard link).
         struct stat inputStat = {};
-        same = same || (outputExists &&
-                        ::stat(QFile::encodeName(input.path).constData(), &inputStat) == 0 &&
-                        inputStat.st_dev == outputStat.st_dev &&
-                        inputStat.st_ino == outputStat.st_ino);
+        same =
+            same ||
+            (outputExists && ::stat(QFile::encodeName(input.path).constData(), &inputStat) == 0 &&
+             inputStat.st_dev == outputStat.st_dev && inputStat.st_ino == outputStat.st_ino);
         if (!same)
             continue;
         // A name with placeholders is shown as it was filled in, too.
-        const QString shown = written.isEmpty() || !given.contains(u'{')
-                                  ? given
-                                  : given + u" ("_s + written + u')';
+        const QString shown =
+            written.isEmpty() || !given.contains(u'{') ? given : given + u" ("_s + written + u')';
         return u"Output file %1 would overwrite %2 %3"_s.arg(shown, input.what, input.path);
     }
     return QString();

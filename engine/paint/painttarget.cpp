@@ -269,11 +269,11 @@ private:
     PaintStatus writeFailure(const QString &reason) const
     {
         return PaintStatus::failure(
-            'R', engine::fitPaths(reason.isEmpty()
-                                      ? QStringLiteral("The PDF file \"%1\" cannot be written.")
-                                      : QStringLiteral("The file \"%1\" cannot be written: ") +
-                                            reason,
-                                  {m_path}, engine::kRunMessageBytes));
+            'R',
+            engine::fitPaths(reason.isEmpty()
+                                 ? QStringLiteral("The PDF file \"%1\" cannot be written.")
+                                 : QStringLiteral("The file \"%1\" cannot be written: ") + reason,
+                             {m_path}, engine::kRunMessageBytes));
     }
 
     QString m_path;

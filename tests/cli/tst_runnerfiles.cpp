@@ -14,7 +14,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
-
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,8 +144,8 @@ QMap<QString, QByteArray> TestRunnerFiles::inputs() const
         if (info.isSymLink())
             sums[name] = "link to " + info.symLinkTarget().toUtf8();
         else if (info.isFile())
-            sums[name] = QCryptographicHash::hash(readFile(info.filePath()),
-                                                  QCryptographicHash::Sha256);
+            sums[name] =
+                QCryptographicHash::hash(readFile(info.filePath()), QCryptographicHash::Sha256);
     }
     return sums;
 }
@@ -260,10 +259,9 @@ void TestRunnerFiles::checkFindsWhatTheRunMeets_data()
     QTest::addColumn<QString>("message"); // empty: both succeed
 
     QTest::newRow("writable") << QByteArray("fine-{date}.csv") << QString();
-    QTest::newRow("missing folder") << QByteArray("nowhere/{date}.csv")
-                                    << u"The folder of output file "_s;
-    QTest::newRow("folder is a file") << QByteArray("sales.toml/out.csv")
-                                      << u"is not a folder"_s;
+    QTest::newRow("missing folder")
+        << QByteArray("nowhere/{date}.csv") << u"The folder of output file "_s;
+    QTest::newRow("folder is a file") << QByteArray("sales.toml/out.csv") << u"is not a folder"_s;
     // Longer than the runtime's output name buffer: the program says so before the runtime.
     QTest::newRow("name over 255 bytes")
         << QByteArray(300, 'n') << u"is longer than its buffer of 255 bytes"_s;
@@ -274,8 +272,8 @@ void TestRunnerFiles::checkFindsWhatTheRunMeets_data()
     QTest::newRow("a filled-in name over the library")
         << QByteArray("{param:Region}.toml") << u"would overwrite the report library"_s;
     if (::geteuid() != 0) // the owner of every folder writes anywhere
-        QTest::newRow("read-only folder") << QByteArray("locked/out.csv")
-                                          << u"cannot be created: Permission denied"_s;
+        QTest::newRow("read-only folder")
+            << QByteArray("locked/out.csv") << u"cannot be created: Permission denied"_s;
 }
 
 void TestRunnerFiles::checkFindsWhatTheRunMeets()
@@ -285,8 +283,8 @@ void TestRunnerFiles::checkFindsWhatTheRunMeets()
     QVERIFY(QDir(m_dir->path()).mkdir(u"locked"_s));
     QVERIFY(QFile::setPermissions(path(u"locked"_s), QFile::ReadOwner | QFile::ExeOwner));
     const auto unlock = qScopeGuard([&] {
-        QFile::setPermissions(path(u"locked"_s), QFile::ReadOwner | QFile::WriteOwner |
-                                                     QFile::ExeOwner);
+        QFile::setPermissions(path(u"locked"_s),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     });
     QVERIFY(writeFile(m_set, setText(output, "Parameter::Region::sales\r\n")));
     const QMap<QString, QByteArray> before = inputs();
@@ -415,9 +413,10 @@ void TestRunnerFiles::fullDisk()
     QVERIFY(QDir().mkpath(disk));
     if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, "size=256k") != 0)
         QSKIP("no tmpfs can be mounted here (needs root): the full disk is not tried");
-    const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
-    const QString deep = disk + u'/' + QString(60, u'a') + u'/' + QString(60, u'b') + u'/' +
-                         QString(60, u'c');
+    const auto unmount =
+        qScopeGuard([&] { ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH); });
+    const QString deep =
+        disk + u'/' + QString(60, u'a') + u'/' + QString(60, u'b') + u'/' + QString(60, u'c');
     QVERIFY(QDir().mkpath(deep));
     const QString output = deep + u"/out.csv"_s;
     const QString results = disk + u"/results.json"_s;
@@ -440,7 +439,8 @@ void TestRunnerFiles::fullDisk()
     QVERIFY2(out.contains(u"No space left on device"_s), qPrintable(out));
     QVERIFY2(!out.contains(u"Unknown error"_s), qPrintable(out));
     // The runtime's message fits its 200-byte buffer whole: the path gave way, not the reason.
-    const QString message = out.section(u"!! Report could not complete: "_s, 1).section(u'\n', 0, 0);
+    const QString message =
+        out.section(u"!! Report could not complete: "_s, 1).section(u'\n', 0, 0);
     QVERIFY2(message.toUtf8().size() < 200, qPrintable(message));
     if (message.contains(u"out.csv"_s))
         QVERIFY2(message.contains(u".../out.csv"_s), qPrintable(message));

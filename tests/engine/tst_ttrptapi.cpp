@@ -361,11 +361,11 @@ private Q_SLOTS:
         const int32_t h = open(QStringLiteral("Orders"));
         QCOMPARE(api.setUserParam(h, "MinAmt", "200"), 0);
         QCOMPARE(api.setOutputDest(h, "C"), 0);
-        QCOMPARE(api.setOutputFile(
-                     h, path(QStringLiteral("paths-{param:MinAmt}-{time:HHmmsszzz}.csv"))
-                            .toUtf8()
-                            .constData()),
-                 0);
+        QCOMPARE(
+            api.setOutputFile(h, path(QStringLiteral("paths-{param:MinAmt}-{time:HHmmsszzz}.csv"))
+                                     .toUtf8()
+                                     .constData()),
+            0);
         const auto planned = outputPath(h);
         QVERIFY2(planned.second.startsWith(path(QStringLiteral("paths-200-"))),
                  qPrintable(planned.second));
