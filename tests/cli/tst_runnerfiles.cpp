@@ -160,6 +160,8 @@ void TestRunnerFiles::jsonTargets_data()
 
     QTest::newRow("the set") << u"night.ovs"_s << 2 << u"would overwrite the set file"_s;
     QTest::newRow("the log") << u"night.log"_s << 2 << u"would overwrite the set's log"_s;
+    QTest::newRow("the log before the first run")
+        << u"first.log"_s << 2 << u"would overwrite the set's log"_s;
     QTest::newRow("the library") << u"sales.toml"_s << 2 << u"the report library of item 1"_s;
     // The set does not name the database (its report does): what the runtime used is
     // known when the run is over, and the results are not written then.
@@ -186,9 +188,12 @@ void TestRunnerFiles::jsonTargets()
     }
     QCOMPARE(::mkfifo(QFile::encodeName(path(u"pipe"_s)).constData(), 0600), 0);
     QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
+    // A set whose log does not exist yet.
+    QVERIFY(writeFile(path(u"first.ovs"_s), readFile(m_set)));
     const QMap<QString, QByteArray> before = inputs();
 
-    const Result r = run({m_set, u"--json"_s, target}, 20000);
+    const QString set = target == u"first.log"_s ? path(u"first.ovs"_s) : m_set;
+    const Result r = run({set, u"--json"_s, target}, 20000);
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(u"orvanta-run: cannot write the results to "_s + target),
              qPrintable(r.err));
