@@ -3,12 +3,14 @@
 #include "commands.h"
 
 #include "appsettings.h"
+#include "jsonresults.h"
 #include "loadedruntime.h"
 #include "logpurgehook.h"
 #include "reportitem.h"
 #include "reportset.h"
 #include "setformat.h"
 #include "runengine.h"
+#include "runlog.h"
 #include "runtimeaccess.h"
 #include "runview.h"
 #include "stopsignals.h"
@@ -20,9 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QRegularExpression>
 #include <QSettings>
 
 #include <atomic>
@@ -37,67 +36,6 @@ using namespace Qt::StringLiterals;
 namespace orv::cli {
 
 namespace {
-
-// One JSON object per line for monitoring and wrapper scripts: one per item as it ends,
-// then a summary. Written and flushed line by line, so a reader sees each item at once.
-class JsonResults final
-{
-public:
-    bool open(const QString &target, QString *error)
-    {
-        if (target == u"-"_s) {
-            m_file.reset(new QFile);
-            if (m_file->open(stdout, QIODevice::WriteOnly))
-                return true;
-        } else {
-            m_file.reset(new QFile(target));
-            if (m_file->open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return true;
-        }
-        *error = m_file->errorString();
-        return false;
-    }
-
-    void item(int index, const ReportItem &item, const RunOutcome &outcome)
-    {
-        QJsonObject o;
-        o[u"index"_s] = index + 1;
-        o[u"description"_s] = item.Description.trimmed();
-        o[u"library"_s] = item.RI_LIBRARY;
-        o[u"report"_s] = item.RI_REPORT;
-        o[u"destination"_s] = QString(QChar(char16_t(item.RI_PRINTER)));
-        o[u"outputFile"_s] = item.RI_OUTFILE.trimmed();
-        o[u"started"_s] = outcome.started.toString(Qt::ISODate);
-        o[u"ended"_s] = outcome.ended.toString(Qt::ISODate);
-        o[u"seconds"_s] = double(outcome.started.secsTo(outcome.ended));
-        o[u"ok"_s] = !outcome.itemFailed();
-        o[u"errorCode"_s] =
-            outcome.errorCode > 0 ? QString(QChar(char16_t(outcome.errorCode))) : QString();
-        o[u"errorText"_s] = outcome.errorText;
-        write(o);
-    }
-
-    void summary(const QString &setPath, const RunEngine::SetRunSummary &summary, int exitCode)
-    {
-        QJsonObject o;
-        o[u"set"_s] = setPath;
-        o[u"items"_s] = summary.count;
-        o[u"run"_s] = summary.started;
-        o[u"failed"_s] = summary.failed;
-        o[u"canceled"_s] = summary.canceled;
-        o[u"logWritten"_s] = !summary.logFailed;
-        o[u"exitStatus"_s] = exitCode;
-        write(QJsonObject{{u"summary"_s, o}});
-    }
-
-private:
-    void write(const QJsonObject &object)
-    {
-        m_file->write(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
-        m_file->flush();
-    }
-    std::unique_ptr<QFile> m_file;
-};
 
 // Item lines to stdout (what the log receives), progress to stderr when it is a terminal.
 class ConsoleRunView final : public RunView
@@ -122,6 +60,7 @@ public:
     {
         if (m_json)
             m_json->item(index, item, outcome);
+        noteFiles(index, item, outcome);
         if (!outcome.itemFailed())
             collectOutput(item, outcome);
         if (!m_itemLines)
@@ -134,37 +73,48 @@ public:
 
     // The files that items which ran well wrote, for the mail.
     QStringList outputs;
+    // Outputs that cannot be attached because nobody can tell which file was written.
+    QStringList unknownOutputs;
+    // What the run learned of its files: the data sources the runtime used and the files
+    // the items wrote. The results file may replace none of them.
+    QList<engine::ReportInput> runFiles;
 
 private:
+    void noteFiles(int index, const ReportItem &item, const RunOutcome &outcome)
+    {
+        const QString number = QString::number(index + 1);
+        if (outcome.outputFile && !outcome.outputFile->isEmpty())
+            runFiles.append({*outcome.outputFile, u"the output of item "_s + number});
+        const QString source = outcome.dataSource.trimmed();
+        if (source.isEmpty())
+            return;
+        // A database file's name is relative to its library's folder; a DSN or a URI names
+        // no file there, and is passed over by the guard.
+        const QFileInfo library(item.RI_LIBRARY.trimmed());
+        for (const QString &path : {QDir(library.absolutePath()).absoluteFilePath(source),
+                                    QFileInfo(source).absoluteFilePath()})
+            runFiles.append({path, u"the data source of item "_s + number});
+    }
+
     void collectOutput(const ReportItem &item, const RunOutcome &outcome)
     {
         if (!WritesOutputFile(item.RI_PRINTER))
             return;
+        if (outcome.outputFile) {
+            // Exactly the file the runtime wrote.
+            if (!outcome.outputFile->isEmpty() && QFileInfo(*outcome.outputFile).isFile())
+                outputs.append(*outcome.outputFile);
+            return;
+        }
+        // A runtime that cannot tell: a name without placeholders is the file; a name with
+        // them is filled in by the runtime, and no guess is made which file that was.
         const QString name = item.RI_OUTFILE.trimmed();
         if (name.isEmpty())
             return;
-        if (!name.contains(u'{')) {
-            if (QFileInfo(name).isFile())
-                outputs.append(QFileInfo(name).absoluteFilePath());
-            return;
-        }
-        // A dated name is filled in by the runtime: the file is the newest one that matches
-        // the name's pattern and was written during the item's run.
-        const QFileInfo pattern(name);
-        QString glob = pattern.fileName();
-        static const QRegularExpression placeholder(u"\\{[^}]*\\}"_s);
-        glob.replace(placeholder, u"*"_s);
-        QFileInfo newest;
-        const QFileInfoList candidates =
-            pattern.absoluteDir().entryInfoList({glob}, QDir::Files, QDir::Time);
-        for (const QFileInfo &candidate : candidates) {
-            if (candidate.lastModified() >= outcome.started.addSecs(-1)) {
-                newest = candidate;
-                break;
-            }
-        }
-        if (newest.exists())
-            outputs.append(newest.absoluteFilePath());
+        if (name.contains(u'{'))
+            unknownOutputs.append(name);
+        else if (QFileInfo(name).isFile())
+            outputs.append(QFileInfo(name).absoluteFilePath());
     }
 
     bool m_progress;
@@ -173,6 +123,73 @@ private:
     int m_index = 0;
     int m_count = 0;
 };
+
+// The files of a set that the results may not replace: the set, its log, and what its items
+// read (their libraries, and their data sources where the set names a file).
+QList<engine::ReportInput> setInputs(ReportSet &set, const QString &setPath)
+{
+    QList<engine::ReportInput> inputs;
+    for (const ProtectedFile &file : RunEngine::protectedFiles(setPath))
+        inputs.append({file.path, file.what});
+    for (int i = 0; i < set.ItemCount; ++i) {
+        const ReportItem &item = set.item(i);
+        const QString number = QString::number(i + 1);
+        const QString library = item.RI_LIBRARY.trimmed();
+        if (library.isEmpty())
+            continue;
+        // The runtime adds ".toml" to a name without a suffix.
+        const QString what = u"the report library of item "_s + number;
+        inputs.append({QFileInfo(library).absoluteFilePath(), what});
+        inputs.append({QFileInfo(library + u".toml"_s).absoluteFilePath(), what});
+        const QString source = item.DataSource.trimmed();
+        if (!source.isEmpty()) {
+            const QString folder = QFileInfo(library).absolutePath();
+            inputs.append(
+                {QDir(folder).absoluteFilePath(source), u"the data source of item "_s + number});
+            inputs.append(
+                {QFileInfo(source).absoluteFilePath(), u"the data source of item "_s + number});
+        }
+    }
+    return inputs;
+}
+
+#ifdef ORVANTA_HAVE_MAIL
+// The mail after a run: the record as its text, the files that the items which ran well
+// wrote attached while they fit the limit, the others named.
+MailMessage runMail(const QStringList &to, const QString &setPath,
+                    const RunEngine::SetRunSummary &summary, bool ok, const ConsoleRunView &view,
+                    qint64 attachLimit)
+{
+    MailMessage message;
+    message.to = to;
+    message.subject = u"Orvanta: %1 %2 (%3 of %4 reports)"_s.arg(
+        QFileInfo(setPath).fileName(), ok ? u"ran"_s : u"had errors"_s,
+        QString::number(summary.started), QString::number(summary.count));
+    QString body = summary.record;
+    while (body.startsWith(u"\r\n"_s))
+        body.remove(0, 2);
+    body += u"\r\n"_s;
+    qint64 attached = 0;
+    QStringList listed;
+    for (const QString &file : view.outputs) {
+        const qint64 size = QFileInfo(file).size();
+        if (attached + size <= attachLimit) {
+            message.attachments.append(file);
+            attached += size;
+        } else {
+            listed.append(u"  "_s + file + u" ("_s + QString::number(size) + u" bytes)"_s);
+        }
+    }
+    if (!listed.isEmpty())
+        body += u"\r\nNot attached (over the size limit of the mail):\r\n"_s +
+                listed.join(u"\r\n"_s) + u"\r\n"_s;
+    if (!view.unknownOutputs.isEmpty())
+        body += u"\r\nNot attached (the runtime does not tell which file it wrote):\r\n  "_s +
+                view.unknownOutputs.join(u"\r\n  "_s) + u"\r\n"_s;
+    message.body = body;
+    return message;
+}
+#endif
 
 std::atomic<RunEngine *> g_engine{nullptr};
 
@@ -253,14 +270,6 @@ int runSetCommand(const QStringList &arguments)
         return kExitCannotOpen;
     }
 #endif
-    JsonResults json;
-    if (!jsonTarget.isEmpty()) {
-        QString error;
-        if (!json.open(jsonTarget, &error)) {
-            print(stderr, u"orvanta-run: cannot write %1: %2\n"_s.arg(jsonTarget, error));
-            return kExitCannotOpen;
-        }
-    }
     StreamPrompter prompter(stderr);
 
     AppSettings settings;
@@ -275,6 +284,19 @@ int runSetCommand(const QStringList &arguments)
     const QString path = QFileInfo(setArgument).absoluteFilePath();
     set.OpenReportSet(path, QFileInfo(path).fileName());
     int exitCode = kExitCannotOpen;
+    JsonResults json;
+    // The results file is checked once the set is open, against the files the set names:
+    // nothing is written before, so a set that cannot be opened leaves it as it was.
+    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened && !jsonTarget.isEmpty()) {
+        QString error;
+        if (!json.open(jsonTarget, setInputs(set, path), &error)) {
+            print(stderr,
+                  u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(jsonTarget, error));
+            set.SetFile.close();
+            runtime.endRuntimeInstance();
+            return kExitCannotOpen;
+        }
+    }
     if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened) {
         // With the results on stdout, the item lines stay out of their way (the log has them).
         ConsoleRunView view(jsonTarget.isEmpty() ? nullptr : &json, jsonTarget != u"-"_s);
@@ -296,43 +318,33 @@ int runSetCommand(const QStringList &arguments)
             print(stdout, u"!! Set canceled.\n"_s);
         exitCode = summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed
                                                                           : kExitOk;
-        if (!jsonTarget.isEmpty())
-            json.summary(path, summary, exitCode);
+        MailReport mailed;
 #ifdef ORVANTA_HAVE_MAIL
         if (!recipients.isEmpty() && (mailOn == u"always"_s || exitCode != kExitOk)) {
-            MailMessage message;
-            message.to = recipients;
-            const bool ok = exitCode == kExitOk;
-            message.subject = u"Orvanta: %1 %2 (%3 of %4 reports)"_s.arg(
-                QFileInfo(path).fileName(), ok ? u"ran"_s : u"had errors"_s,
-                QString::number(summary.started), QString::number(summary.count));
-            QString body = summary.record;
-            while (body.startsWith(u"\r\n"_s))
-                body.remove(0, 2);
-            body += u"\r\n"_s;
-            // Attached while they fit the limit; the others are named.
-            qint64 attached = 0;
-            QStringList listed;
-            for (const QString &file : std::as_const(view.outputs)) {
-                const qint64 size = QFileInfo(file).size();
-                if (attached + size <= mail.attachLimit) {
-                    message.attachments.append(file);
-                    attached += size;
-                } else {
-                    listed.append(u"  "_s + file + u" ("_s + QString::number(size) + u" bytes)"_s);
-                }
-            }
-            if (!listed.isEmpty())
-                body += u"\r\nNot attached (over the size limit of the mail):\r\n"_s
-                        + listed.join(u"\r\n"_s) + u"\r\n"_s;
-            message.body = body;
-            const QString error = sendMail(mail, message);
-            if (!error.isEmpty()) {
-                print(stderr, u"orvanta-run: "_s + error + u'\n');
+            mailed = {true, recipients,
+                      sendMail(mail, runMail(recipients, path, summary, exitCode == kExitOk, view,
+                                             mail.attachLimit))};
+            if (!mailed.error.isEmpty()) {
+                print(stderr, u"orvanta-run: "_s + mailed.error + u'\n');
                 exitCode = kExitItemFailed;
+                // The record is in the log already; the failure follows it, naming the set
+                // (another run's record may have come in between).
+                const LogResult logged =
+                    LogMsg(path, u"\r\nMail for "_s + path + u"\r\n!! "_s + mailed.error);
+                if (!logged.ok())
+                    print(stderr, u"orvanta-run: "_s + logged.error + u'\n');
             }
         }
 #endif
+        if (!jsonTarget.isEmpty()) {
+            json.summary(path, summary, mailed, exitCode);
+            QString error;
+            if (!json.commit(view.runFiles, &error)) {
+                print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(jsonTarget,
+                                                                                         error));
+                exitCode = kExitItemFailed;
+            }
+        }
     }
     set.SetFile.close();
     if (access.CurrentReportHandle != 0)
@@ -361,11 +373,14 @@ QString runSetHelp()
            "                                   terminal.\n"
            "  orvanta-run SET.ovs --json FILE  also write the results as JSON lines to FILE\n"
            "                                   (\"-\": stdout, instead of the item lines): one\n"
-           "                                   object per item as it ends (index, description,\n"
-           "                                   library, report, destination, outputFile,\n"
+           "                                   object per item (index, description, library,\n"
+           "                                   report, destination, outputFile, writtenFile,\n"
            "                                   started, ended, seconds, ok, errorCode,\n"
            "                                   errorText), then {\"summary\": {set, items, run,\n"
-           "                                   failed, canceled, logWritten, exitStatus}}.\n"
+           "                                   failed, canceled, logWritten, mail,\n"
+           "                                   exitStatus}}. FILE is replaced when the run\n"
+           "                                   is over; never when it is a link, no plain\n"
+           "                                   file, the set, its log or what an item reads.\n"
            "  orvanta-run SET.ovs --mail-to ADDR[,ADDR...] [--mail-on always|failure]\n"
            "                                   after the run, mail the record with the files of\n"
            "                                   the items that ran well attached (up to the\n"
@@ -373,7 +388,8 @@ QString runSetHelp()
            "                                   comes from the Mail section of the settings:\n"
            "                                   Server, Port, Sender, TLS (none, starttls, ssl),\n"
            "                                   User, AttachLimitMB. A mail that cannot be\n"
-           "                                   sent gives exit status 1.\n"
+           "                                   sent gives exit status 1 and is recorded in\n"
+           "                                   the log and the JSON summary.\n"
            "  orvanta-run --set-mail-password [--in-settings]\n"
            "                                   read the mail password from stdin (asked for,\n"
            "                                   without echo, on a terminal) and store it in the\n"

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <memory>
 
@@ -97,6 +98,48 @@ std::optional<QString> refuseOutputFile(const QString &outputPath, const QList<R
         return refuse(
             QStringLiteral("locked by a program that has it open (an open or running set)"));
     return std::nullopt;
+}
+
+std::optional<QString> unwritableOutputFile(const QString &outputPath)
+{
+    const QFileInfo info(outputPath);
+    const QString folder = info.absolutePath();
+    const QByteArray nativeFolder = QFile::encodeName(folder);
+    const auto refuse = [&](const QString &pattern) {
+        return fitPaths(pattern, {outputPath}, kRunMessageBytes);
+    };
+    struct stat st = {};
+    if (::stat(nativeFolder.constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return refuse(QStringLiteral("The folder of output file %1 does not exist"));
+        return refuse(QStringLiteral("The folder of output file %1 cannot be used: ") +
+                      qt_error_string(errno));
+    }
+    if (!S_ISDIR(st.st_mode))
+        return refuse(QStringLiteral("The folder of output file %1 is not a folder"));
+    const qsizetype nameBytes = QFile::encodeName(info.fileName()).size();
+    const long nameMax = ::pathconf(nativeFolder.constData(), _PC_NAME_MAX);
+    const long limit = (nameMax > 0 ? nameMax : NAME_MAX) - kTemporaryNameExtra;
+    if (nameBytes > limit)
+        return refuse(QStringLiteral("The name of output file %1 is too long: ") +
+                      QString::number(nameBytes) + QStringLiteral(" bytes, at most ") +
+                      QString::number(limit) + QStringLiteral(" here"));
+    if (QFile::encodeName(outputPath).size() + kTemporaryNameExtra >= PATH_MAX)
+        return refuse(QStringLiteral("The path of output file %1 is too long"));
+    // An unnamed file in the folder: made where the output would be, gone when closed.
+    const int fd = ::open(nativeFolder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    int error = errno;
+    // File systems without unnamed files: the permission test has to do.
+    if (error == EOPNOTSUPP || error == EISDIR || error == EINVAL) {
+        if (::access(nativeFolder.constData(), W_OK | X_OK) == 0)
+            return std::nullopt;
+        error = errno;
+    }
+    return refuse(QStringLiteral("Output file %1 cannot be created: ") + qt_error_string(error));
 }
 
 } // namespace orv::engine

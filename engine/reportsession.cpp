@@ -197,6 +197,7 @@ bool ReportSession::setOutputDestination(const QString &code)
     if (code.size() != 1 || !known.contains(code.at(0)))
         return fail('J', QStringLiteral("Unknown destination \"%1\"").arg(code));
     m_destination = char(code.at(0).unicode());
+    forgetOutputPath();
     return true;
 }
 
@@ -239,6 +240,7 @@ bool ReportSession::setJoinTable(const QString &table, const QString &alias)
 
 bool ReportSession::setParameter(const QString &name, const QString &value)
 {
+    forgetOutputPath(); // the name may hold {param:NAME}
     const QString n = name.trimmed();
     for (ParameterDefinition &p : m_parameters) {
         if (p.name.compare(n, Qt::CaseInsensitive) == 0) {
@@ -419,7 +421,37 @@ bool ReportSession::failSetup(const QString &message)
 
 bool ReportSession::execute(int *pageCount)
 {
+    m_writtenFile = QString(); // until the run has written its file
     return runOrCheck(pageCount, nullptr);
+}
+
+OutputNameResult ReportSession::plannedOutputFile(char destination, const QString &name)
+{
+    OutputNameResult named{name.trimmed(), QString()};
+    if (named.name.isEmpty())
+        return named;
+    if (writesFile(destination)) {
+        if (!m_nameMoment)
+            m_nameMoment = runMoment();
+        named =
+            ExpandOutputName(named.name, {*m_nameMoment, m_report.name,
+                                          [this](const QString &p) { return parameterValue(p); }});
+        if (!named.ok())
+            return named;
+    }
+    named.name = QDir::current().absoluteFilePath(named.name);
+    return named;
+}
+
+QString ReportSession::outputPath()
+{
+    if (m_writtenFile)
+        return *m_writtenFile;
+    // A destination asked for when the report runs has no file before it runs.
+    if (!writesFile(m_destination) || m_destination == '?')
+        return QString();
+    const OutputNameResult named = plannedOutputFile(m_destination, m_outputFile);
+    return named.ok() ? named.name : QString();
 }
 
 bool ReportSession::check(QString *needs)
@@ -477,23 +509,25 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
         destination = choice.value.destination;
         outputFile = choice.value.outputFile.trimmed();
     }
-    if (!outputFile.isEmpty() && writesFile(destination)) {
-        const OutputNameResult named = ExpandOutputName(
-            outputFile, {runMoment(), m_report.name,
-                         [this](const QString &name) { return parameterValue(name); }});
-        if (!named.ok())
-            return fail('R', named.error);
-        outputFile = named.name;
-    }
-    if (!outputFile.isEmpty())
-        outputFile = QDir::current().absoluteFilePath(outputFile);
-    // Before anything is opened or written: a report never replaces what it reads.
+    const OutputNameResult named = plannedOutputFile(destination, outputFile);
+    // The next run takes a moment of its own.
+    m_nameMoment.reset();
+    if (!named.ok())
+        return fail('R', named.error);
+    outputFile = named.name;
+    // Before anything is opened or written: a report never replaces what it reads, and a
+    // check finds what the run's writer would meet.
     if (writesFile(destination) && !outputFile.isEmpty()) {
         QList<ReportInput> inputs{{m_libraryPath, QStringLiteral("the report library")}};
         if (const auto database = sqliteFileFor(dataSource(), m_libraryDir))
             inputs.prepend({*database, QStringLiteral("the report's data source")});
         if (const auto refusal = refuseOutputFile(outputFile, inputs))
             return fail('R', *refusal);
+        // A destination still to be asked for: the person chooses the file.
+        if (destination != '?') {
+            if (const auto unwritable = unwritableOutputFile(outputFile))
+                return fail('R', *unwritable);
+        }
     }
     if (!loadSchema())
         return false;
@@ -544,6 +578,8 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
         std::fprintf(stderr, "\n");
     if (!run.ok)
         return fail(run.code, run.message);
+    if (!checking)
+        m_writtenFile = writesFile(destination) ? outputFile : QString();
     if (pageCount)
         *pageCount = run.pages;
     if (checking && needs->isEmpty())

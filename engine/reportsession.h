@@ -1,9 +1,11 @@
 #pragma once
 
 #include "datasource.h"
+#include "outputname.h"
 #include "querybuilder.h"
 #include "reportdefinition.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -68,7 +70,11 @@ public:
     void setMasterTable(const QString &table);
     bool setOutputDestination(const QString &code);
     void setPrinter(const QString &printer) { m_printer = printer; }
-    void setOutputFile(const QString &file) { m_outputFile = file; }
+    void setOutputFile(const QString &file)
+    {
+        m_outputFile = file;
+        forgetOutputPath();
+    }
     void setUserName(const QString &name);
     void setPassword(const QString &password);
     void setDataSource(const QString &dataSource);
@@ -94,6 +100,13 @@ public:
     QString insertParameters(const QString &text) const;
 
     bool displayErrors() const { return m_displayErrors; }
+
+    // The file the output goes to, absolute, its placeholders filled in; empty when the
+    // destination writes none or the name cannot be filled in (the run says why). Before
+    // a run: the file the next run writes (the first call fixes the moment that {date}
+    // and {time} take for that run). After a run: the file it wrote, empty when it wrote
+    // none. A new output file, destination or parameter value starts over.
+    QString outputPath();
 
     // Runs the report; false with error() pending on a failure.
     bool execute(int *pageCount);
@@ -122,6 +135,14 @@ private:
     bool askFilter(QStringList *filters);
     bool runOrCheck(int *pageCount, QString *needs);
     std::optional<QString> parameterValue(const QString &name) const;
+    // The output name with its placeholders filled in at the moment fixed for the next
+    // run, made absolute; name as it is for a destination that writes no file.
+    OutputNameResult plannedOutputFile(char destination, const QString &name);
+    void forgetOutputPath()
+    {
+        m_nameMoment.reset();
+        m_writtenFile.reset();
+    }
 
     ReportDefinition m_report;
     QString m_libraryPath;
@@ -144,6 +165,10 @@ private:
     char m_destination = 'P';
     QString m_printer;
     QString m_outputFile;
+    // The moment the next run's output name takes, once someone asked for the name.
+    std::optional<QDateTime> m_nameMoment;
+    // What the last run wrote (empty: nothing); unset before a run.
+    std::optional<QString> m_writtenFile;
     EngineError m_error;
     // The first parameter or join that could not be set; the run fails with it.
     EngineError m_setupError;

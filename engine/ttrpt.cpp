@@ -444,6 +444,18 @@ try {
     return 0;
 }
 
+int32_t getOutputPath(int32_t handle, char *path, int32_t size)
+{
+    // Not through session(): a read that leaves the pending error alone.
+    Runtime &rt = runtime();
+    const auto it = rt.sessions.find(handle);
+    QString file;
+    if (it != rt.sessions.end() && !rt.running.count(handle))
+        file = it->second->outputPath();
+    output(path, size, file);
+    return int32_t(file.toUtf8().size());
+}
+
 int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size)
 try {
     ReportSession *s = session(handle);

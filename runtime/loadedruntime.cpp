@@ -70,6 +70,8 @@ bool LoadedRuntime::loadFile(const QString &path)
         unload();
         return false;
     }
+    m_getOutputPath =
+        reinterpret_cast<decltype(m_getOutputPath)>(m_library.resolve("getOutputPath"));
     m_loaded = true;
     m_error.clear();
     return true;
@@ -86,6 +88,7 @@ bool LoadedRuntime::checkInsteadOfRunning()
 void LoadedRuntime::unload()
 {
     m_checkRuntime = nullptr;
+    m_getOutputPath = nullptr;
 #define ORV_TTRPT_CLEAR(name) m_##name = nullptr;
     ORV_TTRPT_ROUTINES(ORV_TTRPT_CLEAR)
 #undef ORV_TTRPT_CLEAR
@@ -304,6 +307,11 @@ std::int32_t LoadedRuntime::chooseTable(std::int32_t handle, char *table,
 {
     return ORV_CALL(chooseTable, handle, table, tableSize, dataSource, dataSourceSize,
                     databaseName, databaseNameSize);
+}
+
+std::int32_t LoadedRuntime::getOutputPath(std::int32_t handle, char *path, std::int32_t size)
+{
+    return m_getOutputPath ? m_getOutputPath(handle, path, size) : -1;
 }
 
 std::int32_t LoadedRuntime::endReport(std::int32_t handle)

@@ -112,6 +112,7 @@ public:
     std::int32_t chooseTable(std::int32_t handle, char *table, std::int32_t tableSize,
                              char *dataSource, std::int32_t dataSourceSize, char *databaseName,
                              std::int32_t databaseNameSize) override;
+    std::int32_t getOutputPath(std::int32_t handle, char *path, std::int32_t size) override;
     std::int32_t endReport(std::int32_t handle) override;
     std::int32_t getAPIVersion() override;
     std::int32_t endRuntimeInstance() override;
@@ -123,6 +124,8 @@ private:
     bool m_loaded = false;
     QString m_error;
     decltype(&::checkRuntime) m_checkRuntime = nullptr; // set: execRuntime checks
+    // Optional: older runtimes lack it, and getOutputPath answers -1 then.
+    decltype(&::getOutputPath) m_getOutputPath = nullptr;
     QString m_checkNeeds;
 
 #define ORV_TTRPT_POINTER(name) decltype(&::name) m_##name = nullptr;

@@ -7,6 +7,7 @@
 #include "runview.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -14,6 +15,8 @@
 #include <limits>
 #include <new>
 #include <optional>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -169,18 +172,34 @@ QString RunErrorText(int errorCode, const QString &message)
     }
 }
 
-QString ProtectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs)
+QString ProtectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs,
+                                const QString &written)
 {
-    if (TrimBlanks(outputFile).isEmpty())
+    const QString given = TrimBlanks(outputFile);
+    const QString target = written.isEmpty() ? given : written;
+    if (target.isEmpty())
         return QString();
-    const QString output = ResolvedPath(TrimBlanks(outputFile));
+    const QString output = ResolvedPath(target);
+    struct stat outputStat = {};
+    const bool outputExists = ::stat(QFile::encodeName(output).constData(), &outputStat) == 0;
     for (const ProtectedFile &input : inputs) {
         if (input.path.isEmpty())
             continue;
         // A log that does not exist yet is protected too: the run appends its record there.
-        if ((input.resolved.isEmpty() ? ResolvedPath(input.path) : input.resolved) == output)
-            return u"Output file %1 would overwrite %2 %3"_s.arg(
-                TrimBlanks(outputFile), input.what, input.path);
+        bool same =
+            (input.resolved.isEmpty() ? ResolvedPath(input.path) : input.resolved) == output;
+        // Another name of the same file (a hard link).
+        struct stat inputStat = {};
+        same =
+            same ||
+            (outputExists && ::stat(QFile::encodeName(input.path).constData(), &inputStat) == 0 &&
+             inputStat.st_dev == outputStat.st_dev && inputStat.st_ino == outputStat.st_ino);
+        if (!same)
+            continue;
+        // A name with placeholders is shown as it was filled in, too.
+        const QString shown =
+            written.isEmpty() || !given.contains(u'{') ? given : given + u" ("_s + written + u')';
+        return u"Output file %1 would overwrite %2 %3"_s.arg(shown, input.what, input.path);
     }
     return QString();
 }
@@ -213,6 +232,7 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
         outcome.failed = true;
         outcome.errorText = description;
     };
+    std::optional<QString> writtenFile = QString();
 
     try {
         access.ClearReportError();
@@ -316,9 +336,12 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
         api.setDisplayErrors(handle, item.RI_DISPERR);
 
         // A report never replaces the files the run itself depends on (the set file, its
-        // log): the runtime cannot know them.
+        // log): the runtime cannot know them. The name compared is the one that will be
+        // written: "{param:P}" may be the log's name once filled in.
         if (!preview && WritesOutputFile(item.RI_PRINTER)) {
-            const QString conflict = ProtectedOutputConflict(item.RI_OUTFILE, protectedFiles);
+            const QString written = access.OutputPath(handle).value_or(QString());
+            const QString conflict =
+                ProtectedOutputConflict(item.RI_OUTFILE, protectedFiles, written);
             if (!conflict.isEmpty()) {
                 access.LastErrorCode = 'R';
                 refused = conflict;
@@ -336,6 +359,7 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
         access.RunEnded = nowInSeconds();
         executed = true;
         view.WriteStatus(QString());
+        writtenFile = access.OutputPath(handle);
 
         access.EndRuntimeReport(handle);
     } catch (const ItemFailure &failure) {
@@ -365,6 +389,8 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
     outcome.started = executed ? access.RunStarted : givenUp;
     outcome.ended = executed ? access.RunEnded : givenUp;
     outcome.errorCode = 0;
+    outcome.outputFile = executed && execResult != 0 ? writtenFile : QString();
+    outcome.dataSource = TrimAtNull(dataSource);
     outcome.logLine = times + TrimBlanks(item.Description) + u" // "_s + TrimAtNull(dataSource)
                       + u" // Q="_s + TrimBlanks(qText) + u" // Parameters: "_s + parameters;
 

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace orv {
 
@@ -25,6 +26,11 @@ struct RunOutcome
     int errorCode = 0;
     QDateTime started;
     QDateTime ended;
+    // Of the latest item: the file it wrote, as the runtime tells it (absolute; empty when
+    // it wrote none), or nullopt when the runtime cannot tell.
+    std::optional<QString> outputFile;
+    // Of the latest item: its data source as the runtime gave it (a file, a DSN or a URI).
+    QString dataSource;
 
     // The latest item failed (the flag above stays set for the rest of a set).
     bool itemFailed() const { return errorCode != 0 || !errorText.isEmpty(); }
@@ -54,13 +60,18 @@ QString ResolvedPath(const QString &path);
 // Unexpected failures (a text too long for its library buffer, a page number out of
 // range) are shown through the prompter and end the item as failed.
 // An output file that resolves (links followed) to one of `protectedFiles` fails the item
-// with code "R" before it runs.
+// with code "R" before it runs: the name the runtime will write, its placeholders filled in,
+// when the runtime tells it (getOutputPath), else the name as the item gives it.
 void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
                    bool preview, RunOutcome &outcome,
                    const QList<ProtectedFile> &protectedFiles = {});
 
-// The message that refuses `outputFile` ("Output file X would overwrite the set file Y"), or an empty text when it names none of `inputs`.
-QString ProtectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs);
+// The message that refuses `outputFile` ("Output file X would overwrite the set file Y"),
+// or an empty text when it names none of `inputs` (by path, links followed, or as the
+// same file). `written`: the name that will be written when it differs from outputFile
+// (placeholders filled in); the message then names both.
+QString ProtectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs,
+                                const QString &written = QString());
 
 // The times at the head of an item's log line: "m/d/yy hh:nn am/pm-hh:nn am/pm (h:nn:ss) "
 // (12-hour clock, lower-case am/pm; the duration drops whole days).

@@ -95,6 +95,22 @@ std::int32_t RuntimeAccess::GetCurrentReportError(std::int32_t handle)
     return result;
 }
 
+std::optional<QString> RuntimeAccess::OutputPath(std::int32_t handle)
+{
+    // A path rarely needs more; a longer one is asked for again with room for it.
+    QByteArray path(4096, '\0');
+    std::int32_t length = m_api.getOutputPath(handle, path.data(), std::int32_t(path.size()));
+    if (length >= path.size() && length < (1 << 20)) {
+        path = QByteArray(length + 1, '\0');
+        length = m_api.getOutputPath(handle, path.data(), std::int32_t(path.size()));
+    }
+    if (length < 0)
+        return std::nullopt;
+    if (length >= path.size())
+        return QString(); // it changed under us: no name is better than a cut one
+    return QString::fromUtf8(path.constData(), length);
+}
+
 void RuntimeAccess::EndRuntimeReport(std::int32_t handle)
 {
     m_api.endReport(handle);

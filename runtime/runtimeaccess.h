@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 namespace orv {
 
@@ -85,6 +86,11 @@ public:
     std::int32_t GetCurrentReportError(std::int32_t handle);
 
     void EndRuntimeReport(std::int32_t handle);
+
+    // The file the report's output goes to as the runtime tells it (getOutputPath): before
+    // the run the file it will write, after it the file it wrote; empty when none. nullopt
+    // when the runtime cannot tell (it lacks the routine).
+    std::optional<QString> OutputPath(std::int32_t handle);
 
     // LastErrorText as messages show it.
     QString lastErrorMessage() const { return TrimAtNull(LastErrorText); }

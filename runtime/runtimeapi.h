@@ -79,6 +79,16 @@ public:
                                      char *dataSource, std::int32_t dataSourceSize,
                                      char *databaseName, std::int32_t databaseNameSize) = 0;
 
+    // An addition of our runtime, looked up like checkRuntime (see ttrpt.h): the file the
+    // report's output goes to. -1 when the runtime lacks the routine and cannot tell.
+    virtual std::int32_t getOutputPath(std::int32_t handle, char *path, std::int32_t size)
+    {
+        (void)handle;
+        (void)path;
+        (void)size;
+        return -1;
+    }
+
     virtual std::int32_t endReport(std::int32_t handle) = 0;
     virtual std::int32_t getAPIVersion() = 0;
     virtual std::int32_t endRuntimeInstance() = 0;

@@ -117,6 +117,21 @@ TTRPT_API int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved
 TTRPT_API int32_t checkRuntime(int32_t handle, char *errorCode, char *message, int32_t messageSize,
                                char *needs, int32_t needsSize);
 
+/* Not a routine of the runtime interface either, but an addition of this runtime, looked up
+ * by those who use it (orvanta, orvanta-run); a runtime without it cannot tell.
+ * The file the report's output goes to, absolute, with the placeholders of its name
+ * ({date}, {param:NAME} ...) filled in. Before execRuntime: the file that the next
+ * execRuntime (or checkRuntime) will write; the first call fixes the moment that {date}
+ * and {time} take, and that run takes the same one, so the name given is the name
+ * written. After execRuntime: the file that run wrote, empty when it wrote none (it
+ * failed, or its destination writes no file). Setting the output file, the destination or
+ * a parameter starts over.
+ * Returns the path's length in bytes; 0 when there is no file (the destination writes
+ * none, is asked for when the report runs, or the name cannot be filled in: execRuntime
+ * says why). A result of size or more means that path was too small and holds the path
+ * cut. Pending errors are left as they are. */
+TTRPT_API int32_t getOutputPath(int32_t handle, char *path, int32_t size);
+
 /* Dialogs of the runtime. Non-zero when the user chose; 0 on cancel (code "C"). */
 TTRPT_API int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size);
 TTRPT_API int32_t chooseTable(int32_t handle, char *table, int32_t tableSize,

@@ -1,11 +1,13 @@
 #include "painttarget.h"
 
+#include "messagefit.h"
 #include "pagegeometry.h"
 #include "pagespool.h"
 #include "previewdialog.h"
 #include "reportpainter.h"
 #include "rtdialogs.h"
 #include "sourcedate.h"
+#include "targetfile.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -17,6 +19,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
+
+#include <cerrno>
 
 namespace orv::paint {
 
@@ -164,10 +168,9 @@ public:
         }
         std::unique_ptr<PdfTarget> t(new PdfTarget(req, path));
         // Written to a temporary file beside the target, renamed into place by finish().
+        errno = 0;
         if (!t->m_file.open(QIODevice::WriteOnly)) {
-            *status =
-                PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
-                                              .arg(path, t->m_file.errorString()));
+            *status = t->writeFailure(writers::FileErrorReason(t->m_file, errno));
             return nullptr;
         }
         if (!t->openSpool(status))
@@ -205,14 +208,12 @@ public:
             if (painter.isActive())
                 painter.end();
             if (m_status.ok)
-                m_status = PaintStatus::failure(
-                    'R', QStringLiteral("The PDF file \"%1\" cannot be written.").arg(m_path));
+                m_status = writeFailure(writeReason());
             return m_status;
         }
         painter.end();
         if (!pin.flushHeld())
-            m_status = PaintStatus::failure(
-                'R', QStringLiteral("The PDF file \"%1\" cannot be written.").arg(m_path));
+            m_status = writeFailure(writeReason());
         return status();
     }
 
@@ -224,9 +225,9 @@ public:
             abort();
             return rendered;
         }
-        if (!m_file.commit())
-            return PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
-                                                 .arg(m_path, m_file.errorString()));
+        QString reason;
+        if (!writers::CommitSaveFile(m_file, &reason))
+            return writeFailure(reason);
         return {};
     }
 
@@ -239,8 +240,7 @@ public:
     PaintStatus status() const override
     {
         if (m_status.ok && m_file.error() != QFileDevice::NoError)
-            return PaintStatus::failure('R', QStringLiteral("The file \"%1\" cannot be written: %2")
-                                                 .arg(m_path, m_file.errorString()));
+            return writeFailure(writeReason());
         return m_status;
     }
 
@@ -254,6 +254,26 @@ private:
     PdfTarget(const PaintRequest &req, const QString &path)
         : SpoolingTarget(req), m_path(path), m_file(path)
     {
+    }
+
+    // The reason of a failed write, when the file has one (a full disk); empty when the
+    // painter failed for reasons of its own.
+    QString writeReason() const
+    {
+        return m_file.error() != QFileDevice::NoError ? writers::FileErrorReason(m_file, 0)
+                                                      : QString();
+    }
+
+    // The path shortened in the middle, so that the reason survives the cut of the run's
+    // message buffer.
+    PaintStatus writeFailure(const QString &reason) const
+    {
+        return PaintStatus::failure(
+            'R',
+            engine::fitPaths(reason.isEmpty()
+                                 ? QStringLiteral("The PDF file \"%1\" cannot be written.")
+                                 : QStringLiteral("The file \"%1\" cannot be written: ") + reason,
+                             {m_path}, engine::kRunMessageBytes));
     }
 
     QString m_path;

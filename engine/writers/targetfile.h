@@ -30,16 +30,30 @@ public:
 
     bool commit();
     void cancel();
+    // What failed, with the system's reason; the path shortened in the middle so that the
+    // message fits the run's message buffer.
     QString errorString() const { return m_error; }
 
 private:
     bool flush();
-    bool failed(const QString &what);
+    bool failed(const QString &pattern, const QString &reason = QString());
 
     std::unique_ptr<QSaveFile> m_file;
+    QString m_path;
     QByteArray m_buffer;
     QString m_error;
     qint64 m_written = 0;
 };
+
+// Puts the temporary file of `file` in place of its target. The bytes still buffered are
+// flushed and checked first: QSaveFile::commit() alone renames a file whose last write
+// failed (a full disk) into place and reports success. False when anything failed, with
+// the system's reason in *reason ("No space left on device", never "Unknown error"); the
+// temporary file is removed then and the target stays as it was.
+bool CommitSaveFile(QSaveFile &file, QString *reason);
+
+// The reason of a failed file operation: Qt's text, or the system's words for errno when
+// Qt has none.
+QString FileErrorReason(const QFileDevice &file, int error);
 
 } // namespace orv::writers

@@ -339,6 +339,63 @@ private Q_SLOTS:
         api.endReport(h);
     }
 
+    // getOutputPath: before a run, the file that the run will write, its placeholders filled
+    // in at a moment that the run keeps; after it, the file written; nothing when no file
+    // was written or none is to be.
+    void outputPathNamesTheFileWritten()
+    {
+        const QByteArray epoch = qgetenv("SOURCE_DATE_EPOCH");
+        const auto restore = qScopeGuard([&] { qputenv("SOURCE_DATE_EPOCH", epoch); });
+        qunsetenv("SOURCE_DATE_EPOCH"); // the clock runs: the first call must fix the moment
+        const auto outputPath = [&](int32_t h, int32_t size = 4096) {
+            QByteArray buffer(size, '\x7f');
+            const int32_t length = api.getOutputPath(h, buffer.data(), size);
+            return std::make_pair(length, QString::fromUtf8(buffer.constData()));
+        };
+        const auto execute = [&](int32_t h) {
+            char code[2] = {0, 0};
+            QByteArray message(200, '\0');
+            int32_t pages = 0;
+            return api.execRuntime(h, -1, 0, code, &pages, message.data(), 200);
+        };
+        const int32_t h = open(QStringLiteral("Orders"));
+        QCOMPARE(api.setUserParam(h, "MinAmt", "200"), 0);
+        QCOMPARE(api.setOutputDest(h, "C"), 0);
+        QCOMPARE(
+            api.setOutputFile(h, path(QStringLiteral("paths-{param:MinAmt}-{time:HHmmsszzz}.csv"))
+                                     .toUtf8()
+                                     .constData()),
+            0);
+        const auto planned = outputPath(h);
+        QVERIFY2(planned.second.startsWith(path(QStringLiteral("paths-200-"))),
+                 qPrintable(planned.second));
+        QCOMPARE(planned.first, int32_t(planned.second.toUtf8().size()));
+        // Too small a buffer: the length tells, the buffer holds the path cut.
+        const auto cut = outputPath(h, 8);
+        QCOMPARE(cut.first, planned.first);
+        QCOMPARE(cut.second, planned.second.left(7));
+        QTest::qWait(20);
+        QCOMPARE(outputPath(h).second, planned.second);
+        QVERIFY(execute(h));
+        QCOMPARE(outputPath(h).second, planned.second);
+        QVERIFY(QFileInfo(planned.second).isFile());
+        QFile::remove(planned.second);
+
+        // A failed run wrote nothing.
+        QCOMPARE(api.setOutputFile(h, path(QStringLiteral("nowhere/x.csv")).toUtf8().constData()),
+                 0);
+        QCOMPARE(outputPath(h).second, path(QStringLiteral("nowhere/x.csv")));
+        QVERIFY(!execute(h));
+        QCOMPARE(outputPath(h).first, 0);
+        // No file for the printer, nor before the person chooses one.
+        QCOMPARE(api.setOutputDest(h, "P"), 0);
+        QCOMPARE(outputPath(h), std::make_pair(int32_t(0), QString()));
+        QCOMPARE(api.setOutputDest(h, "?"), 0);
+        QCOMPARE(outputPath(h).first, 0);
+        api.endReport(h);
+        QCOMPARE(outputPath(h).first, 0);
+    }
+
     void textPageRange_data()
     {
         QTest::addColumn<int>("begin");

@@ -25,7 +25,7 @@
     X(getMasterTableName) X(getFilter) X(getPrinter) X(getOutputDest) X(getFirstJoinInfo)   \
     X(getNextJoinInfo) X(getFirstFieldName) X(getNextFieldName)                             \
     X(getFirstFilteredFieldName) X(execRuntime) X(chooseDataSource) X(chooseTable)          \
-    X(endReport) X(getAPIVersion) X(endRuntimeInstance)
+    X(endReport) X(getAPIVersion) X(endRuntimeInstance) X(getOutputPath)
 
 namespace orv::test {
 
