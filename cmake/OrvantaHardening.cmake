@@ -35,7 +35,12 @@ else()
 endif()
 list(REMOVE_DUPLICATES _orv_compile)
 add_compile_options(${_orv_compile})
-add_link_options(${_orv_link})
+# As linker flags, not add_link_options(): targets that set their own LINK_OPTIONS (the
+# runtime's version scripts) would drop those.
+list(JOIN _orv_link " " _orv_link_text)
+foreach(kind EXE SHARED MODULE)
+  string(APPEND CMAKE_${kind}_LINKER_FLAGS " ${_orv_link_text}")
+endforeach()
 # Programs are position-independent executables, as Debian builds them.
 include(CheckPIESupported)
 check_pie_supported()
