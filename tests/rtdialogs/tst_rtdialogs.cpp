@@ -572,7 +572,7 @@ private Q_SLOTS:
         auto *otherBox = new QLineEdit(other);
         other->show();
         other->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(other));
+        QTRY_COMPARE(QApplication::activeWindow(), other);
         otherBox->setFocus();
 
         const QString title = QStringLiteral("Monthly Sales by Region and Quarter");
