@@ -364,8 +364,7 @@ void FrmOrvanta::buildToolbar(QWidget *strip)
     // for a due moment in bold (it blinks), so that the buttons beside it never move.
     QFont bold = m_lblTimerTime->font();
     bold.setBold(true);
-    const QString widest =
-        timerDateText(QDate(2088, 12, 28)) + u' ' + timerTimeText(QTime(12, 58));
+    const QString widest = timerDateText(QDate(2088, 12, 28)) + u' ' + timerTimeText(QTime(12, 58));
     m_lblTimerTime->setMinimumWidth(
         std::max(110, QFontMetrics(bold).horizontalAdvance(widest) + 8));
     row->addWidget(m_lblTimerTime);

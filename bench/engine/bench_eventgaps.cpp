@@ -11,12 +11,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
-
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
 
 namespace {
 
@@ -90,14 +88,14 @@ int main(int argc, char **argv)
     ticker.start();
 
     initRuntimeInstance();
-    std::printf("%9s %5s %10s %10s %14s %14s\n", "rows", "dest", "run s", "turns",
-                "longest gap ms", "mean gap ms");
+    std::printf("%9s %5s %10s %10s %14s %14s\n", "rows", "dest", "run s", "turns", "longest gap ms",
+                "mean gap ms");
     const struct
     {
         char destination;
         const char *file;
-    } runs[] = {{'C', "out.csv"}, {'T', "out.txt"}, {'X', "out.dbf"}, {'M', "merge.rtf"},
-                {'R', "report.rtf"}, {' ', "out.pdf"}};
+    } runs[] = {{'C', "out.csv"},   {'T', "out.txt"},    {'X', "out.dbf"},
+                {'M', "merge.rtf"}, {'R', "report.rtf"}, {' ', "out.pdf"}};
     for (const auto &run : runs) {
         QByteArray lib = library.toUtf8();
         lib.resize(255, '\0');
@@ -110,8 +108,8 @@ int main(int argc, char **argv)
             return 0;
         setDisplayStatus(h, -1);
         turns.start();
-        const double seconds = orv::bench::timedRun(
-            h, rows, run.destination, dir.filePath(QString::fromLatin1(run.file)));
+        const double seconds = orv::bench::timedRun(h, rows, run.destination,
+                                                    dir.filePath(QString::fromLatin1(run.file)));
         turns.turn(); // the gap up to the run's end
         std::printf("%9ld %5c %10.3f %10lld %14.1f %14.2f\n", rows, run.destination, seconds,
                     static_cast<long long>(turns.count), double(turns.longest) / 1e6,

@@ -82,8 +82,7 @@ std::unique_ptr<ProgressWindow> ProgressWindow::open(const QString &reportName,
         const QSize margins = hostFrame.size() - host->geometry().size();
         const QScreen *screen = host->screen() ? host->screen() : QGuiApplication::primaryScreen();
         const QRect available = screen ? screen->availableGeometry() : hostFrame;
-        window->move(
-            progressWindowPlace(hostFrame, window->size() + margins, available).topLeft());
+        window->move(progressWindowPlace(hostFrame, window->size() + margins, available).topLeft());
     }
     window->show();
     return window;
@@ -136,8 +135,9 @@ bool ProgressWindow::event(QEvent *event)
     // Some platforms activate every window they show, whatever it asks for. Unless the user
     // pressed a button on this window to activate it, the activation goes back at once, so
     // that typing meant for the user's window never reaches this one.
-    if (event->type() == QEvent::WindowActivate && QGuiApplication::mouseButtons() == Qt::NoButton
-        && m_userWindow && m_userWindow != this && m_userWindow->isVisible())
+    if (event->type() == QEvent::WindowActivate &&
+        QGuiApplication::mouseButtons() == Qt::NoButton && m_userWindow && m_userWindow != this &&
+        m_userWindow->isVisible())
         m_userWindow->activateWindow();
     return QDialog::event(event);
 }
@@ -146,8 +146,8 @@ void ProgressWindow::keyPressEvent(QKeyEvent *event)
 {
     // Only Escape, and only when this window is the one the user works in; Enter and the
     // rest are not this window's.
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier
-        && isActiveWindow()) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier &&
+        isActiveWindow()) {
         reject();
         return;
     }

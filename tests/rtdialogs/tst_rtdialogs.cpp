@@ -599,11 +599,12 @@ private Q_SLOTS:
         QVERIFY(!cancel->autoDefault() && !cancel->isDefault());
         for (QWidget *target : {static_cast<QWidget *>(otherBox), static_cast<QWidget *>(box),
                                 static_cast<QWidget *>(window.get())}) {
-            for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Return,
-                                      Qt::Key_Enter, Qt::Key_A}) {
+            for (const Qt::Key key :
+                 {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A}) {
                 QTest::keyClick(target, key);
                 QVERIFY2(!window->cancelRequested(),
-                         qPrintable(QLatin1String(target->metaObject()->className()) + QString::number(key)));
+                         qPrintable(QLatin1String(target->metaObject()->className()) +
+                                    QString::number(key)));
             }
         }
         QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(4, 4));

@@ -21,10 +21,8 @@
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
-
-#include <sqlite3.h>
-
 #include <functional>
+#include <sqlite3.h>
 
 using namespace orv;
 using namespace orv::test;
@@ -68,7 +66,8 @@ void typeToFocus(int key, const QString &text = {})
 
 void typeCharToFocus(QChar c)
 {
-    const int key = c == u' ' ? int(Qt::Key_Space) : int(Qt::Key_A) + (c.toLower().unicode() - u'a');
+    const int key =
+        c == u' ' ? int(Qt::Key_Space) : int(Qt::Key_A) + (c.toLower().unicode() - u'a');
     typeToFocus(key, QString(c));
 }
 
@@ -120,9 +119,9 @@ void TestRunUnderTyping::initTestCase()
 
     // Enough rows, sorted on a column without an index, that each report takes a while.
     sqlite3 *db = nullptr;
-    QCOMPARE(sqlite3_open(m_dir.filePath(QStringLiteral("orders.sqlite")).toUtf8().constData(),
-                          &db),
-             SQLITE_OK);
+    QCOMPARE(
+        sqlite3_open(m_dir.filePath(QStringLiteral("orders.sqlite")).toUtf8().constData(), &db),
+        SQLITE_OK);
     const char *sql =
         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
         "CREATE TABLE ORDERS (ID INTEGER PRIMARY KEY, NAME TEXT, AMT REAL);"
@@ -142,8 +141,8 @@ void TestRunUnderTyping::initTestCase()
     for (int i = 0; i < kItems; ++i) {
         set += "- - - - " + QByteArray::number(i + 1) + " - - - -\r\nRI_REPORT::Orders\r\n" +
                "RI_LIBRARY::" + library.fileName().toUtf8() + "\r\nDescription::Item " +
-               QByteArray::number(i) + "\r\nRI_OUTFILE::" +
-               m_dir.filePath(QStringLiteral("out%1.csv").arg(i)).toUtf8() +
+               QByteArray::number(i) +
+               "\r\nRI_OUTFILE::" + m_dir.filePath(QStringLiteral("out%1.csv").arg(i)).toUtf8() +
                "\r\nRI_PRINTER::C\r\nRI_QUERY::S\r\n";
     }
     set += "SetEnd";
@@ -209,8 +208,8 @@ void TestRunUnderTyping::typingAndClickingCancelNothing()
         if (isProgressWindow(QGuiApplication::focusWindow()) ||
             isProgressWindow(QApplication::activeWindow()) ||
             isProgressWindow(QApplication::focusWidget()))
-            faults << QStringLiteral("the progress window has the focus %1")
-                          .arg(QLatin1String(when));
+            faults
+                << QStringLiteral("the progress window has the focus %1").arg(QLatin1String(when));
     };
     const QList<std::function<void()>> acts{
         [&] {
@@ -260,8 +259,7 @@ void TestRunUnderTyping::typingAndClickingCancelNothing()
             if (!search) {
                 window.findChild<QAction *>(QStringLiteral("mnuHelpSearch"))->trigger();
                 help = window.findChild<QWidget *>(QStringLiteral("frmHelp"));
-                search = help ? help->findChild<QLineEdit *>(QStringLiteral("txtSearch"))
-                              : nullptr;
+                search = help ? help->findChild<QLineEdit *>(QStringLiteral("txtSearch")) : nullptr;
             } else {
                 help->activateWindow();
                 search->setFocus();

@@ -90,7 +90,7 @@ void TestRunWindow::enablingDuringASingleRunAndAPreview()
     f.engine.PreviewSelectedReport(f.set, f.view.selectedRow());
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.at(0), (ControlEnabling{false, true, false, false})); // a single run counts
-    QCOMPARE(seen.at(1), (ControlEnabling{true, true, true, true}));   // a preview does not
+    QCOMPARE(seen.at(1), (ControlEnabling{true, true, true, true}));    // a preview does not
     QCOMPARE(cancel, QList<bool>({false, false}));               // no swap for either
     QCOMPARE(f.view.enabling, (ControlEnabling{true, true, true, true}));
 }

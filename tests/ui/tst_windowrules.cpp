@@ -32,8 +32,10 @@ void TestWindowRules::enabling_data()
     QTest::newRow("idle, row selected") << true << false << ControlEnabling{true, true, true, true};
     QTest::newRow("idle, nothing selected")
         << false << false << ControlEnabling{false, false, true, true};
-    QTest::newRow("run, row selected") << true << true << ControlEnabling{false, true, false, false};
-    QTest::newRow("run, nothing selected") << false << true << ControlEnabling{false, false, false, false};
+    QTest::newRow("run, row selected")
+        << true << true << ControlEnabling{false, true, false, false};
+    QTest::newRow("run, nothing selected")
+        << false << true << ControlEnabling{false, false, false, false};
 }
 
 void TestWindowRules::enabling()
