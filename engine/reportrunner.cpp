@@ -20,7 +20,10 @@
 namespace orv::engine {
 namespace {
 
-constexpr qint64 kProgressEvery = 512;
+// Rows between two calls of the progress callback. It looks at the clock and lets events
+// through only every 50 ms or so, so the calls are cheap; they are frequent so that slow
+// rows (a remote source, wide formatted rows) still keep the program's windows answering.
+constexpr qint64 kProgressEvery = 32;
 
 QString unshowable(const ColumnDefinition &column)
 {

@@ -131,6 +131,10 @@ private:
     ReportSession() = default;
     Connection *connection();
     bool loadSchema();
+    // The run's one place that lets events through, called from the row loops, the
+    // database's busy handler and the painter's page loop: on a time basis (every 50 ms),
+    // so the program's windows answer at a steady pace whatever the destination. It shows
+    // the counts and reads the progress window's Cancel; false once the run is cancelled.
     bool progress(qint64 rows);
     bool askFilter(QStringList *filters);
     bool runOrCheck(int *pageCount, QString *needs);

@@ -13,6 +13,7 @@
 #include "reportset.h"
 #include "runengine.h"
 #include "runlog.h"
+#include "settimer.h"
 #include "toolicons.h"
 #include "windowfit.h"
 #include "windowlogic.h"
@@ -313,9 +314,9 @@ void FrmOrvanta::buildMenus()
     addAction(m_copyMenu, "mnuCopyParameters", QStringLiteral("&Parameters..."));
     addAction(m_copyMenu, "mnuCopyQueries", QStringLiteral("&Queries"));
     addAction(m_copyMenu, "mnuCopyPrinter", QStringLiteral("P&rinter"));
-    QMenu *options = bar->addMenu(QStringLiteral("&Options"));
-    options->setObjectName(QStringLiteral("mnuOptions"));
-    addAction(options, "mnuOptionsFileSettings", QStringLiteral("&File Settings..."));
+    m_optionsMenu = bar->addMenu(QStringLiteral("&Options"));
+    m_optionsMenu->setObjectName(QStringLiteral("mnuOptions"));
+    addAction(m_optionsMenu, "mnuOptionsFileSettings", QStringLiteral("&File Settings..."));
 
     QMenu *help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("mnuHelp"));
@@ -387,7 +388,13 @@ void FrmOrvanta::buildToolbar(QWidget *strip)
     m_lblTimerTime = new QLabel(strip);
     m_lblTimerTime->setObjectName(QStringLiteral("lblTimerTime"));
     m_lblTimerTime->setProperty(kNoHint, true);
-    m_lblTimerTime->setMinimumWidth(110);
+    // The label is empty until a timer is set; its place is kept from the start, wide enough
+    // for a due moment in bold (it blinks), so that the buttons beside it never move.
+    QFont bold = m_lblTimerTime->font();
+    bold.setBold(true);
+    const QString widest = timerDateText(QDate(2088, 12, 28)) + u' ' + timerTimeText(QTime(12, 58));
+    m_lblTimerTime->setMinimumWidth(
+        std::max(110, QFontMetrics(bold).horizontalAdvance(widest) + 8));
     row->addWidget(m_lblTimerTime);
 }
 
@@ -471,7 +478,7 @@ void FrmOrvanta::wireList()
     connect(m_lstReports, &ReportList::dropped, this,
             [this](int boundary) { guarded([this, boundary] { m_list->drop(boundary); }); });
     connect(m_lstReports, &ReportList::contextMenuWanted, this,
-            [this](const QPoint &pos) { m_reportsMenu->exec(pos); });
+            [this](const QPoint &pos) { m_reportsMenu->popup(pos); });
     connect(m_lstReports, &ReportList::deleteReleased, this,
             [this] { guarded([this] { m_list->Delete(); }); });
 }

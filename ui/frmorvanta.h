@@ -163,6 +163,7 @@ private:
     QMenu *m_fileMenu = nullptr;
     QMenu *m_reportsMenu = nullptr;
     QMenu *m_copyMenu = nullptr;
+    QMenu *m_optionsMenu = nullptr;
     QAction *m_dashFileList = nullptr;
     QList<QAction *> m_recentActions;
     QList<QAction *> m_reportsGroup;

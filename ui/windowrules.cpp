@@ -12,6 +12,7 @@ ControlEnabling EnablingFor(bool rowSelected, bool runInProgress)
     e.indicators = rowSelected && !runInProgress;
     e.reportsGroup = rowSelected;
     e.selectReport = !runInProgress;
+    e.options = !runInProgress;
     return e;
 }
 

@@ -19,6 +19,9 @@ struct ControlEnabling
     bool indicators = false;   // the seven check boxes, cmdTimer, the "&Copy" menu
     bool reportsGroup = false; // EnableReportsMenu: Delete .. Run Set, sscTools(4..8), cmdRun
     bool selectReport = false; // cmdSelectReport
+    // The "&Options" menu. Off during a run: its dialog is modal, and a modal dialog opened
+    // while the run lets events through would hold the run until it closes.
+    bool options = false;
     bool operator==(const ControlEnabling &) const = default;
 };
 ControlEnabling EnablingFor(bool rowSelected, bool runInProgress);

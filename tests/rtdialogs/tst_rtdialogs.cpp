@@ -199,9 +199,9 @@ private Q_SLOTS:
         QCOMPARE(r.value.report, selected);
     }
 
-    // Each of the runtime's windows over the program's active window: a child of it (so the
+    // Each of the runtime's dialogs over the program's active window: a child of it (so the
     // window manager keeps it above), centred on it, titled in full, and no label showing a
-    // literal "&".
+    // literal "&". The progress window goes beside it instead (see below).
     void windowsOpenCentredOnTheActiveWindow_data()
     {
         QTest::addColumn<int>("which");
@@ -213,9 +213,6 @@ private Q_SLOTS:
                                 << QStringLiteral("Query - Monthly Sales by Region and Quarter");
         QTest::newRow("destination")
             << 4 << QStringLiteral("Report Destination - Monthly Sales by Region and Quarter");
-        QTest::newRow("progress") << 5
-                                  << QStringLiteral(
-                                         "Running Report - Monthly Sales by Region and Quarter");
         QTest::newRow("error") << 6 << QStringLiteral("OrvantaS32");
     }
     void windowsOpenCentredOnTheActiveWindow()
@@ -240,12 +237,10 @@ private Q_SLOTS:
             width = w->width();
             ampersands = shownAmpersands(w);
         };
-        if (which != 5) { // the progress window is not modal
-            onNextModal([&](QWidget *w) {
-                look(w);
-                w->close();
-            });
-        }
+        onNextModal([&](QWidget *w) {
+            look(w);
+            w->close();
+        });
         switch (which) {
         case 0:
             chooseReport(QStringLiteral("/data/sales.toml"), {}, &lister);
@@ -262,12 +257,6 @@ private Q_SLOTS:
         case 4:
             promptDestination({}, report);
             break;
-        case 5: {
-            const auto window = ProgressWindow::open(report.name, QStringLiteral("Monthly sales"));
-            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-            look(window.get());
-            break;
-        }
         default:
             showError(QStringLiteral("OrvantaS32"), QStringLiteral("Field NAMEX does not exist"));
             break;
@@ -567,6 +556,92 @@ private Q_SLOTS:
         QVERIFY(window->isVisible()); // closed by the run once it has stopped
         QTest::keyClick(window.get(), Qt::Key_Escape);
         QVERIFY(window->isVisible());
+    }
+
+    // The progress window's place, as frame geometries on a 1024x768 screen with a task
+    // bar of 40 at its foot.
+    void progressWindowPlace_data()
+    {
+        QTest::addColumn<QRect>("host");
+        QTest::addColumn<QRect>("expected");
+        // Room at the right: beside the host, level with its foot.
+        QTest::newRow("beside") << QRect(0, 0, 660, 480) << QRect(664, 340, 300, 140);
+        // The host at the right edge: at its left.
+        QTest::newRow("left") << QRect(364, 100, 660, 480) << QRect(60, 440, 300, 140);
+        // Wide host: under it, at its right end.
+        QTest::newRow("foot") << QRect(0, 0, 1000, 500) << QRect(700, 504, 300, 140);
+        // Wide host low on the screen: above it.
+        QTest::newRow("above") << QRect(0, 300, 1000, 428) << QRect(700, 156, 300, 140);
+        // A host that fills the screen: inside the screen, at the host's bottom right
+        // (the status line).
+        QTest::newRow("full") << QRect(0, 0, 1024, 728) << QRect(724, 588, 300, 140);
+        // A host partly off the screen: the window stays on the screen.
+        QTest::newRow("off screen") << QRect(800, 500, 660, 480) << QRect(496, 588, 300, 140);
+    }
+    void progressWindowPlace()
+    {
+        QFETCH(QRect, host);
+        QFETCH(QRect, expected);
+        QCOMPARE(orv::rtdialogs::progressWindowPlace(host, QSize(300, 140), QRect(0, 0, 1024, 728)),
+                 expected);
+    }
+
+    // The progress window belongs to the program's window (not to the window that happens
+    // to be active: the help window, say), opens beside it without covering it, takes no
+    // focus, and keys never cancel it; its Cancel button does.
+    void progressWindowTakesNoFocusAndOpensBesideTheProgramWindow()
+    {
+        auto host = std::make_unique<QWidget>();
+        host->setWindowTitle(QStringLiteral("Host"));
+        host->setGeometry(10, 10, 300, 200);
+        auto *box = new QLineEdit(host.get());
+        host->show();
+        host->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(host.get()));
+        auto *other = new QWidget(host.get(), Qt::Window); // the help window, say
+        other->setGeometry(200, 100, 200, 100);
+        auto *otherBox = new QLineEdit(other);
+        other->show();
+        other->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), other);
+        otherBox->setFocus();
+
+        const QString title = QStringLiteral("Monthly Sales by Region and Quarter");
+        const auto window = ProgressWindow::open(title, QStringLiteral("Monthly sales"));
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(20);
+        QCOMPARE(window->parentWidget(), host.get());
+        QCOMPARE(window->windowTitle(), QStringLiteral("Running Report - ") + title);
+        QFont bold = host->font();
+        bold.setBold(true);
+        QVERIFY(window->width() > QFontMetrics(bold).horizontalAdvance(window->windowTitle()));
+        QVERIFY(shownAmpersands(window.get()).isEmpty());
+        QVERIFY2(!window->frameGeometry().intersects(host->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2").arg(window->x()).arg(window->y())));
+        QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(
+            window->frameGeometry()));
+
+        QCOMPARE(QApplication::activeWindow(), other);
+        QCOMPARE(QApplication::focusWidget(), otherBox);
+        QVERIFY(window->testAttribute(Qt::WA_ShowWithoutActivating));
+        QVERIFY(window->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+        auto *cancel = child<QPushButton>(window.get(), "cmdCancel");
+        QCOMPARE(cancel->focusPolicy(), Qt::NoFocus);
+        QVERIFY(!cancel->autoDefault() && !cancel->isDefault());
+        for (QWidget *target : {static_cast<QWidget *>(otherBox), static_cast<QWidget *>(box),
+                                static_cast<QWidget *>(window.get())}) {
+            for (const Qt::Key key :
+                 {Qt::Key_Escape, Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter, Qt::Key_A}) {
+                QTest::keyClick(target, key);
+                QVERIFY2(!window->cancelRequested(),
+                         qPrintable(QLatin1String(target->metaObject()->className()) +
+                                    QString::number(key)));
+            }
+        }
+        QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(4, 4));
+        QVERIFY(!window->cancelRequested());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(window->cancelRequested());
     }
 
     void showErrorShowsACriticalMessage()

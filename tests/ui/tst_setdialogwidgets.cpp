@@ -109,6 +109,8 @@ private Q_SLOTS:
     void instructionsShownWhenASetOpens();
     void instructionsOfTheCommandLineSetAfterTheWindow();
     void timerDialog();
+    void timerLabelMovesNoButton_data();
+    void timerLabelMovesNoButton();
     void descriptionRefusesTheFieldMarker();
 };
 
@@ -365,6 +367,47 @@ void TestSetDialogWidgets::timerDialog()
     QVERIFY(!w.timer()->timerActive());
     QVERIFY(w.find<QLabel>(QStringLiteral("lblTimerTime"))->text().isEmpty());
     QVERIFY(w.set.TimerDate.isEmpty());
+}
+
+void TestSetDialogWidgets::timerLabelMovesNoButton_data()
+{
+    QTest::addColumn<QString>("date");
+    QTest::addColumn<QString>("time");
+    QTest::newRow("evening") << QStringLiteral("12/31/2026") << QStringLiteral("11:45 pm");
+    QTest::newRow("morning") << QStringLiteral("08/28/2088") << QStringLiteral("08:08 am");
+}
+
+// The label appears, blinks bold and goes, and no button of the toolbar moves: a click
+// meant for the timer must not land on Run Set.
+void TestSetDialogWidgets::timerLabelMovesNoButton()
+{
+    QFETCH(QString, date);
+    QFETCH(QString, time);
+    Window w;
+    w.fillAndSelect(1);
+    const QStringList names{QStringLiteral("cmdRun"), QStringLiteral("cmdTimer"),
+                            QStringLiteral("sscTools8"), QStringLiteral("sscTools0")};
+    const auto places = [&w, &names] {
+        QApplication::processEvents();
+        QList<QRect> rects;
+        for (const QString &name : names) {
+            auto *button = w.find<QWidget>(name);
+            rects << QRect(button->mapTo(&w.window, QPoint()), button->size());
+        }
+        return rects;
+    };
+    const QList<QRect> before = places();
+    w.set.TimerDate = date;
+    w.set.TimerTime = time;
+    w.timer()->EnableTimer(true);
+    QCOMPARE(w.find<QLabel>(QStringLiteral("lblTimerTime"))->text(), date + u' ' + time);
+    QCOMPARE(places(), before);
+    w.timer()->tick(); // bold
+    QCOMPARE(places(), before);
+    w.timer()->tick();
+    QCOMPARE(places(), before);
+    w.timer()->EnableTimer(false);
+    QCOMPARE(places(), before);
 }
 
 void TestSetDialogWidgets::descriptionRefusesTheFieldMarker()

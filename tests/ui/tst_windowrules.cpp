@@ -32,11 +32,13 @@ void TestWindowRules::enabling_data()
     QTest::addColumn<bool>("running");
     QTest::addColumn<ControlEnabling>("expected");
     // indicators/timer/Copy, Reports group, Select Report
-    QTest::newRow("idle, row selected") << true << false << ControlEnabling{true, true, true};
+    QTest::newRow("idle, row selected") << true << false << ControlEnabling{true, true, true, true};
     QTest::newRow("idle, nothing selected")
-        << false << false << ControlEnabling{false, false, true};
-    QTest::newRow("run, row selected") << true << true << ControlEnabling{false, true, false};
-    QTest::newRow("run, nothing selected") << false << true << ControlEnabling{false, false, false};
+        << false << false << ControlEnabling{false, false, true, true};
+    QTest::newRow("run, row selected")
+        << true << true << ControlEnabling{false, true, false, false};
+    QTest::newRow("run, nothing selected")
+        << false << true << ControlEnabling{false, false, false, false};
 }
 
 void TestWindowRules::enabling()
