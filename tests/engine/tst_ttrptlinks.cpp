@@ -64,8 +64,11 @@ void TestTtrptLinks::needed_data()
     QTest::addColumn<QStringList>("allowed"); // empty: anything
     QTest::addColumn<QStringList>("required");
 
-    const QStringList system{u"libstdc++.so.6"_s, u"libgcc_s.so.1"_s, u"libc.so.6"_s,
-                             u"libm.so.6"_s};
+    QStringList system{u"libstdc++.so.6"_s, u"libgcc_s.so.1"_s, u"libc.so.6"_s, u"libm.so.6"_s};
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build links every file to the sanitizers' runtimes.
+    system += QStringList{u"libasan.so.8"_s, u"libubsan.so.1"_s};
+#endif
     QTest::newRow("libttrpt.so") << u"libttrpt.so"_s
                                  << QStringList{u"libQt6Core.so.6"_s, u"libsqlite3.so.0"_s,
                                                 u"libtomlplusplus.so.3"_s} +
