@@ -2,6 +2,7 @@
 
 #include "mailaddress.h"
 #include "mailmodule.h"
+#include "runnermodule.h"
 #include "mailpassword.h"
 #include "setformat.h"
 
@@ -114,14 +115,11 @@ struct LoadedSender
 
 LoadedSender loadSender()
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
     const QString name = QLatin1StringView(kMailModuleFile);
-    QString path = QDir(appDir).filePath(name);
-    if (!QFileInfo(path).isFile())
-        path = QDir::cleanPath(appDir + u"/../lib/orvanta/"_s + name);
+    const QString path = RunnerModulePath(name);
     const QString cannot = u"Mail cannot be sent: %1 (the runner's mail, through libcurl) "
                            u"cannot be loaded: "_s.arg(name);
-    if (!QFileInfo(path).isFile())
+    if (path.isEmpty())
         return {nullptr, cannot + u"it is neither beside the program nor in ../lib/orvanta/."_s};
     // Never closed: the sender is used until the process ends.
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);

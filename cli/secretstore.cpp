@@ -1,5 +1,7 @@
 #include "secretstore.h"
 
+#include "runnermodule.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,12 +22,9 @@ struct LoadedStore
 
 LoadedStore loadStore()
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
     const QString name = QLatin1StringView(kSecretModuleFile);
-    QString path = QDir(appDir).filePath(name);
-    if (!QFileInfo(path).isFile())
-        path = QDir::cleanPath(appDir + u"/../lib/orvanta/"_s + name);
-    if (!QFileInfo(path).isFile())
+    const QString path = RunnerModulePath(name);
+    if (path.isEmpty())
         return {nullptr, name + u" is neither beside the program nor in ../lib/orvanta/"_s};
     // Never closed: GLib, once loaded, does not unload cleanly.
     void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
