@@ -2,8 +2,8 @@
 
 #include "mailaddress.h"
 #include "mailmodule.h"
-#include "runnermodule.h"
 #include "mailpassword.h"
+#include "runnermodule.h"
 #include "setformat.h"
 
 #include <QCoreApplication>

@@ -36,8 +36,8 @@ struct MailMessage
 {
     QStringList to;
     QString subject;
-    QString body;             // plain text, UTF-8
-    QStringList attachments;  // files, attached under their own names
+    QString body;            // plain text, UTF-8
+    QStringList attachments; // files, attached under their own names
 };
 
 // Whether mail can be sent: liborvanta-mail.so (mailmodule.h) and libcurl load. When not,

@@ -85,11 +85,11 @@ int main(int argc, char *argv[])
     // Cron gives no XDG_RUNTIME_DIR; Qt then uses a folder of its own and says so on stderr
     // while the application starts, a line that would reach the job's mail on every run.
     static QtMessageHandler previous = nullptr;
-    previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context,
-                                         const QString &message) {
-        if (!message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
-            previous(type, context, message);
-    });
+    previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &context, const QString &message) {
+            if (!message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+                previous(type, context, message);
+        });
     const std::unique_ptr<QCoreApplication> app = orv::cli::makeApplication(argc, argv, gui);
     qInstallMessageHandler(previous);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-run"));

@@ -1,18 +1,17 @@
 // orvanta-run SET.ovs: runs every item of a set with the real runtime, exactly as the
 // program's Run Set does, and appends the same record to the set's log.
-#include "commands.h"
-
 #include "appsettings.h"
+#include "commands.h"
 #include "jsonresults.h"
 #include "loadedruntime.h"
 #include "logpurgehook.h"
 #include "reportitem.h"
 #include "reportset.h"
-#include "setformat.h"
 #include "runengine.h"
 #include "runlog.h"
 #include "runtimeaccess.h"
 #include "runview.h"
+#include "setformat.h"
 #include "stopsignals.h"
 #include "streamprompter.h"
 #ifdef ORVANTA_HAVE_MAIL
@@ -23,12 +22,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-
 #include <atomic>
-#include <memory>
-
 #include <cstdio>
-
+#include <memory>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -42,9 +38,7 @@ class ConsoleRunView final : public RunView
 {
 public:
     ConsoleRunView(JsonResults *json, bool itemLines)
-        : m_progress(::isatty(STDERR_FILENO) == 1)
-        , m_json(json)
-        , m_itemLines(itemLines)
+        : m_progress(::isatty(STDERR_FILENO) == 1), m_json(json), m_itemLines(itemLines)
     {
     }
 
@@ -316,8 +310,8 @@ int runSetCommand(const QStringList &arguments)
         g_engine.store(nullptr);
         if (summary.canceled)
             print(stdout, u"!! Set canceled.\n"_s);
-        exitCode = summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed
-                                                                          : kExitOk;
+        exitCode =
+            summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed : kExitOk;
         MailReport mailed;
 #ifdef ORVANTA_HAVE_MAIL
         if (!recipients.isEmpty() && (mailOn == u"always"_s || exitCode != kExitOk)) {

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-
 #include <sqlext.h>
 
 namespace orv::engine {
@@ -74,8 +73,8 @@ std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &b
     const QString text = dataSource.trimmed();
     if (text.isEmpty())
         return std::nullopt;
-    const QString path = QDir::isAbsolutePath(text) ? QDir::cleanPath(text)
-                                                    : QDir(baseDir).absoluteFilePath(text);
+    const QString path =
+        QDir::isAbsolutePath(text) ? QDir::cleanPath(text) : QDir(baseDir).absoluteFilePath(text);
     const QFileInfo info(path);
     if (info.isFile())
         return QDir::cleanPath(path);
@@ -98,8 +97,8 @@ OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
     }
     if (const auto file = sqliteFileFor(text, baseDir)) {
         result.connection = openSqlite(*file, &result.error);
-    } else if (text.size() > SQL_MAX_DSN_LENGTH
-               || text.contains(QRegularExpression(QStringLiteral("[\\[\\]{}(),;?*=!@\\\\]")))) {
+    } else if (text.size() > SQL_MAX_DSN_LENGTH ||
+               text.contains(QRegularExpression(QStringLiteral("[\\[\\]{}(),;?*=!@\\\\]")))) {
         // Characters that no data source name may hold.
         result.error = QStringLiteral("%1 is not a valid data source name").arg(text);
     } else {

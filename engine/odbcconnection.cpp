@@ -30,7 +30,7 @@ QStringList diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
         SQLCHAR text[1024] = {};
         SQLSMALLINT length = 0;
         const SQLRETURN rc = odbc::api().SQLGetDiagRec(handleType, handle, i, state, &native, text,
-                                           SQLSMALLINT(sizeof text), &length);
+                                                       SQLSMALLINT(sizeof text), &length);
         if (!SQL_SUCCEEDED(rc))
             break;
         parts << QString::fromUtf8(reinterpret_cast<const char *>(text)).trimmed();
@@ -63,7 +63,8 @@ FetchPolicy fetchPolicy(SQLHDBC dbc)
     FetchPolicy policy;
     SQLCHAR name[256] = {};
     SQLSMALLINT length = 0;
-    if (!SQL_SUCCEEDED(odbc::api().SQLGetInfo(dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+    if (!SQL_SUCCEEDED(
+            odbc::api().SQLGetInfo(dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
         return policy;
     const QString dbmsName = QString::fromUtf8(reinterpret_cast<const char *>(name));
     const bool postgres = dbmsName.contains(QLatin1String("PostgreSQL"), Qt::CaseInsensitive);
@@ -71,7 +72,7 @@ FetchPolicy fetchPolicy(SQLHDBC dbc)
                          dbmsName.contains(QLatin1String("MySQL"), Qt::CaseInsensitive);
     SQLUINTEGER extensions = 0;
     if (!SQL_SUCCEEDED(odbc::api().SQLGetInfo(dbc, SQL_GETDATA_EXTENSIONS, &extensions,
-                                  SQLSMALLINT(sizeof extensions), nullptr)))
+                                              SQLSMALLINT(sizeof extensions), nullptr)))
         return policy;
     policy.bind = (postgres || mariadb) && (extensions & SQL_GD_BOUND);
     // The MariaDB driver says it can, but after SQLSetPos it reads the row before the one
@@ -94,7 +95,7 @@ public:
             SQLSMALLINT nameLength = 0, dataType = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
             odbc::api().SQLDescribeCol(m_stmt, SQLUSMALLINT(c + 1), name, SQLSMALLINT(sizeof name),
-                           &nameLength, &dataType, &size, &digits, &nullable);
+                                       &nameLength, &dataType, &size, &digits, &nullable);
             Column &col = m_columns[size_t(c)];
             col.name = QString::fromUtf8(reinterpret_cast<const char *>(name));
             col.sqlType = dataType;
@@ -105,25 +106,40 @@ public:
                 col.kind = ValueType::Integer;
                 col.declared = DeclaredType::Logical;
                 break;
-            case SQL_TINYINT: case SQL_SMALLINT: case SQL_INTEGER: case SQL_BIGINT:
+            case SQL_TINYINT:
+            case SQL_SMALLINT:
+            case SQL_INTEGER:
+            case SQL_BIGINT:
                 col.kind = ValueType::Integer;
                 col.declared = DeclaredType::Integer;
                 break;
-            case SQL_REAL: case SQL_FLOAT: case SQL_DOUBLE: case SQL_DECIMAL: case SQL_NUMERIC:
+            case SQL_REAL:
+            case SQL_FLOAT:
+            case SQL_DOUBLE:
+            case SQL_DECIMAL:
+            case SQL_NUMERIC:
                 col.kind = ValueType::Real;
                 col.declared = DeclaredType::Real;
                 break;
-            case SQL_DATE: case SQL_TYPE_DATE:
+            case SQL_DATE:
+            case SQL_TYPE_DATE:
                 col.declared = DeclaredType::Date;
                 break;
-            case SQL_TIMESTAMP: case SQL_TYPE_TIMESTAMP:
+            case SQL_TIMESTAMP:
+            case SQL_TYPE_TIMESTAMP:
                 col.declared = DeclaredType::DateTime;
                 break;
-            case SQL_CHAR: case SQL_VARCHAR: case SQL_LONGVARCHAR:
-            case SQL_WCHAR: case SQL_WVARCHAR: case SQL_WLONGVARCHAR:
+            case SQL_CHAR:
+            case SQL_VARCHAR:
+            case SQL_LONGVARCHAR:
+            case SQL_WCHAR:
+            case SQL_WVARCHAR:
+            case SQL_WLONGVARCHAR:
                 col.declared = DeclaredType::Text;
                 break;
-            case SQL_BINARY: case SQL_VARBINARY: case SQL_LONGVARBINARY:
+            case SQL_BINARY:
+            case SQL_VARBINARY:
+            case SQL_LONGVARBINARY:
                 col.kind = ValueType::Blob;
                 break;
             default:
@@ -230,7 +246,7 @@ private:
         ValueType kind = ValueType::Text;
         DeclaredType declared = DeclaredType::Unknown;
         SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;
-        SQLULEN size = 0; // as SQLDescribeCol tells: characters for texts, 0 = unknown
+        SQLULEN size = 0;       // as SQLDescribeCol tells: characters for texts, 0 = unknown
         bool neverNull = false; // declared NOT NULL
         // When bound: the C type, the bytes of one value, and the values of a rowset.
         SQLSMALLINT cType = SQL_C_CHAR;
@@ -297,8 +313,8 @@ private:
             SQLLEN isUnsigned = SQL_FALSE;
             switch (col.sqlType) {
             case SQL_BIGINT:
-                odbc::api().SQLColAttribute(m_stmt, SQLUSMALLINT(c + 1), SQL_DESC_UNSIGNED, nullptr, 0, nullptr,
-                                &isUnsigned);
+                odbc::api().SQLColAttribute(m_stmt, SQLUSMALLINT(c + 1), SQL_DESC_UNSIGNED, nullptr,
+                                            0, nullptr, &isUnsigned);
                 [[fallthrough]];
             case SQL_TINYINT:
             case SQL_SMALLINT:
@@ -342,25 +358,29 @@ private:
         // A driver may settle on another number of rows (and say so with a warning): then
         // its rows would not fit the arrays.
         SQLULEN granted = 0;
-        if (!SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
-                                          reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
+        if (!SQL_SUCCEEDED(
+                odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_BIND_TYPE,
+                                           reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0)) ||
             !SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE,
-                                          reinterpret_cast<SQLPOINTER>(rows), 0)) ||
-            !SQL_SUCCEEDED(odbc::api().SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0, nullptr)) ||
+                                                      reinterpret_cast<SQLPOINTER>(rows), 0)) ||
+            !SQL_SUCCEEDED(odbc::api().SQLGetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, &granted, 0,
+                                                      nullptr)) ||
             granted != rows) {
             unbind();
             return;
         }
         m_status.assign(rows, SQL_ROW_SUCCESS);
-        bool ok =
-            SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0)) &&
-            SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, m_status.data(), 0));
+        bool ok = SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR,
+                                                           &m_fetched, 0)) &&
+                  SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR,
+                                                           m_status.data(), 0));
         for (size_t c = 0; ok && c < m_columns.size(); ++c) {
             Column &col = m_columns[c];
             col.values.resize(rows * col.width);
             col.indicators.resize(rows);
-            ok = SQL_SUCCEEDED(odbc::api().SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), col.cType, col.values.data(),
-                                          SQLLEN(col.width), col.indicators.data()));
+            ok = SQL_SUCCEEDED(odbc::api().SQLBindCol(m_stmt, SQLUSMALLINT(c + 1), col.cType,
+                                                      col.values.data(), SQLLEN(col.width),
+                                                      col.indicators.data()));
         }
         if (!ok) {
             unbind();
@@ -372,7 +392,8 @@ private:
     void unbind()
     {
         odbc::api().SQLFreeStmt(m_stmt, SQL_UNBIND);
-        odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+        odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1),
+                                   0);
         odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
         odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
         for (Column &col : m_columns) {
@@ -459,8 +480,9 @@ private:
         // Cut short (the terminating zero takes a byte): read it whole. Some drivers leave
         // a cut value without its zero, so only the indicator tells the length.
         if (indicator == SQL_NO_TOTAL || size_t(indicator) >= col.width) {
-            if (m_rowset > 1 && !SQL_SUCCEEDED(odbc::api().SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION,
-                                                         SQL_LOCK_NO_CHANGE)))
+            if (m_rowset > 1 &&
+                !SQL_SUCCEEDED(odbc::api().SQLSetPos(m_stmt, SQLSETPOSIROW(r + 1), SQL_POSITION,
+                                                     SQL_LOCK_NO_CHANGE)))
                 return false;
             return fetchColumn(c, batch);
         }
@@ -478,9 +500,10 @@ private:
         char chunk[4096];
         for (;;) {
             SQLLEN indicator = 0;
-            const SQLRETURN rc = odbc::api().SQLGetData(m_stmt, SQLUSMALLINT(c + 1),
-                                            col.kind == ValueType::Blob ? SQL_C_BINARY : SQL_C_CHAR,
-                                            chunk, sizeof chunk, &indicator);
+            const SQLRETURN rc =
+                odbc::api().SQLGetData(m_stmt, SQLUSMALLINT(c + 1),
+                                       col.kind == ValueType::Blob ? SQL_C_BINARY : SQL_C_CHAR,
+                                       chunk, sizeof chunk, &indicator);
             if (rc == SQL_NO_DATA)
                 break;
             if (!SQL_SUCCEEDED(rc))
@@ -490,9 +513,8 @@ private:
                 break;
             }
             const size_t room = col.kind == ValueType::Blob ? sizeof chunk : sizeof chunk - 1;
-            const size_t got = (indicator == SQL_NO_TOTAL || size_t(indicator) > room)
-                ? room
-                : size_t(indicator);
+            const size_t got =
+                (indicator == SQL_NO_TOTAL || size_t(indicator) > room) ? room : size_t(indicator);
             batch.bytes.append(chunk, got);
             if (rc == SQL_SUCCESS)
                 break;
@@ -548,14 +570,14 @@ public:
     {
         SQLCHAR name[256] = {};
         SQLSMALLINT length = 0;
-        if (SQL_SUCCEEDED(
-                odbc::api().SQLGetInfo(m_dbc, SQL_DBMS_NAME, name, SQLSMALLINT(sizeof name), &length)))
+        if (SQL_SUCCEEDED(odbc::api().SQLGetInfo(m_dbc, SQL_DBMS_NAME, name,
+                                                 SQLSMALLINT(sizeof name), &length)))
             m_dialect =
                 &data::dialectForSource(QString::fromUtf8(reinterpret_cast<const char *>(name)));
         if (m_dialect == &data::odbcDialect()) {
             SQLCHAR quote[8] = {};
             if (SQL_SUCCEEDED(odbc::api().SQLGetInfo(m_dbc, SQL_IDENTIFIER_QUOTE_CHAR, quote,
-                                         SQLSMALLINT(sizeof quote), &length))) {
+                                                     SQLSMALLINT(sizeof quote), &length))) {
                 m_ownDialect = data::odbcDialectQuoting(
                     QString::fromUtf8(reinterpret_cast<const char *>(quote)));
                 m_dialect = m_ownDialect.get();
@@ -600,20 +622,25 @@ public:
             lengths[size_t(i)] = v.isNull() ? SQL_NULL_DATA : SQLLEN(text.size());
             SQLSMALLINT sqlType = SQL_VARCHAR;
             switch (v.typeId()) {
-            case QMetaType::Int: case QMetaType::LongLong: case QMetaType::UInt:
-            case QMetaType::ULongLong: case QMetaType::Long: case QMetaType::Bool:
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+            case QMetaType::Bool:
                 sqlType = SQL_BIGINT;
                 break;
-            case QMetaType::Double: case QMetaType::Float:
+            case QMetaType::Double:
+            case QMetaType::Float:
                 sqlType = SQL_DOUBLE;
                 break;
             default:
                 break;
             }
-            const SQLRETURN rc = odbc::api().SQLBindParameter(
-                stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, sqlType,
-                SQLULEN(std::max<size_t>(text.size(), 1)), 0, text.data(),
-                SQLLEN(text.size()), &lengths[size_t(i)]);
+            const SQLRETURN rc =
+                odbc::api().SQLBindParameter(stmt, SQLUSMALLINT(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                             sqlType, SQLULEN(std::max<size_t>(text.size(), 1)), 0,
+                                             text.data(), SQLLEN(text.size()), &lengths[size_t(i)]);
             if (!SQL_SUCCEEDED(rc)) {
                 *error = diagnostics(SQL_HANDLE_STMT, stmt);
                 odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -644,13 +671,13 @@ public:
         // The current database's tables only: some drivers list every database's otherwise.
         SQLCHAR catalog[256] = {};
         SQLINTEGER catalogLength = 0;
-        const bool haveCatalog =
-            SQL_SUCCEEDED(odbc::api().SQLGetConnectAttr(m_dbc, SQL_ATTR_CURRENT_CATALOG, catalog,
-                                            SQLINTEGER(sizeof catalog - 1), &catalogLength)) &&
-            catalog[0];
+        const bool haveCatalog = SQL_SUCCEEDED(odbc::api().SQLGetConnectAttr(
+                                     m_dbc, SQL_ATTR_CURRENT_CATALOG, catalog,
+                                     SQLINTEGER(sizeof catalog - 1), &catalogLength)) &&
+                                 catalog[0];
         if (!SQL_SUCCEEDED(odbc::api().SQLTables(stmt, haveCatalog ? catalog : nullptr,
-                                     haveCatalog ? SQL_NTS : 0, nullptr, 0, nullptr, 0, types,
-                                     SQL_NTS))) {
+                                                 haveCatalog ? SQL_NTS : 0, nullptr, 0, nullptr, 0,
+                                                 types, SQL_NTS))) {
             *error = diagnostics(SQL_HANDLE_STMT, stmt);
             odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return std::nullopt;
@@ -676,9 +703,9 @@ public:
         }
         const QByteArray text = sql.toUtf8();
         SQLSMALLINT columns = 0;
-        if (!SQL_SUCCEEDED(
-                odbc::api().SQLPrepare(stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.constData())),
-                           SQLINTEGER(text.size()))) ||
+        if (!SQL_SUCCEEDED(odbc::api().SQLPrepare(
+                stmt, reinterpret_cast<SQLCHAR *>(const_cast<char *>(text.constData())),
+                SQLINTEGER(text.size()))) ||
             !SQL_SUCCEEDED(odbc::api().SQLNumResultCols(stmt, &columns))) {
             *error = diagnostics(SQL_HANDLE_STMT, stmt);
             odbc::api().SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -708,7 +735,8 @@ std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName
         *error = QStringLiteral("The ODBC driver manager cannot start");
         return nullptr;
     }
-    odbc::api().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    odbc::api().SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION,
+                              reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLHDBC dbc = SQL_NULL_HDBC;
     if (!SQL_SUCCEEDED(odbc::api().SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
         *error = diagnostics(SQL_HANDLE_ENV, env);
@@ -721,12 +749,10 @@ std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName
     QByteArray dsnBytes = dsn.toUtf8();
     QByteArray userBytes = userName.toUtf8();
     QByteArray passwordBytes = password.toUtf8();
-    const SQLRETURN rc = odbc::api().SQLConnect(dbc, reinterpret_cast<SQLCHAR *>(dsnBytes.data()),
-                                    SQLSMALLINT(dsnBytes.size()),
-                                    reinterpret_cast<SQLCHAR *>(userBytes.data()),
-                                    SQLSMALLINT(userBytes.size()),
-                                    reinterpret_cast<SQLCHAR *>(passwordBytes.data()),
-                                    SQLSMALLINT(passwordBytes.size()));
+    const SQLRETURN rc = odbc::api().SQLConnect(
+        dbc, reinterpret_cast<SQLCHAR *>(dsnBytes.data()), SQLSMALLINT(dsnBytes.size()),
+        reinterpret_cast<SQLCHAR *>(userBytes.data()), SQLSMALLINT(userBytes.size()),
+        reinterpret_cast<SQLCHAR *>(passwordBytes.data()), SQLSMALLINT(passwordBytes.size()));
     passwordBytes.fill('\0');
     if (!SQL_SUCCEEDED(rc)) {
         *error = odbcLoginError(dsn, diagnosticRecords(SQL_HANDLE_DBC, dbc), password);
@@ -734,8 +760,8 @@ std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName
         odbc::api().SQLFreeHandle(SQL_HANDLE_ENV, env);
         return nullptr;
     }
-    odbc::api().SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE, reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY),
-                      0);
+    odbc::api().SQLSetConnectAttr(dbc, SQL_ATTR_ACCESS_MODE,
+                                  reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
     return std::make_unique<OdbcConnection>(env, dbc);
 }
 

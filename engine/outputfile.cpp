@@ -5,7 +5,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <cerrno>
 
 namespace orv::engine {
@@ -47,8 +46,8 @@ void OutputFile::flush()
     if (!m_open || m_buffer.empty())
         return;
     errno = 0;
-    if (m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size())
-        && m_error.isEmpty())
+    if (m_file.write(m_buffer.data(), qint64(m_buffer.size())) != qint64(m_buffer.size()) &&
+        m_error.isEmpty())
         m_error = failure(QStringLiteral("Cannot write %1: "), m_file.fileName(),
                           writers::FileErrorReason(m_file, errno));
     m_buffer.clear();

@@ -37,11 +37,10 @@ public:
         // declare.
         const auto field = [this](const QString &alias, const QString &column,
                                   const TableColumns &table, bool nullable) {
-            return orv::expr::ResolvedField{m_schema.dialect->quoteIdentifier(alias) +
-                                                QLatin1Char('.') +
-                                                m_schema.dialect->quoteIdentifier(column),
-                                            table.text.contains(column),
-                                            !nullable && table.notNull.contains(column)};
+            return orv::expr::ResolvedField{
+                m_schema.dialect->quoteIdentifier(alias) + QLatin1Char('.') +
+                    m_schema.dialect->quoteIdentifier(column),
+                table.text.contains(column), !nullable && table.notNull.contains(column)};
         };
         const auto joinField = [&](int j, const QString &column) {
             const JoinDefinition &join = m_report.joins.at(j);
@@ -78,7 +77,10 @@ private:
 QString describe(const QString &what, const orv::expr::CompileError &error)
 {
     if (error.position > 0)
-        return QStringLiteral("%1, position %2: %3").arg(what).arg(error.position).arg(error.message);
+        return QStringLiteral("%1, position %2: %3")
+            .arg(what)
+            .arg(error.position)
+            .arg(error.message);
     return QStringLiteral("%1: %2").arg(what, error.message);
 }
 
@@ -156,7 +158,8 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
     }
 
     // FROM and joins
-    QString from = quoteTableName(schema.master) + QStringLiteral(" AS ") + quoteIdentifier(kMasterAlias);
+    QString from =
+        quoteTableName(schema.master) + QStringLiteral(" AS ") + quoteIdentifier(kMasterAlias);
     QVariantList fromBinds;
     for (int j = 0; j < joinCount; ++j) {
         const JoinDefinition &join = report.joins.at(j);
@@ -170,9 +173,10 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
             result.error = QStringLiteral("Join %1 has no condition").arg(join.alias);
             return result;
         }
-        from += (join.inner ? QStringLiteral(" INNER JOIN ") : QStringLiteral(" LEFT JOIN "))
-            + quoteTableName(schema.joinTables.at(j)) + QStringLiteral(" AS ")
-            + quoteIdentifier(join.alias) + QStringLiteral(" ON (") + on.compiled.sql + QLatin1Char(')');
+        from += (join.inner ? QStringLiteral(" INNER JOIN ") : QStringLiteral(" LEFT JOIN ")) +
+                quoteTableName(schema.joinTables.at(j)) + QStringLiteral(" AS ") +
+                quoteIdentifier(join.alias) + QStringLiteral(" ON (") + on.compiled.sql +
+                QLatin1Char(')');
         fromBinds << on.compiled.binds;
     }
 
@@ -244,7 +248,8 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
             return result;
     }
 
-    result.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from;
+    result.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
+                 QStringLiteral(" FROM ") + from;
     if (!where.isEmpty())
         result.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
     if (!order.isEmpty())

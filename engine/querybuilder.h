@@ -20,8 +20,8 @@ struct ReportSchema
     const data::SqlDialect *dialect = &data::sqliteDialect();
     QString master;
     TableColumns masterColumns;
-    QStringList joinTables;           // per join of the report, in order
-    QList<TableColumns> joinColumns;  // per join of the report, in order
+    QStringList joinTables;          // per join of the report, in order
+    QList<TableColumns> joinColumns; // per join of the report, in order
 };
 
 struct SchemaResult

@@ -17,7 +17,7 @@ struct JoinDefinition
 {
     QString alias;
     QString table;
-    QString on;        // a condition of the expression language
+    QString on;         // a condition of the expression language
     bool inner = false; // "inner" or "left" (the default)
 };
 
@@ -40,19 +40,19 @@ struct ColumnDefinition
 
 struct GroupDefinition
 {
-    QString field;          // a field or an expression
-    QString header;         // text shown where a group starts; @Name and {value} are replaced
-    bool newPage = false;   // each group starts on a new page
-    bool subtotals = true;  // its footer shows subtotals of the columns that have totals
+    QString field;         // a field or an expression
+    QString header;        // text shown where a group starts; @Name and {value} are replaced
+    bool newPage = false;  // each group starts on a new page
+    bool subtotals = true; // its footer shows subtotals of the columns that have totals
 };
 
 struct PageDefinition
 {
-    QString subtitle;       // under the title; @Name inserts a parameter's value
+    QString subtitle; // under the title; @Name inserts a parameter's value
     bool landscape = false;
-    QString paper;          // "A4", "Letter", "Legal"; empty: from the locale
+    QString paper; // "A4", "Letter", "Legal"; empty: from the locale
     double marginMm = 15;
-    bool banding = false;   // light background on every other row
+    bool banding = false; // light background on every other row
 };
 
 struct ParameterDefinition

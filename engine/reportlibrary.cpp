@@ -6,11 +6,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QSet>
-
-#include <toml++/toml.h>
-
 #include <algorithm>
 #include <string_view>
+#include <toml++/toml.h>
 
 namespace orv::engine {
 namespace {
@@ -44,7 +42,9 @@ int requireInt(const toml::node &node, const QString &key, int low, int high)
     const auto *i = node.as_integer();
     if (!i || i->get() < low || i->get() > high)
         fault(node, QStringLiteral("'%1' must be a whole number from %2 to %3")
-                        .arg(key).arg(low).arg(high));
+                        .arg(key)
+                        .arg(low)
+                        .arg(high));
     return int(i->get());
 }
 
@@ -77,8 +77,9 @@ void rejectUnknownKeys(const toml::table &table, std::initializer_list<const cha
         for (const char *k : known)
             ok = ok || key.str() == k;
         if (!ok)
-            throw LibraryFault{key.source().begin,
-                               QStringLiteral("unknown key '%1' in %2").arg(fromStd(key.str()), where)};
+            throw LibraryFault{
+                key.source().begin,
+                QStringLiteral("unknown key '%1' in %2").arg(fromStd(key.str()), where)};
     }
 }
 
@@ -134,10 +135,9 @@ GroupDefinition readGroup(const toml::table &t)
 
 ColumnDefinition readColumn(const toml::table &t)
 {
-    rejectUnknownKeys(t,
-                      {"field", "name", "heading", "width", "align", "total", "format",
-                       "empty_text"},
-                      QStringLiteral("a column"));
+    rejectUnknownKeys(
+        t, {"field", "name", "heading", "width", "align", "total", "format", "empty_text"},
+        QStringLiteral("a column"));
     ColumnDefinition column;
     for (const auto &[key, node] : t) {
         const std::string_view k = key.str();
@@ -150,10 +150,9 @@ ColumnDefinition readColumn(const toml::table &t)
         else if (k == "width")
             column.width = requireInt(node, QStringLiteral("width"), 1, kMaxColumnWidth);
         else if (k == "align")
-            column.align = requireChoice<Align>(node, QStringLiteral("align"),
-                                                {{"left", Align::Left},
-                                                 {"center", Align::Center},
-                                                 {"right", Align::Right}});
+            column.align = requireChoice<Align>(
+                node, QStringLiteral("align"),
+                {{"left", Align::Left}, {"center", Align::Center}, {"right", Align::Right}});
         else if (k == "total")
             column.total = requireChoice<Total>(node, QStringLiteral("total"),
                                                 {{"sum", Total::Sum},
@@ -245,7 +244,8 @@ ReportDefinition readReport(const toml::table &t)
                 else if (const auto *f = pnode.as_floating_point())
                     value = QString::number(f->get(), 'g', 15);
                 else
-                    fault(pnode, QStringLiteral("a parameter's default must be a text or a number"));
+                    fault(pnode,
+                          QStringLiteral("a parameter's default must be a text or a number"));
                 report.parameters.append({fromStd(pkey.str()), value});
             }
         } else if (k == "join") {
@@ -263,10 +263,11 @@ ReportDefinition readReport(const toml::table &t)
         } else if (k == "locale") {
             report.locale = requireString(node, QStringLiteral("locale")).trimmed();
             // QLocale takes any name and falls back to C; a misspelt name must not.
-            if (!report.locale.isEmpty() && report.locale != QLatin1String("C")
-                && QLocale(report.locale) == QLocale::c())
+            if (!report.locale.isEmpty() && report.locale != QLatin1String("C") &&
+                QLocale(report.locale) == QLocale::c())
                 fault(node, QStringLiteral("'locale': %1 is not a known locale, such as en_US "
-                                           "or de_DE").arg(report.locale));
+                                           "or de_DE")
+                                .arg(report.locale));
         } else if (k == "column") {
             const auto *a = node.as_array();
             if (!a)
@@ -282,7 +283,9 @@ ReportDefinition readReport(const toml::table &t)
     QSet<QString> aliases;
     for (const JoinDefinition &join : report.joins) {
         if (aliases.contains(join.alias.toLower()))
-            fault(t, QStringLiteral("report '%1': join alias '%2' twice").arg(report.name, join.alias));
+            fault(
+                t,
+                QStringLiteral("report '%1': join alias '%2' twice").arg(report.name, join.alias));
         aliases.insert(join.alias.toLower());
     }
     return report;
@@ -333,7 +336,7 @@ ReportLibrary::LoadResult ReportLibrary::load(const QString &path, const QString
 }
 
 ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
-                                                     const QString &sourceName)
+                                                      const QString &sourceName)
 {
     m_reports.clear();
     const QByteArray bytes = text.toUtf8();
@@ -350,8 +353,8 @@ ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
             {sourceName}, kRunMessageBytes);
     };
     try {
-        const toml::table root = toml::parse(std::string_view(bytes.constData(), size_t(bytes.size())),
-                                             sourceName.toStdString());
+        const toml::table root = toml::parse(
+            std::string_view(bytes.constData(), size_t(bytes.size())), sourceName.toStdString());
         rejectUnknownKeys(root, {"report"}, QStringLiteral("the library"));
         if (const auto *node = root.get("report")) {
             const auto *a = node->as_array();
@@ -363,7 +366,8 @@ ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
                 if (const auto *name = item.as_table() ? item.as_table()->get("name") : nullptr;
                     name && name->as_string())
                     reportName = fromStd(name->as_string()->get()).trimmed();
-                ReportDefinition report = readReport(requireTable(item, QStringLiteral("a report")));
+                ReportDefinition report =
+                    readReport(requireTable(item, QStringLiteral("a report")));
                 if (names.contains(report.name.toLower()))
                     fault(item, QStringLiteral("report '%1' twice").arg(report.name));
                 names.insert(report.name.toLower());

@@ -1,10 +1,9 @@
 #include "reportrunner.h"
 
 #include "datasource.h"
-#include "layout/groupbreaks.h"
-
 #include "datawriter.h"
 #include "guimodule.h"
+#include "layout/groupbreaks.h"
 #include "outputfile.h"
 #include "painttarget.h"
 #include "reportrtfwriter.h"
@@ -183,8 +182,8 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
                 if (ch.unicode() < 0x20)
                     ch = u' ';
             }
-            cell.align = def.align != Align::Auto ? def.align
-                                                  : (cell.numeric ? Align::Right : Align::Left);
+            cell.align =
+                def.align != Align::Auto ? def.align : (cell.numeric ? Align::Right : Align::Left);
         }
         pages.addRow(cells);
         if (++rows % kProgressEvery == 0) {
@@ -233,9 +232,12 @@ RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunReques
 writers::CellAlign rtfAlign(Align align)
 {
     switch (align) {
-    case Align::Center: return writers::CellAlign::Center;
-    case Align::Right: return writers::CellAlign::Right;
-    default: return writers::CellAlign::Left;
+    case Align::Center:
+        return writers::CellAlign::Center;
+    case Align::Right:
+        return writers::CellAlign::Right;
+    default:
+        return writers::CellAlign::Left;
     }
 }
 
@@ -252,7 +254,8 @@ public:
     void beginPage(int number, const QString &, const QStringList &headerLines) override
     {
         // The writer sets the title itself; the page number is a header line of ours.
-        check(m_writer.beginPage(number, QStringList{QStringLiteral("Page %1").arg(number)} + headerLines));
+        check(m_writer.beginPage(number,
+                                 QStringList{QStringLiteral("Page %1").arg(number)} + headerLines));
     }
     void headings(const QList<LayoutColumn> &) override { check(m_writer.headings(m_columns)); }
     void row(const QList<Cell> &cells) override { check(m_writer.row(convert(cells))); }
@@ -302,18 +305,19 @@ RunResult writeRtfReport(RowCursor &cursor, const QueryResult &query, const RunR
     for (int c = 0; c < layout.size(); ++c) {
         const Align align = query.columns.at(c).align;
         // Headings of numbers stand over their right-aligned values.
-        columns << writers::ReportColumn{
-            layout.at(c).heading, layout.at(c).width,
-            align != Align::Auto ? rtfAlign(align)
-                                 : (declaredNumeric(cursor.declaredType(c)) ? writers::CellAlign::Right
-                                                                            : writers::CellAlign::Left)};
+        columns << writers::ReportColumn{layout.at(c).heading, layout.at(c).width,
+                                         align != Align::Auto
+                                             ? rtfAlign(align)
+                                             : (declaredNumeric(cursor.declaredType(c))
+                                                    ? writers::CellAlign::Right
+                                                    : writers::CellAlign::Left)};
     }
     writers::ReportRtfWriter writer;
     if (!writer.begin(request.outputFile, request.title))
         return {false, 'R', writer.errorString(), 0, 0};
     RtfPageSink sink(writer, columns);
-    RunResult result = paginate(cursor, query, request, progress, layout, sink,
-                                [&sink] { return sink.error(); });
+    RunResult result =
+        paginate(cursor, query, request, progress, layout, sink, [&sink] { return sink.error(); });
     if (!result.ok) {
         writer.abort();
         return result;
@@ -425,7 +429,10 @@ RunResult writeData(RowCursor &cursor, const QueryResult &query, const RunReques
 {
     std::unique_ptr<writers::DataWriter> writer = writers::makeDataWriter(request.destination);
     if (!writer)
-        return {false, 'R', QStringLiteral("No writer for destination \"%1\"").arg(QLatin1Char(request.destination)), 0, 0};
+        return {false, 'R',
+                QStringLiteral("No writer for destination \"%1\"")
+                    .arg(QLatin1Char(request.destination)),
+                0, 0};
     const int columns = int(query.columns.size()); // the groups' values follow
     // The first row settles the type of a column that the data source does not declare.
     bool more = cursor.next();
@@ -438,7 +445,8 @@ RunResult writeData(RowCursor &cursor, const QueryResult &query, const RunReques
         column.name = def.dataName();
         column.heading = def.displayHeading();
         column.width = def.width;
-        column.type = dataColumnType(cursor.declaredType(c), more ? cursor.type(c) : ValueType::Null);
+        column.type =
+            dataColumnType(cursor.declaredType(c), more ? cursor.type(c) : ValueType::Null);
         outColumns << column;
     }
     if (!writer->begin(request.outputFile, outColumns))
@@ -541,7 +549,8 @@ RunResult runWith(Connection &connection, const QueryResult &query, const RunReq
         return writePainted(*cursor, query, request, progress);
     default:
         return {false, 'R',
-                QStringLiteral("Unknown destination \"%1\"").arg(QString(QLatin1Char(request.destination))),
+                QStringLiteral("Unknown destination \"%1\"")
+                    .arg(QString(QLatin1Char(request.destination))),
                 0, 0};
     }
 }

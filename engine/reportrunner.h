@@ -25,7 +25,7 @@ struct RunRequest
     int linesPerPage = 60;
     QString subtitle;    // parameters already inserted; empty: none
     PageDefinition page; // the painted page: paper, orientation, margins, banding
-    QString locale; // of the formats; empty: the C locale
+    QString locale;      // of the formats; empty: the C locale
     // Told the pages emitted so far, now and then (paginated destinations).
     std::function<void(int pages)> pagesDone;
     // Called once the report is complete, before it is delivered (the preview opens after).

@@ -49,8 +49,8 @@ QString libraryFile(const QString &given, QString *shown)
 {
     *shown = given;
     QString path = QDir::current().absoluteFilePath(given);
-    if (!QFileInfo(path).isFile() && QFileInfo(path).suffix().isEmpty()
-        && QFileInfo(path + QStringLiteral(".toml")).isFile()) {
+    if (!QFileInfo(path).isFile() && QFileInfo(path).suffix().isEmpty() &&
+        QFileInfo(path + QStringLiteral(".toml")).isFile()) {
         path += QStringLiteral(".toml");
         *shown += QStringLiteral(".toml");
     }
@@ -101,8 +101,8 @@ QStringList listReports(const QString &library, QString *error)
 ReportSession::~ReportSession() = default;
 
 ReportSession::OpenResult ReportSession::open(const QString &library, const QString &report,
-                                              const QString &dataSource,
-                                              const QString &userName, const QString &password)
+                                              const QString &dataSource, const QString &userName,
+                                              const QString &password)
 {
     OpenResult result;
     result.libraryPath = library.trimmed();
@@ -124,7 +124,8 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
     }
     const QString path = libraryFile(result.libraryPath, &result.libraryPath);
     if (!QFileInfo(path).isFile()) {
-        result.error = {'L', QStringLiteral("Report library not found: %1").arg(result.libraryPath)};
+        result.error = {'L',
+                        QStringLiteral("Report library not found: %1").arg(result.libraryPath)};
         return result;
     }
     ReportLibrary lib;
@@ -142,11 +143,11 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
     if (!definition) {
         // The report's name is kept whole; the library's path gives way (shortened in the
         // middle) when the message would not fit the caller's 80 bytes.
-        const QString prefix =
-            QStringLiteral("Report ") + result.reportName + QStringLiteral(" is not in the library ");
+        const QString prefix = QStringLiteral("Report ") + result.reportName +
+                               QStringLiteral(" is not in the library ");
         const int room = kErrorInfoBytes - int(prefix.toUtf8().size());
-        result.error = {'N', prefix + fitPaths(QStringLiteral("%1"), {result.libraryPath},
-                                                qMax(room, 16))};
+        result.error = {
+            'N', prefix + fitPaths(QStringLiteral("%1"), {result.libraryPath}, qMax(room, 16))};
         return result;
     }
     std::unique_ptr<ReportSession> session(new ReportSession);
@@ -176,7 +177,11 @@ bool ReportSession::fail(char code, const QString &message)
 bool ReportSession::setFilterUsage(int code)
 {
     switch (code) {
-    case 'S': case 'O': case 'E': case 'C': case '?':
+    case 'S':
+    case 'O':
+    case 'E':
+    case 'C':
+    case '?':
         m_usage = char(code);
         return true;
     default:
@@ -383,8 +388,8 @@ bool ReportSession::progress(qint64 rows)
         if (m_progressWindow && m_progressWindow->cancelRequested())
             m_cancelRequested = true;
     }
-    if (m_displayStatus && !widgetApplication() && now - m_lastStatusMs >= 250
-        && isatty(STDERR_FILENO)) {
+    if (m_displayStatus && !widgetApplication() && now - m_lastStatusMs >= 250 &&
+        isatty(STDERR_FILENO)) {
         m_lastStatusMs = now;
         std::fprintf(stderr, "\r%s: %lld rows", m_report.name.toUtf8().constData(),
                      static_cast<long long>(rows));
@@ -396,7 +401,9 @@ bool ReportSession::progress(qint64 rows)
 bool ReportSession::askFilter(QStringList *filters)
 {
     if (!rtdialogs::widgetsAvailable())
-        return fail('C', QStringLiteral("The query is built in a dialog at run time, and no dialog can open here"));
+        return fail('C',
+                    QStringLiteral(
+                        "The query is built in a dialog at run time, and no dialog can open here"));
     if (!loadSchema())
         return false;
     QStringList fields = m_schema->masterColumns.names;
@@ -571,8 +578,8 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
     // The first progress call already lets the event loop turn.
     m_lastEventsMs = -1000;
     m_lastStatusMs = 0;
-    const RunResult run = runQuery(*m_connection, query, request,
-                                   [this](qint64 rows) { return progress(rows); });
+    const RunResult run =
+        runQuery(*m_connection, query, request, [this](qint64 rows) { return progress(rows); });
     closeWindow();
     if (m_displayStatus && !widgetApplication() && isatty(STDERR_FILENO) && m_lastStatusMs)
         std::fprintf(stderr, "\n");

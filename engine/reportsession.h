@@ -43,9 +43,8 @@ public:
     // An empty report name opens the report chooser (starting at library, at the report this
     // process last opened from it) in a widget application, and fails with code "C" without
     // one.
-    static OpenResult open(const QString &library, const QString &report,
-                           const QString &dataSource, const QString &userName,
-                           const QString &password);
+    static OpenResult open(const QString &library, const QString &report, const QString &dataSource,
+                           const QString &userName, const QString &password);
 
     ~ReportSession();
     Q_DISABLE_COPY_MOVE(ReportSession)

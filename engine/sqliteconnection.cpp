@@ -92,8 +92,8 @@ DeclaredType declaredTypeOf(const QByteArray &type)
         return DeclaredType::DateTime;
     if (type.contains("DATE"))
         return DeclaredType::Date;
-    if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB")
-        || type.contains("NUMERIC") || type.contains("DECIMAL"))
+    if (type.contains("REAL") || type.contains("FLOA") || type.contains("DOUB") ||
+        type.contains("NUMERIC") || type.contains("DECIMAL"))
         return DeclaredType::Real;
     return DeclaredType::Unknown;
 }
@@ -139,10 +139,14 @@ public:
         case SQLITE_INTEGER:
             // A NUMERIC column keeps 20 as an integer; a server hands it over as a real.
             return m_realColumn[size_t(column)] ? ValueType::Real : ValueType::Integer;
-        case SQLITE_FLOAT: return ValueType::Real;
-        case SQLITE_TEXT: return ValueType::Text;
-        case SQLITE_BLOB: return ValueType::Blob;
-        default: return ValueType::Null;
+        case SQLITE_FLOAT:
+            return ValueType::Real;
+        case SQLITE_TEXT:
+            return ValueType::Text;
+        case SQLITE_BLOB:
+            return ValueType::Blob;
+        default:
+            return ValueType::Null;
         }
     }
     std::string_view text(int column) override
@@ -177,7 +181,7 @@ public:
 private:
     sqlite3 *m_db;
     sqlite3_stmt *m_stmt;
-    std::vector<bool> m_realColumn; // declared REAL, NUMERIC, DECIMAL...
+    std::vector<bool> m_realColumn;     // declared REAL, NUMERIC, DECIMAL...
     std::vector<std::string> m_scratch; // per column: a row's values stay valid together
     QString m_error;
     bool m_done = false;
@@ -205,8 +209,8 @@ public:
         const QByteArray text = sql.toUtf8();
         sqlite3_stmt *stmt = nullptr;
         const char *tail = nullptr;
-        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail)
-            != SQLITE_OK) {
+        if (sqlite3_prepare_v2(m_db, text.constData(), int(text.size()), &stmt, &tail) !=
+            SQLITE_OK) {
             *error = lastError(m_db);
             return nullptr;
         }
@@ -276,8 +280,7 @@ private:
     {
         const QByteArray bytes = text.toUtf8();
         return sqlite3_bind_text64(stmt, index, bytes.constData(), sqlite3_uint64(bytes.size()),
-                                   SQLITE_TRANSIENT, SQLITE_UTF8)
-            == SQLITE_OK;
+                                   SQLITE_TRANSIENT, SQLITE_UTF8) == SQLITE_OK;
     }
 
     static int onProgress(void *self)
@@ -310,8 +313,8 @@ std::unique_ptr<Connection> openSqlite(const QString &path, QString *error)
     sqlite3_extended_result_codes(db, 1);
     // A file that is not a database opens without complaint; reading the schema tells.
     char *message = nullptr;
-    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message)
-        != SQLITE_OK) {
+    if (sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, &message) !=
+        SQLITE_OK) {
         *error = QStringLiteral("Cannot open the database %1: %2")
                      .arg(path, QString::fromUtf8(message ? message : ""));
         sqlite3_free(message);

@@ -36,10 +36,18 @@ public:
     virtual void headings(const QList<LayoutColumn> &columns) = 0;
     virtual void row(const QList<Cell> &cells) = 0;
     // A group starts (level 0 is the outermost group); text is its header, already filled in.
-    virtual void groupHeader(int level, const QString &text) { Q_UNUSED(level) Q_UNUSED(text) }
+    virtual void groupHeader(int level, const QString &text)
+    {
+        Q_UNUSED(level)
+        Q_UNUSED(text)
+    }
     // A group ends: label names it ("Total Texas"), cells hold its subtotals under their columns.
     virtual void groupTotals(int level, const QString &label, const QList<Cell> &cells)
-    { Q_UNUSED(level) Q_UNUSED(label) Q_UNUSED(cells) }
+    {
+        Q_UNUSED(level)
+        Q_UNUSED(label)
+        Q_UNUSED(cells)
+    }
     virtual void totals(const QList<Cell> &cells) = 0;
     virtual void endPage() = 0;
 };
@@ -54,8 +62,8 @@ public:
 class Paginator final
 {
 public:
-    Paginator(QList<LayoutColumn> columns, QString title, QStringList headerLines,
-              int linesPerPage, int beginPage, int endPage, PageSink &sink);
+    Paginator(QList<LayoutColumn> columns, QString title, QStringList headerLines, int linesPerPage,
+              int beginPage, int endPage, PageSink &sink);
 
     void addRow(const QList<Cell> &cells);
     // newPage: the group starts on a page of its own (unless the page holds nothing yet).

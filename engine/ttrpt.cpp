@@ -160,9 +160,9 @@ try {
     rt.chooseError = {};
     if (appTitle && *appTitle)
         rt.appTitle = input(appTitle);
-    auto opened = ReportSession::open(input(library, librarySize), input(report, reportSize),
-                                      input(dataSource, dataSourceSize), input(userName),
-                                      input(password));
+    auto opened =
+        ReportSession::open(input(library, librarySize), input(report, reportSize),
+                            input(dataSource, dataSourceSize), input(userName), input(password));
     output(library, librarySize, opened.libraryPath);
     if (!opened.session) {
         rt.chooseError = opened.error;

@@ -31,10 +31,7 @@ QString systemError(int error)
 struct Fd
 {
     int fd = -1;
-    explicit Fd(int value)
-        : fd(value)
-    {
-    }
+    explicit Fd(int value) : fd(value) {}
     ~Fd()
     {
         if (fd >= 0)
@@ -87,8 +84,12 @@ int openLocked(const QByteArray &path, int flags)
             if (errno != EINTR)
                 return -1;
         }
-        struct stat held{};
-        struct stat named{};
+        struct stat held
+        {
+        };
+        struct stat named
+        {
+        };
         if (::fstat(fd.fd, &held) != 0)
             return -1;
         if (::lstat(path.constData(), &named) == 0 && named.st_dev == held.st_dev &&
@@ -240,11 +241,20 @@ QStringList EndKeyCommand(const QString &xdotool, qint64 pid, int seconds)
 {
     // timeout ends the search when the window never comes (a viewer that hands the file to
     // another process, or one that shows no window); then no key is sent at all.
-    return {u"timeout"_s,         QString::number(seconds), xdotool,
-            u"search"_s,          u"--sync"_s,              u"--onlyvisible"_s,
-            u"--pid"_s,           QString::number(pid),     u"windowactivate"_s,
-            u"--sync"_s,          u"%1"_s,                  u"key"_s,
-            u"--clearmodifiers"_s, u"ctrl+End"_s};
+    return {u"timeout"_s,
+            QString::number(seconds),
+            xdotool,
+            u"search"_s,
+            u"--sync"_s,
+            u"--onlyvisible"_s,
+            u"--pid"_s,
+            QString::number(pid),
+            u"windowactivate"_s,
+            u"--sync"_s,
+            u"%1"_s,
+            u"key"_s,
+            u"--clearmodifiers"_s,
+            u"ctrl+End"_s};
 }
 
 void SendEndKeyToViewer(qint64 pid)
@@ -274,8 +284,8 @@ bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Promp
     if (found.isEmpty()) {
         if (launcher.showFallback && launcher.showFallback(logPath))
             return false;
-        prompter.inform(u"Unable to open "_s + u'\r' + logPath + u" with "_s + u'\r'
-                            + viewerSetting + u'.',
+        prompter.inform(u"Unable to open "_s + u'\r' + logPath + u" with "_s + u'\r' +
+                            viewerSetting + u'.',
                         PromptIcon::Information);
         return false;
     }
@@ -385,7 +395,9 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
     if (path.isEmpty())
         return PurgeOutcome::NotNeeded;
     const QByteArray name = QFile::encodeName(path);
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(name.constData(), &info) != 0)
         return PurgeOutcome::NotNeeded;
     if (S_ISLNK(info.st_mode)) {
@@ -407,8 +419,8 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
 
     if (confirm) {
         const PromptAnswer answer = prompter.ask(
-            Prompt{u"Purge "_s + path + u" from "_s + QString::number(length) + u" to "_s
-                       + QString::number(target) + u" bytes?"_s,
+            Prompt{u"Purge "_s + path + u" from "_s + QString::number(length) + u" to "_s +
+                       QString::number(target) + u" bytes?"_s,
                    u"File Purge"_s, PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes});
         if (answer != PromptAnswer::Yes)
             return PurgeOutcome::Declined;

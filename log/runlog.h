@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 #include <functional>
 
@@ -84,7 +83,7 @@ enum class PurgeOutcome {
     NotNeeded, // no file, or smaller than the limit
     Declined,  // the user answered the question with anything but Yes
     Purged,
-    Failed     // reported through the prompter; the file is as it was
+    Failed // reported through the prompter; the file is as it was
 };
 
 // Cuts the file back to its newest whole lines, about `target` bytes, when it has reached

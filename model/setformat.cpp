@@ -232,7 +232,6 @@ KeyInfo lookupKey(QStringView key)
 
 } // namespace
 
-
 QString GetFieldName(QString &NextLine, QStringView FieldMarker)
 {
     const qsizetype at = FieldMarker.isEmpty() ? -1 : NextLine.indexOf(FieldMarker);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "blanks.h"
-
 #include "reportitem.h"
 
 #include <QByteArray>

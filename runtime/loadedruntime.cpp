@@ -53,20 +53,20 @@ bool LoadedRuntime::loadFile(const QString &path)
     // An absolute name, so that QLibrary does not wander along the linker's search path.
     m_library.setFileName(QFileInfo(path).absoluteFilePath());
     if (!m_library.load()) {
-        m_error = u"The runtime library %1 cannot be loaded: %2"_s.arg(path,
-                                                                        m_library.errorString());
+        m_error =
+            u"The runtime library %1 cannot be loaded: %2"_s.arg(path, m_library.errorString());
         return false;
     }
     QStringList missing;
-#define ORV_TTRPT_RESOLVE(name)                                                              \
-    m_##name = reinterpret_cast<decltype(m_##name)>(m_library.resolve(#name));                \
-    if (!m_##name)                                                                           \
+#define ORV_TTRPT_RESOLVE(name)                                                                    \
+    m_##name = reinterpret_cast<decltype(m_##name)>(m_library.resolve(#name));                     \
+    if (!m_##name)                                                                                 \
         missing.append(QStringLiteral(#name));
     ORV_TTRPT_ROUTINES(ORV_TTRPT_RESOLVE)
 #undef ORV_TTRPT_RESOLVE
     if (!missing.isEmpty()) {
-        m_error = u"The runtime library %1 lacks the routine(s) %2."_s.arg(path,
-                                                                           missing.join(u", "_s));
+        m_error =
+            u"The runtime library %1 lacks the routine(s) %2."_s.arg(path, missing.join(u", "_s));
         unload();
         return false;
     }
@@ -202,26 +202,23 @@ std::int32_t LoadedRuntime::setDataSource(std::int32_t handle, const char *dataS
     return ORV_CALL(setDataSource, handle, dataSource);
 }
 
-std::int32_t LoadedRuntime::setJoinInfo(std::int32_t handle, const char *table,
-                                        const char *alias, std::int32_t joinNumber)
+std::int32_t LoadedRuntime::setJoinInfo(std::int32_t handle, const char *table, const char *alias,
+                                        std::int32_t joinNumber)
 {
     return ORV_CALL(setJoinInfo, handle, table, alias, joinNumber);
 }
 
-std::int32_t LoadedRuntime::setUserParam(std::int32_t handle, const char *name,
-                                         const char *value)
+std::int32_t LoadedRuntime::setUserParam(std::int32_t handle, const char *name, const char *value)
 {
     return ORV_CALL(setUserParam, handle, name, value);
 }
 
-std::int32_t LoadedRuntime::getDataSource(std::int32_t handle, char *dataSource,
-                                          std::int32_t size)
+std::int32_t LoadedRuntime::getDataSource(std::int32_t handle, char *dataSource, std::int32_t size)
 {
     return ORV_CALL(getDataSource, handle, dataSource, size);
 }
 
-std::int32_t LoadedRuntime::getMasterTableName(std::int32_t handle, char *table,
-                                               std::int32_t size)
+std::int32_t LoadedRuntime::getMasterTableName(std::int32_t handle, char *table, std::int32_t size)
 {
     return ORV_CALL(getMasterTableName, handle, table, size);
 }
@@ -236,8 +233,7 @@ std::int32_t LoadedRuntime::getPrinter(std::int32_t handle, char *printer, std::
     return ORV_CALL(getPrinter, handle, printer, size);
 }
 
-std::int32_t LoadedRuntime::getOutputDest(std::int32_t handle, char *destination,
-                                          std::int32_t size)
+std::int32_t LoadedRuntime::getOutputDest(std::int32_t handle, char *destination, std::int32_t size)
 {
     return ORV_CALL(getOutputDest, handle, destination, size);
 }
@@ -300,13 +296,12 @@ std::int32_t LoadedRuntime::chooseDataSource(std::int32_t handle, char *dataSour
     return ORV_CALL(chooseDataSource, handle, dataSource, size);
 }
 
-std::int32_t LoadedRuntime::chooseTable(std::int32_t handle, char *table,
-                                        std::int32_t tableSize, char *dataSource,
-                                        std::int32_t dataSourceSize, char *databaseName,
-                                        std::int32_t databaseNameSize)
+std::int32_t LoadedRuntime::chooseTable(std::int32_t handle, char *table, std::int32_t tableSize,
+                                        char *dataSource, std::int32_t dataSourceSize,
+                                        char *databaseName, std::int32_t databaseNameSize)
 {
-    return ORV_CALL(chooseTable, handle, table, tableSize, dataSource, dataSourceSize,
-                    databaseName, databaseNameSize);
+    return ORV_CALL(chooseTable, handle, table, tableSize, dataSource, dataSourceSize, databaseName,
+                    databaseNameSize);
 }
 
 std::int32_t LoadedRuntime::getOutputPath(std::int32_t handle, char *path, std::int32_t size)

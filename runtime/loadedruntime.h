@@ -9,6 +9,7 @@
 
 // Every routine of ttrpt.h, in the header's order. The loader resolves each one; a library
 // that lacks any of them (the declared-never-called ones included) cannot be reached.
+// clang-format off
 #define ORV_TTRPT_ROUTINES(X)                                                                \
     X(initRuntimeInstance) X(chooseReport) X(getErrorInfo) X(resetErrorInfo)                  \
     X(setFilterUsage) X(setBeginPage) X(setEndPage) X(setCopies) X(setDisplayErrors)          \
@@ -18,6 +19,7 @@
     X(getFilter) X(getPrinter) X(getOutputDest) X(getFirstJoinInfo) X(getNextJoinInfo)        \
     X(getFirstFieldName) X(getNextFieldName) X(getFirstFilteredFieldName) X(execRuntime)      \
     X(chooseDataSource) X(chooseTable) X(endReport) X(getAPIVersion) X(endRuntimeInstance)
+// clang-format on
 
 namespace orv {
 
@@ -84,24 +86,19 @@ public:
     std::int32_t setDataSource(std::int32_t handle, const char *dataSource) override;
     std::int32_t setJoinInfo(std::int32_t handle, const char *table, const char *alias,
                              std::int32_t joinNumber) override;
-    std::int32_t setUserParam(std::int32_t handle, const char *name,
-                              const char *value) override;
-    std::int32_t getDataSource(std::int32_t handle, char *dataSource,
-                               std::int32_t size) override;
-    std::int32_t getMasterTableName(std::int32_t handle, char *table,
-                                    std::int32_t size) override;
+    std::int32_t setUserParam(std::int32_t handle, const char *name, const char *value) override;
+    std::int32_t getDataSource(std::int32_t handle, char *dataSource, std::int32_t size) override;
+    std::int32_t getMasterTableName(std::int32_t handle, char *table, std::int32_t size) override;
     std::int32_t getFilter(std::int32_t handle, char *filter, std::int32_t size) override;
     std::int32_t getPrinter(std::int32_t handle, char *printer, std::int32_t size) override;
-    std::int32_t getOutputDest(std::int32_t handle, char *destination,
-                               std::int32_t size) override;
+    std::int32_t getOutputDest(std::int32_t handle, char *destination, std::int32_t size) override;
     std::int32_t getFirstJoinInfo(std::int32_t handle, char *table, std::int32_t tableSize,
                                   char *alias, std::int32_t aliasSize) override;
     std::int32_t getNextJoinInfo(std::int32_t handle, char *table, std::int32_t tableSize,
                                  char *alias, std::int32_t aliasSize) override;
     std::int32_t getFirstFieldName(std::int32_t handle, char *fieldName,
                                    std::int32_t size) override;
-    std::int32_t getNextFieldName(std::int32_t handle, char *fieldName,
-                                  std::int32_t size) override;
+    std::int32_t getNextFieldName(std::int32_t handle, char *fieldName, std::int32_t size) override;
     std::int32_t getFirstFilteredFieldName(std::int32_t handle, char *fieldName,
                                            std::int32_t size) override;
     std::int32_t execRuntime(std::int32_t handle, std::int32_t waitFlag, std::int32_t reserved,

@@ -83,9 +83,9 @@ std::int32_t RecordingRuntime::chooseReport(const char *appTitle, char *library,
                                             std::int32_t dataSourceSize)
 {
     const QByteArray reportName = text(report);
-    record("chooseReport", {text(appTitle), text(library), num(librarySize), reportName,
-                            num(reportSize), text(userName), text(password), text(dataSource),
-                            num(dataSourceSize)});
+    record("chooseReport",
+           {text(appTitle), text(library), num(librarySize), reportName, num(reportSize),
+            text(userName), text(password), text(dataSource), num(dataSourceSize)});
     const auto found = scripts.constFind(reportName);
     const Script &script = found == scripts.cend() ? defaultScript : *found;
     if (!script.libraryBack.isNull())
@@ -262,8 +262,7 @@ std::int32_t RecordingRuntime::getFilter(std::int32_t handle, char *filter, std:
     return 0;
 }
 
-std::int32_t RecordingRuntime::getPrinter(std::int32_t handle, char *printer,
-                                          std::int32_t size)
+std::int32_t RecordingRuntime::getPrinter(std::int32_t handle, char *printer, std::int32_t size)
 {
     record("getPrinter", {num(handle), num(size)});
     fill(printer, size, {});
@@ -314,8 +313,8 @@ std::int32_t RecordingRuntime::getNextFieldName(std::int32_t handle, char *field
     return 0;
 }
 
-std::int32_t RecordingRuntime::getFirstFilteredFieldName(std::int32_t handle,
-                                                         char *fieldName, std::int32_t size)
+std::int32_t RecordingRuntime::getFirstFilteredFieldName(std::int32_t handle, char *fieldName,
+                                                         std::int32_t size)
 {
     record("getFirstFilteredFieldName", {num(handle), num(size)});
     fill(fieldName, size, {});
@@ -354,10 +353,9 @@ std::int32_t RecordingRuntime::chooseDataSource(std::int32_t handle, char *dataS
     return 1;
 }
 
-std::int32_t RecordingRuntime::chooseTable(std::int32_t handle, char *table,
-                                           std::int32_t tableSize, char *dataSource,
-                                           std::int32_t dataSourceSize, char *databaseName,
-                                           std::int32_t databaseNameSize)
+std::int32_t RecordingRuntime::chooseTable(std::int32_t handle, char *table, std::int32_t tableSize,
+                                           char *dataSource, std::int32_t dataSourceSize,
+                                           char *databaseName, std::int32_t databaseNameSize)
 {
     record("chooseTable", {num(handle), text(table), num(tableSize), text(dataSource),
                            num(dataSourceSize), text(databaseName), num(databaseNameSize)});

@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-
 #include <functional>
 
 namespace orv {
@@ -27,20 +26,20 @@ public:
     // The answers for one report.
     struct Script
     {
-        bool selectFails = false;       // chooseReport returns 0 ...
-        QByteArray selectErrorCode;     // ... and leaves this pending for handle 0 (empty: none)
+        bool selectFails = false;   // chooseReport returns 0 ...
+        QByteArray selectErrorCode; // ... and leaves this pending for handle 0 (empty: none)
         QByteArray selectErrorMessage;
-        QByteArray libraryBack;         // what chooseReport writes into the library buffer
-        QByteArray reportBack;          // (a null array leaves the buffer as passed)
-        QByteArray dataSource;          // getDataSource
-        QByteArray filter;              // getFilter: the saved query
-        QByteArray masterTable;         // getMasterTableName
-        std::int32_t errorPending = 0;  // getErrorInfo on the report's handle
+        QByteArray libraryBack;        // what chooseReport writes into the library buffer
+        QByteArray reportBack;         // (a null array leaves the buffer as passed)
+        QByteArray dataSource;         // getDataSource
+        QByteArray filter;             // getFilter: the saved query
+        QByteArray masterTable;        // getMasterTableName
+        std::int32_t errorPending = 0; // getErrorInfo on the report's handle
         QByteArray errorCode;
         QByteArray errorMessage;
-        std::int32_t joinResult = 0;    // setJoinInfo
-        std::int32_t paramResult = 0;   // setUserParam
-        std::int32_t execResult = -1;   // execRuntime: non-zero = success
+        std::int32_t joinResult = 0;  // setJoinInfo
+        std::int32_t paramResult = 0; // setUserParam
+        std::int32_t execResult = -1; // execRuntime: non-zero = success
         QByteArray execCode;
         QByteArray execMessage;
     };
@@ -88,24 +87,19 @@ public:
     std::int32_t setDataSource(std::int32_t handle, const char *dataSource) override;
     std::int32_t setJoinInfo(std::int32_t handle, const char *table, const char *alias,
                              std::int32_t joinNumber) override;
-    std::int32_t setUserParam(std::int32_t handle, const char *name,
-                              const char *value) override;
-    std::int32_t getDataSource(std::int32_t handle, char *dataSource,
-                               std::int32_t size) override;
-    std::int32_t getMasterTableName(std::int32_t handle, char *table,
-                                    std::int32_t size) override;
+    std::int32_t setUserParam(std::int32_t handle, const char *name, const char *value) override;
+    std::int32_t getDataSource(std::int32_t handle, char *dataSource, std::int32_t size) override;
+    std::int32_t getMasterTableName(std::int32_t handle, char *table, std::int32_t size) override;
     std::int32_t getFilter(std::int32_t handle, char *filter, std::int32_t size) override;
     std::int32_t getPrinter(std::int32_t handle, char *printer, std::int32_t size) override;
-    std::int32_t getOutputDest(std::int32_t handle, char *destination,
-                               std::int32_t size) override;
+    std::int32_t getOutputDest(std::int32_t handle, char *destination, std::int32_t size) override;
     std::int32_t getFirstJoinInfo(std::int32_t handle, char *table, std::int32_t tableSize,
                                   char *alias, std::int32_t aliasSize) override;
     std::int32_t getNextJoinInfo(std::int32_t handle, char *table, std::int32_t tableSize,
                                  char *alias, std::int32_t aliasSize) override;
     std::int32_t getFirstFieldName(std::int32_t handle, char *fieldName,
                                    std::int32_t size) override;
-    std::int32_t getNextFieldName(std::int32_t handle, char *fieldName,
-                                  std::int32_t size) override;
+    std::int32_t getNextFieldName(std::int32_t handle, char *fieldName, std::int32_t size) override;
     std::int32_t getFirstFilteredFieldName(std::int32_t handle, char *fieldName,
                                            std::int32_t size) override;
     std::int32_t execRuntime(std::int32_t handle, std::int32_t waitFlag, std::int32_t reserved,

@@ -24,11 +24,7 @@ const QString kCrLf = u"\r\n"_s;
 struct DepthGuard
 {
     int &depth;
-    explicit DepthGuard(int &d)
-        : depth(d)
-    {
-        ++depth;
-    }
+    explicit DepthGuard(int &d) : depth(d) { ++depth; }
     ~DepthGuard() { --depth; }
     DepthGuard(const DepthGuard &) = delete;
     DepthGuard &operator=(const DepthGuard &) = delete;
@@ -40,11 +36,8 @@ const QString RunEngine::kBusyMessage =
 
 RunEngine::RunEngine(RuntimeAccess &access, Prompter &prompter, RunView &view,
                      const AppSettings &settings)
-    : m_access(access)
-    , m_prompter(prompter)
-    , m_view(view)
-    , m_settings(settings)
-    , m_launcher(new ViewerLauncher(ViewerLauncher::system()))
+    : m_access(access), m_prompter(prompter), m_view(view), m_settings(settings),
+      m_launcher(new ViewerLauncher(ViewerLauncher::system()))
 {
 }
 
@@ -65,14 +58,13 @@ bool RunEngine::appendToLog(const QString &setPath, const QString &record, bool 
         m_prompter.inform(logged.error); // the record is lost; the run's other steps go on
     // A log that was not written is never offered.
     if (failed && logged.ok() && m_offerLogViewer) {
-        const PromptAnswer answer =
-            m_prompter.ask(Prompt{u"Errors occurred."_s + kCrLf + kCrLf + u"View log file?"_s,
-                                  u"Orvanta"_s, PromptIcon::Exclamation, PromptButtons::YesNo,
-                                  PromptAnswer::Yes});
+        const PromptAnswer answer = m_prompter.ask(
+            Prompt{u"Errors occurred."_s + kCrLf + kCrLf + u"View log file?"_s, u"Orvanta"_s,
+                   PromptIcon::Exclamation, PromptButtons::YesNo, PromptAnswer::Yes});
         qint64 viewer = 0;
-        if (answer == PromptAnswer::Yes
-            && OpenLogFile(setPath, m_settings.LogViewer, m_prompter, *m_launcher, &viewer)
-            && m_launcher->sendEndKey)
+        if (answer == PromptAnswer::Yes &&
+            OpenLogFile(setPath, m_settings.LogViewer, m_prompter, *m_launcher, &viewer) &&
+            m_launcher->sendEndKey)
             m_launcher->sendEndKey(viewer);
     }
     return logged.ok();
@@ -207,20 +199,19 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
         summary.canceled = m_cancelRequested.load();
         summary.record = record;
         if (summary.canceled)
-            m_prompter.inform(u"Set canceled after %1 of %2 reports."_s.arg(summary.started)
-                                  .arg(summary.count),
-                              PromptIcon::Information);
+            m_prompter.inform(
+                u"Set canceled after %1 of %2 reports."_s.arg(summary.started).arg(summary.count),
+                PromptIcon::Information);
         if (setPath != kUntitled && !logWritable) {
             summary.logFailed = true;
         } else if (setPath != kUntitled) {
             summary.logFailed = !appendToLog(setPath, record, summary.failed);
         } else if (summary.failed) {
-            const PromptAnswer answer = m_prompter.ask(
-                Prompt{u"Errors occurred in set."_s + kCrLf + kCrLf
-                           + u"Log entries are not made for Untitled.set."_s + kCrLf
-                           + u"Click OK to view the log entry for this set."_s,
-                       u"Orvanta"_s, PromptIcon::Exclamation, PromptButtons::OkCancel,
-                       PromptAnswer::Ok});
+            const PromptAnswer answer = m_prompter.ask(Prompt{
+                u"Errors occurred in set."_s + kCrLf + kCrLf +
+                    u"Log entries are not made for Untitled.set."_s + kCrLf +
+                    u"Click OK to view the log entry for this set."_s,
+                u"Orvanta"_s, PromptIcon::Exclamation, PromptButtons::OkCancel, PromptAnswer::Ok});
             if (answer == PromptAnswer::Ok)
                 m_prompter.inform(record);
         }
@@ -258,8 +249,7 @@ void RunEngine::RunSelectedReport(ReportSet &set, int selectedRow)
         ReportItem copy = set.item(selectedRow);
         copy.Printer = u"?"_s;
         RunOutcome outcome;
-        RunReportItem(m_access, m_prompter, m_view, copy, false, outcome,
-                      protectedFiles(setPath));
+        RunReportItem(m_access, m_prompter, m_view, copy, false, outcome, protectedFiles(setPath));
         if (setPath != kUntitled) {
             record += kCrLf + outcome.logLine;
             if (!outcome.errorText.isEmpty())

@@ -3,7 +3,6 @@
 #include "runreportitem.h"
 
 #include <QString>
-
 #include <atomic>
 
 namespace orv {
@@ -43,12 +42,12 @@ public:
     // What a set run did, for callers that report it further (the command-line runner).
     struct SetRunSummary
     {
-        int started = 0;   // items whose run began
-        int count = 0;     // items run plus those still waiting (deleted ones not counted)
+        int started = 0; // items whose run began
+        int count = 0;   // items run plus those still waiting (deleted ones not counted)
         bool failed = false;
         bool canceled = false;
         bool logFailed = false; // the record could not be appended to the log
-        QString record;    // the run record as logged (without its final line end)
+        QString record;         // the run record as logged (without its final line end)
     };
 
     SetRunSummary RunReportSet(ReportSet &set);

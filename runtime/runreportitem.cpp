@@ -10,12 +10,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-
 #include <cmath>
 #include <limits>
 #include <new>
 #include <optional>
-
 #include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
@@ -40,8 +38,8 @@ std::optional<std::int32_t> toInt32(double value)
     double rounded = std::round(value); // halves away from zero
     if (std::fabs(value - std::trunc(value)) == 0.5)
         rounded = 2.0 * std::round(value / 2.0);
-    if (rounded < double(std::numeric_limits<std::int32_t>::min())
-        || rounded > double(std::numeric_limits<std::int32_t>::max()))
+    if (rounded < double(std::numeric_limits<std::int32_t>::min()) ||
+        rounded > double(std::numeric_limits<std::int32_t>::max()))
         return std::nullopt;
     return std::int32_t(rounded);
 }
@@ -126,8 +124,7 @@ class RunningReport
 {
 public:
     explicit RunningReport(RuntimeAccess &access)
-        : m_access(access)
-        , m_previous(access.RunningReportHandle)
+        : m_access(access), m_previous(access.RunningReportHandle)
     {
     }
     ~RunningReport() { m_access.RunningReportHandle = m_previous; }
@@ -154,10 +151,10 @@ QString RunTimesText(const QDateTime &started, const QDateTime &ended)
     qint64 seconds = started.secsTo(ended) % 86400;
     if (seconds < 0)
         seconds += 86400;
-    return c.toString(started, u"M/d/yy hh:mm ap"_s) + u'-' + c.toString(ended, u"hh:mm ap"_s)
-           + u" ("_s + QString::number(seconds / 3600) + u':'
-           + QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u':'
-           + QString::number(seconds % 60).rightJustified(2, u'0') + u") "_s;
+    return c.toString(started, u"M/d/yy hh:mm ap"_s) + u'-' + c.toString(ended, u"hh:mm ap"_s) +
+           u" ("_s + QString::number(seconds / 3600) + u':' +
+           QString::number(seconds / 60 % 60).rightJustified(2, u'0') + u':' +
+           QString::number(seconds % 60).rightJustified(2, u'0') + u") "_s;
 }
 
 QString RunErrorText(int errorCode, const QString &message)
@@ -268,9 +265,8 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
             const QString own = TrimBlanks(item.RI_FILTER);
             // Both queries must hold, so both are enclosed: a saved query "A OR B" gives
             // "(X) AND (A OR B)", never "(X) AND A OR B", which lets rows through that fail X.
-            QString combined = savedFilter.isEmpty()
-                                   ? own
-                                   : u'(' + own + u") AND ("_s + savedFilter + u')';
+            QString combined =
+                savedFilter.isEmpty() ? own : u'(' + own + u") AND ("_s + savedFilter + u')';
             combined = TrimBlanks(cutTo2000(combined));
             api.setFilter(handle, combined.toUtf8().constData());
             api.setFilterUsage(handle, 'O');
@@ -278,7 +274,8 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
             break;
         }
         case 'O':
-            api.setFilter(handle, checked(PadBuffer(item.RI_FILTER, kFilterWidth)).bytes.constData());
+            api.setFilter(handle,
+                          checked(PadBuffer(item.RI_FILTER, kFilterWidth)).bytes.constData());
             qText = TrimBlanks(item.RI_FILTER);
             break;
         case '?':
@@ -293,8 +290,8 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
 
         if (!item.RI_MASTER.isEmpty()) {
             access.ClearReportError();
-            api.setMasterTableName(handle,
-                                   checked(PadBuffer(item.RI_MASTER, kMasterWidth)).bytes.constData());
+            api.setMasterTableName(
+                handle, checked(PadBuffer(item.RI_MASTER, kMasterWidth)).bytes.constData());
             access.LastReportError = access.GetCurrentReportError(handle);
         }
 
@@ -353,8 +350,8 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
         access.RunStarted = nowInSeconds();
         char code[2] = {char(access.LastErrorCode & 0xFF), '\0'};
         std::int32_t pageCount = 0; // filled by the library, not read
-        execResult = api.execRuntime(handle, -1, 0, code, &pageCount, execMessage.data(),
-                                     kExecMessageWidth);
+        execResult =
+            api.execRuntime(handle, -1, 0, code, &pageCount, execMessage.data(), kExecMessageWidth);
         access.LastErrorCode = static_cast<unsigned char>(code[0]);
         access.RunEnded = nowInSeconds();
         executed = true;
@@ -391,8 +388,8 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
     outcome.errorCode = 0;
     outcome.outputFile = executed && execResult != 0 ? writtenFile : QString();
     outcome.dataSource = TrimAtNull(dataSource);
-    outcome.logLine = times + TrimBlanks(item.Description) + u" // "_s + TrimAtNull(dataSource)
-                      + u" // Q="_s + TrimBlanks(qText) + u" // Parameters: "_s + parameters;
+    outcome.logLine = times + TrimBlanks(item.Description) + u" // "_s + TrimAtNull(dataSource) +
+                      u" // Q="_s + TrimBlanks(qText) + u" // Parameters: "_s + parameters;
 
     if (executed && execResult == 0) {
         outcome.failed = true;

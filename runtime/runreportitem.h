@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 
@@ -17,9 +16,9 @@ struct ReportItem;
 // What running one item hands back to its caller.
 struct RunOutcome
 {
-    QString logLine;   // always written
+    QString logLine;     // always written
     bool failed = false; // set when an item fails, never cleared: one flag for a whole set
-    QString errorText; // written only when the item failed; the caller empties it first
+    QString errorText;   // written only when the item failed; the caller empties it first
     // Of the latest item only: the runtime's error code when it failed (0 when it ran
     // well), and when it started and ended (both the moment it was given up when it did
     // not run).

@@ -13,15 +13,15 @@ constexpr int kReportWidth = 255;
 constexpr int kLoginWidth = 50;
 } // namespace
 
-
 PaddedBuffer PadBuffer(const QString &text, int width)
 {
     PaddedBuffer result;
     QByteArray bytes = TrimBlanks(text).toUtf8();
     if (bytes.size() > width) {
-        result.error = u"The text \"%1\" is longer than its buffer of %2 bytes."_s.arg(
-            TrimBlanks(text).left(40) + (bytes.size() > 40 ? u"..."_s : QString()))
-                           .arg(width);
+        result.error =
+            u"The text \"%1\" is longer than its buffer of %2 bytes."_s
+                .arg(TrimBlanks(text).left(40) + (bytes.size() > 40 ? u"..."_s : QString()))
+                .arg(width);
         return result;
     }
     bytes.append(width - bytes.size(), '\0');
@@ -37,8 +37,7 @@ QString TrimAtNull(const QByteArray &buffer)
     return TrimBlanks(QString::fromUtf8(buffer));
 }
 
-RuntimeAccess::RuntimeAccess(RuntimeApi &api)
-    : m_api(api)
+RuntimeAccess::RuntimeAccess(RuntimeApi &api) : m_api(api)
 {
     ClearReportError();
 }
@@ -72,11 +71,10 @@ RuntimeAccess::Selection RuntimeAccess::SelectRuntimeReport(QString &library, QS
             return result;
         }
     }
-    result.handle = m_api.chooseReport(kAppTitle, libraryBuffer.bytes.data(), kReportWidth,
-                                       reportBuffer.bytes.data(), kReportWidth,
-                                       userBuffer.bytes.constData(),
-                                       passwordBuffer.bytes.constData(),
-                                       dataSourceBuffer.bytes.data(), kDataSourceWidth);
+    result.handle = m_api.chooseReport(
+        kAppTitle, libraryBuffer.bytes.data(), kReportWidth, reportBuffer.bytes.data(),
+        kReportWidth, userBuffer.bytes.constData(), passwordBuffer.bytes.constData(),
+        dataSourceBuffer.bytes.data(), kDataSourceWidth);
     CurrentReportHandle = result.handle;
     library = TrimAtNull(libraryBuffer.bytes);
     report = TrimAtNull(reportBuffer.bytes);
@@ -88,8 +86,7 @@ std::int32_t RuntimeAccess::GetCurrentReportError(std::int32_t handle)
     QByteArray message = LastErrorText.leftJustified(kErrorTextWidth, ' ', true);
     // The code buffer holds the character and a zero, preset with the code in hand.
     char code[2] = {char(LastErrorCode & 0xFF), '\0'};
-    const std::int32_t result =
-        m_api.getErrorInfo(handle, message.data(), kErrorTextWidth, code);
+    const std::int32_t result = m_api.getErrorInfo(handle, message.data(), kErrorTextWidth, code);
     LastErrorCode = static_cast<unsigned char>(code[0]);
     LastErrorText = message;
     return result;

@@ -6,7 +6,6 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 
@@ -27,7 +26,6 @@ PaddedBuffer PadBuffer(const QString &text, int width);
 // The buffer up to its first zero byte (an empty text when that is the first byte); a
 // buffer without a zero byte comes back with its leading and trailing blanks removed.
 QString TrimAtNull(const QByteArray &buffer);
-
 
 // The one access layer through which the program reaches the runtime library, and the
 // program-wide state that goes with it (one object for the whole program).
@@ -76,8 +74,8 @@ public:
         std::int32_t handle = 0;
         QString failure; // a text too long for its buffer; the library was not asked
     };
-    // Ends the previous report (unless it is the running one), then opens library/report. library and report come back
-    // with what the library left in their buffers (cut at the zero byte).
+    // Ends the previous report (unless it is the running one), then opens library/report. library
+    // and report come back with what the library left in their buffers (cut at the zero byte).
     Selection SelectRuntimeReport(QString &library, QString &report, const QString &dataSource,
                                   const QString &userName, const QString &password);
 

@@ -14,13 +14,12 @@ public:
     virtual ~RuntimeApi() = default;
 
     virtual std::int32_t initRuntimeInstance() = 0;
-    virtual std::int32_t chooseReport(const char *appTitle, char *library,
-                                      std::int32_t librarySize, char *report,
-                                      std::int32_t reportSize, const char *userName,
+    virtual std::int32_t chooseReport(const char *appTitle, char *library, std::int32_t librarySize,
+                                      char *report, std::int32_t reportSize, const char *userName,
                                       const char *password, char *dataSource,
                                       std::int32_t dataSourceSize) = 0;
-    virtual std::int32_t getErrorInfo(std::int32_t handle, char *message,
-                                      std::int32_t messageSize, char *errorCode) = 0;
+    virtual std::int32_t getErrorInfo(std::int32_t handle, char *message, std::int32_t messageSize,
+                                      char *errorCode) = 0;
     virtual std::int32_t resetErrorInfo(std::int32_t handle) = 0;
 
     virtual std::int32_t setFilterUsage(std::int32_t handle, std::int32_t usageCharCode) = 0;
@@ -42,8 +41,7 @@ public:
 
     virtual std::int32_t setJoinInfo(std::int32_t handle, const char *table, const char *alias,
                                      std::int32_t joinNumber) = 0;
-    virtual std::int32_t setUserParam(std::int32_t handle, const char *name,
-                                      const char *value) = 0;
+    virtual std::int32_t setUserParam(std::int32_t handle, const char *name, const char *value) = 0;
 
     virtual std::int32_t getDataSource(std::int32_t handle, char *dataSource,
                                        std::int32_t size) = 0;
@@ -54,12 +52,10 @@ public:
     virtual std::int32_t getOutputDest(std::int32_t handle, char *destination,
                                        std::int32_t size) = 0;
 
-    virtual std::int32_t getFirstJoinInfo(std::int32_t handle, char *table,
-                                          std::int32_t tableSize, char *alias,
-                                          std::int32_t aliasSize) = 0;
-    virtual std::int32_t getNextJoinInfo(std::int32_t handle, char *table,
-                                         std::int32_t tableSize, char *alias,
-                                         std::int32_t aliasSize) = 0;
+    virtual std::int32_t getFirstJoinInfo(std::int32_t handle, char *table, std::int32_t tableSize,
+                                          char *alias, std::int32_t aliasSize) = 0;
+    virtual std::int32_t getNextJoinInfo(std::int32_t handle, char *table, std::int32_t tableSize,
+                                         char *alias, std::int32_t aliasSize) = 0;
 
     virtual std::int32_t getFirstFieldName(std::int32_t handle, char *fieldName,
                                            std::int32_t size) = 0;

@@ -43,14 +43,12 @@ TTRPT_API int32_t initRuntimeInstance(void);
  * password are used to log in to it. */
 TTRPT_API int32_t chooseReport(const char *appTitle, char *library, int32_t librarySize,
                                char *report, int32_t reportSize, const char *userName,
-                               const char *password, char *dataSource,
-                               int32_t dataSourceSize);
+                               const char *password, char *dataSource, int32_t dataSourceSize);
 
 /* Non-zero while an error is pending for the handle (handle 0: the error of the last
  * failed chooseReport). message receives the text, errorCode the one-character code.
  * Reading an error does not clear it; resetErrorInfo does. */
-TTRPT_API int32_t getErrorInfo(int32_t handle, char *message, int32_t messageSize,
-                               char *errorCode);
+TTRPT_API int32_t getErrorInfo(int32_t handle, char *message, int32_t messageSize, char *errorCode);
 TTRPT_API int32_t resetErrorInfo(int32_t handle);
 
 /* Settings for the next execRuntime. Results of the void-like setters are 0 on success. */
@@ -87,10 +85,10 @@ TTRPT_API int32_t getOutputDest(int32_t handle, char *destination, int32_t size)
 
 /* Walk the report's joins, one per call. Return 0 with a join; non-zero with code "I"
  * pending when the list has ended. */
-TTRPT_API int32_t getFirstJoinInfo(int32_t handle, char *table, int32_t tableSize,
-                                   char *alias, int32_t aliasSize);
-TTRPT_API int32_t getNextJoinInfo(int32_t handle, char *table, int32_t tableSize,
-                                  char *alias, int32_t aliasSize);
+TTRPT_API int32_t getFirstJoinInfo(int32_t handle, char *table, int32_t tableSize, char *alias,
+                                   int32_t aliasSize);
+TTRPT_API int32_t getNextJoinInfo(int32_t handle, char *table, int32_t tableSize, char *alias,
+                                  int32_t aliasSize);
 
 /* Walk the field names: the master table's columns, then ALIAS.COLUMN for each join.
  * Non-zero while a name came. */
@@ -101,9 +99,8 @@ TTRPT_API int32_t getFirstFilteredFieldName(int32_t handle, char *fieldName, int
 /* Runs the report. waitFlag is -1 (return when done), reserved is 0. Returns non-zero on
  * success; else errorCode and message tell why. pageCount receives the pages produced
  * (callers may ignore it). The event loop of a running application keeps turning. */
-TTRPT_API int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved,
-                              char *errorCode, int32_t *pageCount, char *message,
-                              int32_t messageSize);
+TTRPT_API int32_t execRuntime(int32_t handle, int32_t waitFlag, int32_t reserved, char *errorCode,
+                              int32_t *pageCount, char *message, int32_t messageSize);
 
 /* Not a routine of the runtime interface but an addition of this runtime, looked up by
  * those who use it (orvanta-run --check); a runtime without it cannot check.
@@ -134,9 +131,8 @@ TTRPT_API int32_t getOutputPath(int32_t handle, char *path, int32_t size);
 
 /* Dialogs of the runtime. Non-zero when the user chose; 0 on cancel (code "C"). */
 TTRPT_API int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size);
-TTRPT_API int32_t chooseTable(int32_t handle, char *table, int32_t tableSize,
-                              char *dataSource, int32_t dataSourceSize, char *databaseName,
-                              int32_t databaseNameSize);
+TTRPT_API int32_t chooseTable(int32_t handle, char *table, int32_t tableSize, char *dataSource,
+                              int32_t dataSourceSize, char *databaseName, int32_t databaseNameSize);
 
 /* Ends a report; ending an ended or unknown handle has no effect. */
 TTRPT_API int32_t endReport(int32_t handle);

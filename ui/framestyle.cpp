@@ -3,20 +3,13 @@
 #include <QPaintDevice>
 #include <QPainter>
 #include <QStyleOption>
-
 #include <cmath>
 
 namespace orv {
 
-FrameStyle::FrameStyle(QStyle *base)
-    : QProxyStyle(base)
-{
-}
+FrameStyle::FrameStyle(QStyle *base) : QProxyStyle(base) {}
 
-FrameStyle::FrameStyle(const QString &baseKey)
-    : QProxyStyle(baseKey)
-{
-}
+FrameStyle::FrameStyle(const QString &baseKey) : QProxyStyle(baseKey) {}
 
 void FrameStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
                                QPainter *painter, const QWidget *widget) const

@@ -241,23 +241,25 @@ void FrmOrvanta::buildMenus()
     QMenuBar *bar = menuBar();
     m_fileMenu = bar->addMenu(QStringLiteral("&File"));
     m_fileMenu->setObjectName(QStringLiteral("mnuFile"));
-    auto run = [this](QAction *a, std::function<void()> f,
-                      FailureForm form = FailureForm::Plain) {
+    auto run = [this](QAction *a, std::function<void()> f, FailureForm form = FailureForm::Plain) {
         connect(a, &QAction::triggered, this, [this, f, form] { guarded(f, form); });
     };
     run(addAction(m_fileMenu, "mnuFileNew", QStringLiteral("&New"),
                   QKeySequence(Qt::CTRL | Qt::Key_N)),
         [this] { m_files->FileNew(); });
-    run(addAction(m_fileMenu, "mnuFileOpen", QStringLiteral("&Open..."),
+    run(
+        addAction(m_fileMenu, "mnuFileOpen", QStringLiteral("&Open..."),
                   QKeySequence(Qt::CTRL | Qt::Key_O)),
         [this] { m_files->FileOpen(); }, FailureForm::FileDialog);
     run(addAction(m_fileMenu, "mnuFileClose", QStringLiteral("&Close")),
         [this] { m_files->FileNew(); });
     m_fileMenu->addSeparator();
-    run(addAction(m_fileMenu, "mnuFileSave", QStringLiteral("&Save"),
+    run(
+        addAction(m_fileMenu, "mnuFileSave", QStringLiteral("&Save"),
                   QKeySequence(Qt::CTRL | Qt::Key_S)),
         [this] { m_files->FileSave(); }, FailureForm::FileDialog);
-    run(addAction(m_fileMenu, "mnuFileSaveAs", QStringLiteral("Save &As..."),
+    run(
+        addAction(m_fileMenu, "mnuFileSaveAs", QStringLiteral("Save &As..."),
                   QKeySequence(Qt::CTRL | Qt::Key_A)),
         [this] { m_files->FileSaveAs(); }, FailureForm::FileDialog);
     m_fileMenu->addSeparator();
@@ -486,39 +488,41 @@ void FrmOrvanta::wireList()
 void FrmOrvanta::toolbarClicked(int index)
 {
     focusReportList();
-    guarded([this, index] {
-        switch (index) {
-        case 0:
-            m_files->FileNew();
-            break;
-        case 1:
-            m_files->FileOpen();
-            break;
-        case 2:
-            m_files->FileSave();
-            break;
-        case 3:
-            m_list->Add();
-            break;
-        case 4:
-            m_list->Delete();
-            break;
-        case 5:
-            m_list->MoveUp();
-            break;
-        case 6:
-            m_list->MoveDown();
-            break;
-        case 7:
-            PreviewSelectedReport();
-            break;
-        case 8:
-            RunSelectedReport();
-            break;
-        default:
-            break;
-        }
-    }, index == 1 || index == 2 ? FailureForm::FileDialog : FailureForm::Plain);
+    guarded(
+        [this, index] {
+            switch (index) {
+            case 0:
+                m_files->FileNew();
+                break;
+            case 1:
+                m_files->FileOpen();
+                break;
+            case 2:
+                m_files->FileSave();
+                break;
+            case 3:
+                m_list->Add();
+                break;
+            case 4:
+                m_list->Delete();
+                break;
+            case 5:
+                m_list->MoveUp();
+                break;
+            case 6:
+                m_list->MoveDown();
+                break;
+            case 7:
+                PreviewSelectedReport();
+                break;
+            case 8:
+                RunSelectedReport();
+                break;
+            default:
+                break;
+            }
+        },
+        index == 1 || index == 2 ? FailureForm::FileDialog : FailureForm::Plain);
 }
 
 void FrmOrvanta::RunReportSet()

@@ -8,18 +8,16 @@
 #include "ttrpt.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstring>
+#include <sqlite3.h>
 
 namespace {
 
@@ -44,11 +42,13 @@ bool buildDatabase(const QString &path, long rows)
         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
         "CREATE TABLE BIG (ID INTEGER PRIMARY KEY, CUSTNO INTEGER, ORDDATE TEXT, NAME TEXT,"
         " AMT REAL, NOTE TEXT);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
-        + QByteArray::number(qlonglong(rows))
-        + ") INSERT INTO BIG SELECT i, 1000 + i % 997, date('2024-01-01', '+' || (i % 700) || ' days'),"
-          " 'Customer ' || (i % 997) || CASE WHEN i % 50 = 0 THEN ', Inc.' ELSE '' END,"
-          " round((i % 100000) / 7.0, 2), CASE WHEN i % 3 = 0 THEN NULL ELSE 'note ' || i END FROM n;";
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        QByteArray::number(qlonglong(rows)) +
+        ") INSERT INTO BIG SELECT i, 1000 + i % 997, date('2024-01-01', '+' || (i % 700) || ' "
+        "days'),"
+        " 'Customer ' || (i % 997) || CASE WHEN i % 50 = 0 THEN ', Inc.' ELSE '' END,"
+        " round((i % 100000) / 7.0, 2), CASE WHEN i % 3 = 0 THEN NULL ELSE 'note ' || i END FROM "
+        "n;";
     char *error = nullptr;
     const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, &error) == SQLITE_OK;
     if (!ok)
@@ -66,8 +66,8 @@ double runOurs(const QString &library, long rows, char destination, const QStrin
     QByteArray report("Export");
     report.resize(255, '\0');
     char dataSource[50] = {};
-    const int32_t h = chooseReport("bench", lib.data(), 255, report.data(), 255, "", "",
-                                   dataSource, 50);
+    const int32_t h =
+        chooseReport("bench", lib.data(), 255, report.data(), 255, "", "", dataSource, 50);
     if (!h)
         return -1;
     return orv::bench::timedRun(h, rows, destination, out, pagesOut);
@@ -79,9 +79,10 @@ double runSqlite3(const QString &program, const QString &db, long rows, const QS
     p.setStandardOutputFile(out);
     QElapsedTimer timer;
     timer.start();
-    p.start(program, {QStringLiteral("-csv"), QStringLiteral("-header"), db,
-                      QStringLiteral("SELECT ID, CUSTNO, ORDDATE, NAME, AMT, NOTE FROM BIG WHERE ID <= %1")
-                          .arg(rows)});
+    p.start(program,
+            {QStringLiteral("-csv"), QStringLiteral("-header"), db,
+             QStringLiteral("SELECT ID, CUSTNO, ORDDATE, NAME, AMT, NOTE FROM BIG WHERE ID <= %1")
+                 .arg(rows)});
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return -1;
     return double(timer.nsecsElapsed()) / 1e9;
@@ -154,8 +155,8 @@ int main(int argc, char **argv)
     const QString sqlite3 = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     initRuntimeInstance();
 
-    std::printf("%9s %5s %10s %12s %10s %12s %7s %10s %10s\n", "rows", "dest", "ours s", "ours rows/s",
-                "sqlite3 s", "sqlite3 r/s", "ratio", "out MB", "VmHWM kB");
+    std::printf("%9s %5s %10s %12s %10s %12s %7s %10s %10s\n", "rows", "dest", "ours s",
+                "ours rows/s", "sqlite3 s", "sqlite3 r/s", "ratio", "out MB", "VmHWM kB");
     for (long rows = 10000; rows <= maxRows; rows *= 10) {
         const QString reference = dir.filePath(QStringLiteral("ref.csv"));
         const double ref = sqlite3.isEmpty() ? -1 : runSqlite3(sqlite3, db, rows, reference);
@@ -168,8 +169,10 @@ int main(int argc, char **argv)
                         ref > 0 ? double(rows) / ref : 0.0, ref > 0 ? ours / ref : 0.0,
                         double(QFileInfo(out).size()) / 1e6, vmHwmKb());
             std::fflush(stdout);
-            if (destination == 'C' && ref > 0 && QFileInfo(out).size() != QFileInfo(reference).size())
-                std::printf("          CSV bytes: ours %lld, sqlite3 %lld (it quotes texts with blanks, ends lines in LF)\n",
+            if (destination == 'C' && ref > 0 &&
+                QFileInfo(out).size() != QFileInfo(reference).size())
+                std::printf("          CSV bytes: ours %lld, sqlite3 %lld (it quotes texts with "
+                            "blanks, ends lines in LF)\n",
                             QFileInfo(out).size(), QFileInfo(reference).size());
         }
     }
@@ -181,7 +184,11 @@ int main(int argc, char **argv)
     {
         char destination;
         const char *file;
-    } others[] = {{'X', "out.dbf"}, {'M', "merge.rtf"}, {'R', "report.rtf"}, {' ', "out.pdf"}, {'W', "out.wks"}};
+    } others[] = {{'X', "out.dbf"},
+                  {'M', "merge.rtf"},
+                  {'R', "report.rtf"},
+                  {' ', "out.pdf"},
+                  {'W', "out.wks"}};
     for (const auto &other : others) {
         QList<long> counts;
         if (other.destination == 'W')
@@ -197,7 +204,8 @@ int main(int argc, char **argv)
                 continue;
             }
             std::printf("%9ld %5c %10.3f %12.0f %10.1f %10.1f %10ld\n", rows, other.destination,
-                        r.seconds, double(rows) / r.seconds, r.pages ? double(r.pages) / r.seconds : 0.0,
+                        r.seconds, double(rows) / r.seconds,
+                        r.pages ? double(r.pages) / r.seconds : 0.0,
                         double(QFileInfo(out).size()) / 1e6, r.hwmKb);
             std::fflush(stdout);
         }

@@ -6,7 +6,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <cstdio>
 
 namespace {
@@ -42,8 +41,8 @@ bool makeLog(const QString &path, qint64 bytes)
         return false;
     QByteArray block;
     for (int i = 0; block.size() < 1024 * 1024; ++i)
-        block += "12/13/26 01:20 pm-01:21 pm (0:00:" + QByteArray::number(10 + i % 50)
-                 + ") Monthly Sales // SalesDB // Q=Region = 'East' // Parameters: Year=2026\r\n";
+        block += "12/13/26 01:20 pm-01:21 pm (0:00:" + QByteArray::number(10 + i % 50) +
+                 ") Monthly Sales // SalesDB // Q=Region = 'East' // Parameters: Year=2026\r\n";
     for (qint64 written = 0; written < bytes; written += block.size()) {
         if (file.write(block) != block.size())
             return false;
@@ -75,11 +74,13 @@ int main()
         const long rssBefore = peakRssKb();
         QElapsedTimer timer;
         timer.start();
-        const orv::PurgeOutcome outcome = orv::PurgeTextFile(path, 30000, c.target, prompter, false);
+        const orv::PurgeOutcome outcome =
+            orv::PurgeTextFile(path, 30000, c.target, prompter, false);
         const qint64 ms = timer.elapsed();
-        std::printf("  %-32s %s: %lld -> %lld bytes in %lld ms; peak RSS %ld kB before, %ld kB after\n",
-                    c.name, outcome == orv::PurgeOutcome::Purged ? "purged" : "NOT purged", before,
-                    QFile(path).size(), ms, rssBefore, peakRssKb());
+        std::printf(
+            "  %-32s %s: %lld -> %lld bytes in %lld ms; peak RSS %ld kB before, %ld kB after\n",
+            c.name, outcome == orv::PurgeOutcome::Purged ? "purged" : "NOT purged", before,
+            QFile(path).size(), ms, rssBefore, peakRssKb());
     }
     return 0;
 }

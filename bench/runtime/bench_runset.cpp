@@ -13,7 +13,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -72,8 +71,8 @@ int main()
         }
         std::sort(perItemUs.begin(), perItemUs.end());
         std::printf("set of %d items against the in-process runtime, %d runs\n", kItems, kRuns);
-        std::printf("  per item: best %.1f us, median %.1f us, worst %.1f us\n",
-                    perItemUs.front(), perItemUs[perItemUs.size() / 2], perItemUs.back());
+        std::printf("  per item: best %.1f us, median %.1f us, worst %.1f us\n", perItemUs.front(),
+                    perItemUs[perItemUs.size() / 2], perItemUs.back());
         std::printf("  log after %d runs: %lld bytes\n", kRuns,
                     QFile(dir.filePath(u"Bench.log"_s)).size());
     }

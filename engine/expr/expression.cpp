@@ -18,7 +18,8 @@ CompileResult compile(const QString &text, const FieldResolver &fields, const Pa
         Parser parser(Lexer(text).tokenize());
         const NodePtr root = parser.parse();
         SqlWriter writer(fields, params, dialect);
-        result.compiled = target == Target::Condition ? writer.writeCondition(*root) : writer.writeValue(*root);
+        result.compiled =
+            target == Target::Condition ? writer.writeCondition(*root) : writer.writeValue(*root);
         result.ok = true;
     } catch (const CompileError &error) {
         result.error = error;

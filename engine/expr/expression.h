@@ -44,7 +44,8 @@ namespace orv::expr {
 // The compiled SQL uses ? placeholders; binds holds their values in the order they appear.
 // The SQL is one expression without enclosing parentheses: put it in parentheses before
 // combining it with other conditions.
-struct Compiled {
+struct Compiled
+{
     QString sql;
     QVariantList binds;
     bool text = false;      // a value known to be text (compileExpression)
@@ -52,12 +53,14 @@ struct Compiled {
 };
 
 // position: 1-based character in the text, 0 = none.
-struct CompileError {
+struct CompileError
+{
     int position = 0;
     QString message;
 };
 
-struct CompileResult {
+struct CompileResult
+{
     bool ok = false;
     Compiled compiled;
     CompileError error;

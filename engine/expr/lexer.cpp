@@ -73,10 +73,7 @@ QDate parseDate(const QString &inner)
 
 } // namespace
 
-Lexer::Lexer(const QString &text)
-    : m_text(text)
-{
-}
+Lexer::Lexer(const QString &text) : m_text(text) {}
 
 QChar Lexer::at(qsizetype pos) const
 {
@@ -95,7 +92,8 @@ std::vector<Token> Lexer::tokenize()
 
 int Lexer::dottedKeywordAt(qsizetype pos, TokenKind *kind, bool *value) const
 {
-    struct Dotted {
+    struct Dotted
+    {
         QLatin1StringView text;
         TokenKind kind;
         bool value;
@@ -167,14 +165,22 @@ Token Lexer::next()
     };
     const QChar n = at(m_pos + 1);
     switch (c.unicode()) {
-    case '(': return single(TokenKind::LParen, 1);
-    case ')': return single(TokenKind::RParen, 1);
-    case ',': return single(TokenKind::Comma, 1);
-    case '+': return single(TokenKind::Plus, 1);
-    case '-': return single(TokenKind::Minus, 1);
-    case '*': return single(TokenKind::Star, 1);
-    case '/': return single(TokenKind::Slash, 1);
-    case '=': return single(TokenKind::Equal, 1);
+    case '(':
+        return single(TokenKind::LParen, 1);
+    case ')':
+        return single(TokenKind::RParen, 1);
+    case ',':
+        return single(TokenKind::Comma, 1);
+    case '+':
+        return single(TokenKind::Plus, 1);
+    case '-':
+        return single(TokenKind::Minus, 1);
+    case '*':
+        return single(TokenKind::Star, 1);
+    case '/':
+        return single(TokenKind::Slash, 1);
+    case '=':
+        return single(TokenKind::Equal, 1);
     case '<':
         if (n == u'=')
             return single(TokenKind::LessEqual, 2);

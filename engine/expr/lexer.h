@@ -5,19 +5,18 @@
 
 #include <QString>
 #include <QVariant>
-
 #include <vector>
 
 namespace orv::expr {
 
 enum class TokenKind {
     End,
-    Number,     // value: qlonglong or double
-    Text,       // value: QString, quotes removed
-    Date,       // value: QString, ISO yyyy-mm-dd
-    Bool,       // .T. / .F.; value: bool
-    Name,       // a field (alias may be set) or a function name
-    Param,      // @Name; name without the @
+    Number, // value: qlonglong or double
+    Text,   // value: QString, quotes removed
+    Date,   // value: QString, ISO yyyy-mm-dd
+    Bool,   // .T. / .F.; value: bool
+    Name,   // a field (alias may be set) or a function name
+    Param,  // @Name; name without the @
     LParen,
     RParen,
     Comma,
@@ -36,12 +35,13 @@ enum class TokenKind {
     Not,
 };
 
-struct Token {
+struct Token
+{
     TokenKind kind = TokenKind::End;
-    int position = 0;   // 1-based
-    QString source;     // the text as written, for messages
-    QString alias;      // Name: the part before the dot, if any
-    QString name;       // Name and Param
+    int position = 0; // 1-based
+    QString source;   // the text as written, for messages
+    QString alias;    // Name: the part before the dot, if any
+    QString name;     // Name and Param
     QVariant value;
 };
 

@@ -2,8 +2,7 @@
 
 namespace orv::expr {
 
-Parser::NestingGuard::NestingGuard(Parser &parser, const Token &at)
-    : m_parser(parser)
+Parser::NestingGuard::NestingGuard(Parser &parser, const Token &at) : m_parser(parser)
 {
     if (++m_parser.m_nesting > kMaxNesting) {
         --m_parser.m_nesting;
@@ -11,8 +10,7 @@ Parser::NestingGuard::NestingGuard(Parser &parser, const Token &at)
     }
 }
 
-Parser::Parser(std::vector<Token> tokens)
-    : m_tokens(std::move(tokens))
+Parser::Parser(std::vector<Token> tokens) : m_tokens(std::move(tokens))
 {
     if (m_tokens.empty() || m_tokens.back().kind != TokenKind::End)
         m_tokens.push_back(Token{});
@@ -104,13 +102,26 @@ NodePtr Parser::parseComparison()
     NodePtr left = parseAdditive();
     QString op;
     switch (peek().kind) {
-    case TokenKind::Equal: op = QStringLiteral("="); break;
-    case TokenKind::NotEqual: op = QStringLiteral("<>"); break;
-    case TokenKind::Less: op = QStringLiteral("<"); break;
-    case TokenKind::LessEqual: op = QStringLiteral("<="); break;
-    case TokenKind::Greater: op = QStringLiteral(">"); break;
-    case TokenKind::GreaterEqual: op = QStringLiteral(">="); break;
-    default: return left;
+    case TokenKind::Equal:
+        op = QStringLiteral("=");
+        break;
+    case TokenKind::NotEqual:
+        op = QStringLiteral("<>");
+        break;
+    case TokenKind::Less:
+        op = QStringLiteral("<");
+        break;
+    case TokenKind::LessEqual:
+        op = QStringLiteral("<=");
+        break;
+    case TokenKind::Greater:
+        op = QStringLiteral(">");
+        break;
+    case TokenKind::GreaterEqual:
+        op = QStringLiteral(">=");
+        break;
+    default:
+        return left;
     }
     NodePtr node = makeNode(Node::Kind::Compare, take());
     node->op = op;
@@ -182,7 +193,8 @@ NodePtr Parser::parsePrimary()
         const Token &name = take();
         if (peek().kind == TokenKind::LParen) {
             if (!name.alias.isEmpty())
-                throw syntaxError(name.position, QStringLiteral("'%1' is not a function").arg(name.source));
+                throw syntaxError(name.position,
+                                  QStringLiteral("'%1' is not a function").arg(name.source));
             return parseCall(name);
         }
         NodePtr node = makeNode(Node::Kind::Field, name);

@@ -38,7 +38,8 @@ private:
     void adopt(Node &parent, NodePtr child);
     [[noreturn]] void unexpected(const Token &tok);
 
-    struct NestingGuard {
+    struct NestingGuard
+    {
         NestingGuard(Parser &parser, const Token &at);
         ~NestingGuard() { --m_parser.m_nesting; }
         NestingGuard(const NestingGuard &) = delete;

@@ -48,7 +48,8 @@ void SqlFragment::shift(QStringView text)
             if (word == u"CASE") {
                 m_marks.push_back(items);
                 grow(items + 2);
-            } else if ((word == u"WHEN" || word == u"THEN" || word == u"ELSE") && !m_marks.empty()) {
+            } else if ((word == u"WHEN" || word == u"THEN" || word == u"ELSE") &&
+                       !m_marks.empty()) {
                 grow(m_marks.back() + 5);
             } else if (word == u"END" && !m_marks.empty()) {
                 grow(m_marks.back() + 1);

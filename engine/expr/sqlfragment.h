@@ -6,7 +6,6 @@
 // expression before the database would.
 #include <QString>
 #include <QVariantList>
-
 #include <vector>
 
 namespace orv::expr {
@@ -18,16 +17,17 @@ enum class Prec { Or = 1, And, Not, Compare, Add, Mul, Concat, Unary, Atom };
 
 enum class ValueType { Unknown, Number, Text, Date, Bool };
 
-struct SqlFragment {
+struct SqlFragment
+{
     QString sql;
     QVariantList binds;
     ValueType type = ValueType::Unknown;
     bool textColumn = false; // a column the source declares as text (its type stays Unknown)
     bool neverNull = false;  // a column declared NOT NULL, nothing around it
     Prec prec = Prec::Atom;
-    int stack = 0;    // parser stack entries needed to read this fragment
-    int tree = 0;     // depth of the expression tree the database builds from it
-    int items = 0;    // while composing: entries on the stack at this level so far
+    int stack = 0; // parser stack entries needed to read this fragment
+    int tree = 0;  // depth of the expression tree the database builds from it
+    int items = 0; // while composing: entries on the stack at this level so far
 
     static SqlFragment leaf(const QString &sql);
 

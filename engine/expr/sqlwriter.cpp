@@ -41,15 +41,21 @@ QString likePattern(const QString &wildcards)
     out.reserve(wildcards.size());
     for (QChar c : wildcards) {
         switch (c.unicode()) {
-        case '*': out += u'%'; break;
-        case '?': out += u'_'; break;
+        case '*':
+            out += u'%';
+            break;
+        case '?':
+            out += u'_';
+            break;
         case '%':
         case '_':
         case '!':
             out += u'!';
             out += c;
             break;
-        default: out += c; break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -196,11 +202,15 @@ SqlFragment SqlWriter::write(const Node &node)
 SqlFragment SqlWriter::writeNode(const Node &node)
 {
     switch (node.kind) {
-    case Node::Kind::Number: return bind(node.value, T::Number);
-    case Node::Kind::Text: return bind(node.value, T::Text);
-    case Node::Kind::Date: return bind(node.value, T::Date);
+    case Node::Kind::Number:
+        return bind(node.value, T::Number);
+    case Node::Kind::Text:
+        return bind(node.value, T::Text);
+    case Node::Kind::Date:
+        return bind(node.value, T::Date);
     case Node::Kind::Bool:
-        return typed(SqlFragment::leaf(node.value.toBool() ? QStringLiteral("1 = 1") : QStringLiteral("1 = 0")),
+        return typed(SqlFragment::leaf(node.value.toBool() ? QStringLiteral("1 = 1")
+                                                           : QStringLiteral("1 = 0")),
                      T::Bool, Prec::Compare);
     case Node::Kind::Field: {
         std::optional<ResolvedField> column;
@@ -213,12 +223,14 @@ SqlFragment SqlWriter::writeNode(const Node &node)
         f.neverNull = column->neverNull;
         return f;
     }
-    case Node::Kind::Param: return bind(paramBind(paramValue(node)), T::Unknown);
+    case Node::Kind::Param:
+        return bind(paramBind(paramValue(node)), T::Unknown);
     case Node::Kind::Unary: {
         const Node &arg = *node.args[0];
         if (node.op == u'-' && arg.kind == Node::Kind::Number) {
-            const QVariant v = arg.value.typeId() == QMetaType::LongLong ? QVariant(-arg.value.toLongLong())
-                                                                         : QVariant(-arg.value.toDouble());
+            const QVariant v = arg.value.typeId() == QMetaType::LongLong
+                                   ? QVariant(-arg.value.toLongLong())
+                                   : QVariant(-arg.value.toDouble());
             return bind(v, T::Number);
         }
         const SqlFragment operand = value(arg);
@@ -231,7 +243,8 @@ SqlFragment SqlWriter::writeNode(const Node &node)
         f << u"-" << wrap(operand, Prec::Atom);
         return typed(f, T::Number, Prec::Unary);
     }
-    case Node::Kind::Binary: return writeArithmetic(node);
+    case Node::Kind::Binary:
+        return writeArithmetic(node);
     case Node::Kind::Compare: {
         const SqlFragment l = value(*node.args[0]);
         const SqlFragment r = value(*node.args[1]);
@@ -272,7 +285,8 @@ SqlFragment SqlWriter::writeNode(const Node &node)
         f.tree = maxTree + int(node.args.size());
         return typed(f, T::Bool, prec);
     }
-    case Node::Kind::Call: return writeCall(node);
+    case Node::Kind::Call:
+        return writeCall(node);
     }
     Q_UNREACHABLE();
     return {};
@@ -308,7 +322,8 @@ SqlFragment SqlWriter::writeArithmetic(const Node &node)
 void SqlWriter::requireArgs(const Node &node, size_t min, size_t max)
 {
     if (node.args.size() < min || node.args.size() > max)
-        throw positionedError(node.position, QStringLiteral("Wrong number of arguments for ") + node.name);
+        throw positionedError(node.position,
+                              QStringLiteral("Wrong number of arguments for ") + node.name);
 }
 
 SqlFragment SqlWriter::writeLike(const Node &node)

@@ -19,7 +19,6 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QSaveFile>
-
 #include <cerrno>
 
 namespace orv::paint {

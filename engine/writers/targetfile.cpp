@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-
 #include <cerrno>
 
 using namespace Qt::StringLiterals;

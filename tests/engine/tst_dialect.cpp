@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <limits>
-#include <random>
 #include <expression.h>
+#include <limits>
 #include <numbertext.h>
+#include <random>
 #include <sqldialect.h>
 #include <unicodetext.h>
 
@@ -209,18 +209,18 @@ private Q_SLOTS:
                                   std::numeric_limits<double>::denorm_min()})
             values.insert(values.end(), {tiny, -tiny});
         for (int e = -30; e <= 30; ++e) {
-            for (const double m : {1.0, 9.99999999999999, 9.999999999999999, 1.000000000000001,
-                                   5.0, 123456789012345.0 / 1e14})
+            for (const double m : {1.0, 9.99999999999999, 9.999999999999999, 1.000000000000001, 5.0,
+                                   123456789012345.0 / 1e14})
                 values.push_back(m * std::pow(10.0, e));
         }
         std::string out;
         for (const double v : values) {
             data::realText(v, out);
             if (out != reference(v))
-                QFAIL(qPrintable(QStringLiteral("%1: %2, printf %3")
-                                     .arg(v, 0, 'g', 17)
-                                     .arg(QString::fromStdString(out),
-                                          QString::fromStdString(reference(v)))));
+                QFAIL(qPrintable(
+                    QStringLiteral("%1: %2, printf %3")
+                        .arg(v, 0, 'g', 17)
+                        .arg(QString::fromStdString(out), QString::fromStdString(reference(v)))));
         }
     }
 

@@ -3,18 +3,17 @@
 #include "datasource.h"
 #include "messagefit.h"
 #include "outputname.h"
-#include "reportlibrary.h"
 #include "recordingsink.h"
+#include "reportlibrary.h"
 #include "reportsession.h"
 #include "textlayout.h"
 
 #include <QDir>
-#include <QTimeZone>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
 #include <QTimer>
-
 #include <sqlite3.h>
 
 using namespace orv::engine;
@@ -30,29 +29,42 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error"); // empty: loads
         QTest::newRow("complete") << QStringLiteral(
-            "[[report]]\nname = \"A\"\ntitle = \"T @P\"\ndatasource = \"x.db\"\nmaster = \"M\"\n"
-            "filter = \"F = 1\"\nsort = \"F DESC\"\nparameters = { P = 1, Q = \"q\", R = 2.5 }\n"
-            "lines_per_page = 20\n[[report.join]]\nalias = \"J\"\ntable = \"T\"\non = \"K = J.K\"\n"
-            "type = \"inner\"\n[[report.column]]\nfield = \"F\"\nname = \"N\"\nheading = \"H\"\n"
-            "width = 5\nalign = \"center\"\ntotal = \"avg\"\n") << QString();
+                                         "[[report]]\nname = \"A\"\ntitle = \"T @P\"\ndatasource = "
+                                         "\"x.db\"\nmaster = \"M\"\n"
+                                         "filter = \"F = 1\"\nsort = \"F DESC\"\nparameters = { P "
+                                         "= 1, Q = \"q\", R = 2.5 }\n"
+                                         "lines_per_page = 20\n[[report.join]]\nalias = "
+                                         "\"J\"\ntable = \"T\"\non = \"K = J.K\"\n"
+                                         "type = \"inner\"\n[[report.column]]\nfield = \"F\"\nname "
+                                         "= \"N\"\nheading = \"H\"\n"
+                                         "width = 5\nalign = \"center\"\ntotal = \"avg\"\n")
+                                  << QString();
         QTest::newRow("empty file") << QString() << QString();
         QTest::newRow("syntax") << QStringLiteral("[[report]]\nname = \"A\nmaster = \"M\"\n")
                                 << QStringLiteral("Line 2, column");
-        QTest::newRow("no master") << QStringLiteral("[[report]]\nname = \"A\"\n")
-                                   << QStringLiteral("Line 1, column 1: report 'A' needs a master table");
+        QTest::newRow("no master")
+            << QStringLiteral("[[report]]\nname = \"A\"\n")
+            << QStringLiteral("Line 1, column 1: report 'A' needs a master table");
         QTest::newRow("same name twice")
-            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report]]\nname = \"a\"\nmaster = \"M\"\n")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report]]\nname = "
+                              "\"a\"\nmaster = \"M\"\n")
             << QStringLiteral("Line 4, column 1: report 'a' twice");
-        QTest::newRow("lines per page") << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nlines_per_page = 3\n")
-                                        << QStringLiteral("Line 4, column 18: 'lines_per_page' must be a whole number from 10");
-        QTest::newRow("total") << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield = \"F\"\ntotal = \"median\"\n")
-                               << QStringLiteral("Line 6, column 9: 'total' must be one of sum, count, avg, min, max");
-        QTest::newRow("join without on") << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.join]]\nalias = \"J\"\ntable = \"T\"\n")
-                                         << QStringLiteral("Line 4, column 1: a join needs alias, table and on");
-        QTest::newRow("alias twice") << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n"
-                                                       "join = [{alias = \"J\", table = \"T\", on = \"A = J.A\"},"
-                                                       " {alias = \"j\", table = \"U\", on = \"A = j.A\"}]\n")
-                                     << QStringLiteral("join alias 'j' twice");
+        QTest::newRow("lines per page")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nlines_per_page = 3\n")
+            << QStringLiteral("Line 4, column 18: 'lines_per_page' must be a whole number from 10");
+        QTest::newRow("total")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield "
+                              "= \"F\"\ntotal = \"median\"\n")
+            << QStringLiteral("Line 6, column 9: 'total' must be one of sum, count, avg, min, max");
+        QTest::newRow("join without on")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.join]]\nalias = "
+                              "\"J\"\ntable = \"T\"\n")
+            << QStringLiteral("Line 4, column 1: a join needs alias, table and on");
+        QTest::newRow("alias twice")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n"
+                              "join = [{alias = \"J\", table = \"T\", on = \"A = J.A\"},"
+                              " {alias = \"j\", table = \"U\", on = \"A = j.A\"}]\n")
+            << QStringLiteral("join alias 'j' twice");
         QTest::newRow("names the report and the file")
             << QStringLiteral("[[report]]\nname = \"Sales\"\ntitel = \"x\"\nmaster = \"M\"\n")
             << QStringLiteral("Line 3, column 1: unknown key 'titel' in a report (report 'Sales' "
@@ -79,14 +91,16 @@ private Q_SLOTS:
             << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nbanding = \"yes\"\n")
             << QStringLiteral("Line 4, column 11: 'banding' must be true or false");
         QTest::newRow("groups and formats")
-            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nlocale = \"de_DE\"\n"
-                              "[[report.group]]\nfield = \"R\"\nheader = \"Region {value}\"\n"
-                              "new_page = true\nsubtotals = false\n[[report.group]]\nfield = \"S DESC\"\n"
-                              "[[report.column]]\nfield = \"F\"\nformat = \"#,##0.00;(#,##0.00)\"\n"
-                              "empty_text = \"-\"\n")
+            << QStringLiteral(
+                   "[[report]]\nname = \"A\"\nmaster = \"M\"\nlocale = \"de_DE\"\n"
+                   "[[report.group]]\nfield = \"R\"\nheader = \"Region {value}\"\n"
+                   "new_page = true\nsubtotals = false\n[[report.group]]\nfield = \"S DESC\"\n"
+                   "[[report.column]]\nfield = \"F\"\nformat = \"#,##0.00;(#,##0.00)\"\n"
+                   "empty_text = \"-\"\n")
             << QString();
         QTest::newRow("bad number format")
-            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield = \"F\"\nformat = \"0.0.0\"\n")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield "
+                              "= \"F\"\nformat = \"0.0.0\"\n")
             << QStringLiteral("Line 6, column 10: 'format': '0.0.0' is not a number format");
         QTest::newRow("format at its longest")
             << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.column]]\nfield "
@@ -116,16 +130,20 @@ private Q_SLOTS:
             << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nlocale = \"xx_QQ\"\n")
             << QStringLiteral("Line 4, column 10: 'locale': xx_QQ is not a known locale");
         QTest::newRow("group without field")
-            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nheader = \"H\"\n")
+            << QStringLiteral(
+                   "[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nheader = \"H\"\n")
             << QStringLiteral("Line 4, column 1: a group needs a field");
         QTest::newRow("unknown group key")
-            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nfield = \"R\"\nsum = true\n")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nfield = "
+                              "\"R\"\nsum = true\n")
             << QStringLiteral("Line 6, column 1: unknown key 'sum' in a group");
         QTest::newRow("new_page not a logical")
-            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nfield = \"R\"\nnew_page = \"yes\"\n")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\n[[report.group]]\nfield = "
+                              "\"R\"\nnew_page = \"yes\"\n")
             << QStringLiteral("Line 6, column 12: 'new_page' must be true or false");
-        QTest::newRow("report as a table") << QStringLiteral("[report]\nname = \"A\"\n")
-                                           << QStringLiteral("Line 1, column 1: reports must be written as [[report]]");
+        QTest::newRow("report as a table")
+            << QStringLiteral("[report]\nname = \"A\"\n")
+            << QStringLiteral("Line 1, column 1: reports must be written as [[report]]");
     }
     void libraryFormat()
     {
@@ -134,7 +152,8 @@ private Q_SLOTS:
         ReportLibrary library;
         const auto loaded = library.loadFromText(text, QStringLiteral("test.toml"));
         QCOMPARE(loaded.ok, error.isEmpty());
-        QVERIFY2(loaded.error.startsWith(error) || (!error.startsWith(QStringLiteral("Line")) && loaded.error.contains(error)),
+        QVERIFY2(loaded.error.startsWith(error) ||
+                     (!error.startsWith(QStringLiteral("Line")) && loaded.error.contains(error)),
                  qPrintable(loaded.error));
         if (QTest::currentDataTag() == QByteArray("complete")) {
             const auto r = library.find(QStringLiteral("a"));
@@ -343,7 +362,8 @@ private Q_SLOTS:
         row("P after the AP", QStringLiteral("{time:hhAPP}.csv"), QString(),
             QStringLiteral("hhAPP"));
         row("report", QStringLiteral("{report}.pdf"), QStringLiteral("Sales _ Region.pdf"));
-        row("parameter, any case", QStringLiteral("{param:region}.txt"), QStringLiteral("West.txt"));
+        row("parameter, any case", QStringLiteral("{param:region}.txt"),
+            QStringLiteral("West.txt"));
         row("parameter climbing out", QStringLiteral("{param:Path}.txt"), QStringLiteral("_.txt"));
         row("parameter with a folder", QStringLiteral("x-{param:Sub}.txt"),
             QStringLiteral("x-.._etc_passwd.txt"));
@@ -396,10 +416,12 @@ private Q_SLOTS:
         // 10 lines a page, 5 of them header: 5 body lines.
         QTest::newRow("no rows, totals") << 0 << true << 0 << 0 << QStringLiteral("page 1,totals");
         QTest::newRow("totals fit") << 3 << true << 0 << 0 << QStringLiteral("page 1,1,2,3,totals");
-        QTest::newRow("totals need a page") << 4 << true << 0 << 0
-                                            << QStringLiteral("page 1,1,2,3,4,page 2,totals");
-        QTest::newRow("full page, no totals") << 5 << false << 0 << 0 << QStringLiteral("page 1,1,2,3,4,5");
-        QTest::newRow("second page only") << 12 << true << 2 << 2 << QStringLiteral("page 2,6,7,8,9,10");
+        QTest::newRow("totals need a page")
+            << 4 << true << 0 << 0 << QStringLiteral("page 1,1,2,3,4,page 2,totals");
+        QTest::newRow("full page, no totals")
+            << 5 << false << 0 << 0 << QStringLiteral("page 1,1,2,3,4,5");
+        QTest::newRow("second page only")
+            << 12 << true << 2 << 2 << QStringLiteral("page 2,6,7,8,9,10");
         QTest::newRow("inverted range") << 12 << true << 3 << 2 << QString();
     }
     void pagination()
@@ -410,7 +432,8 @@ private Q_SLOTS:
         QFETCH(int, end);
         QFETCH(QString, calls);
         RecordingSink sink;
-        Paginator pages({LayoutColumn{}}, QStringLiteral("T"), {QStringLiteral("date")}, 10, begin, end, sink);
+        Paginator pages({LayoutColumn{}}, QStringLiteral("T"), {QStringLiteral("date")}, 10, begin,
+                        end, sink);
         for (int i = 1; i <= rows; ++i)
             pages.addRow({Cell{QString::number(i)}});
         pages.finish(totals ? QList<Cell>{Cell{}} : QList<Cell>{});
@@ -424,14 +447,18 @@ private Q_SLOTS:
         QTest::addColumn<int>("align");
         QTest::addColumn<bool>("numeric");
         QTest::addColumn<QString>("fitted");
-        QTest::newRow("left") << QStringLiteral("ab") << int(Align::Left) << false << QStringLiteral("ab   ");
-        QTest::newRow("right") << QStringLiteral("12") << int(Align::Right) << true << QStringLiteral("   12");
-        QTest::newRow("center") << QStringLiteral("ab") << int(Align::Center) << false << QStringLiteral(" ab  ");
-        QTest::newRow("text cut") << QStringLiteral("abcdefg") << int(Align::Left) << false << QStringLiteral("abcde");
-        QTest::newRow("number never cut") << QStringLiteral("123456") << int(Align::Right) << true
-                                          << QStringLiteral("#####");
-        QTest::newRow("no half character") << QStringLiteral("abcd\U0001F600") << int(Align::Left) << false
-                                           << QStringLiteral("abcd ");
+        QTest::newRow("left") << QStringLiteral("ab") << int(Align::Left) << false
+                              << QStringLiteral("ab   ");
+        QTest::newRow("right") << QStringLiteral("12") << int(Align::Right) << true
+                               << QStringLiteral("   12");
+        QTest::newRow("center") << QStringLiteral("ab") << int(Align::Center) << false
+                                << QStringLiteral(" ab  ");
+        QTest::newRow("text cut") << QStringLiteral("abcdefg") << int(Align::Left) << false
+                                  << QStringLiteral("abcde");
+        QTest::newRow("number never cut")
+            << QStringLiteral("123456") << int(Align::Right) << true << QStringLiteral("#####");
+        QTest::newRow("no half character") << QStringLiteral("abcd\U0001F600") << int(Align::Left)
+                                           << false << QStringLiteral("abcd ");
     }
     void fitCells()
     {
@@ -447,8 +474,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("destination");
         QTest::addColumn<QString>("report");
         QTest::addColumn<QString>("message");
-        QTest::newRow("text") << QStringLiteral("T") << QStringLiteral("Big") << QStringLiteral("Cancelled after");
-        QTest::newRow("csv") << QStringLiteral("C") << QStringLiteral("Big") << QStringLiteral("Cancelled after");
+        QTest::newRow("text") << QStringLiteral("T") << QStringLiteral("Big")
+                              << QStringLiteral("Cancelled after");
+        QTest::newRow("csv") << QStringLiteral("C") << QStringLiteral("Big")
+                             << QStringLiteral("Cancelled after");
         // Sorting happens before the first row: the cancel stops the database at work.
         QTest::newRow("while sorting") << QStringLiteral("C") << QStringLiteral("Sorted")
                                        << QStringLiteral("Cancelled after 0 rows");
@@ -460,13 +489,16 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QTemporaryDir dir;
         sqlite3 *db = nullptr;
-        QVERIFY(sqlite3_open(dir.filePath(QStringLiteral("big.sqlite")).toUtf8().constData(), &db) == SQLITE_OK);
-        QCOMPARE(sqlite3_exec(db,
-                              "CREATE TABLE T (N INTEGER, S TEXT);"
-                              "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
-                              "INSERT INTO T SELECT i, 'row ' || i FROM n;",
-                              nullptr, nullptr, nullptr),
-                 SQLITE_OK);
+        QVERIFY(sqlite3_open(dir.filePath(QStringLiteral("big.sqlite")).toUtf8().constData(),
+                             &db) == SQLITE_OK);
+        QCOMPARE(
+            sqlite3_exec(
+                db,
+                "CREATE TABLE T (N INTEGER, S TEXT);"
+                "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)"
+                "INSERT INTO T SELECT i, 'row ' || i FROM n;",
+                nullptr, nullptr, nullptr),
+            SQLITE_OK);
         sqlite3_close(db);
         QFile lib(dir.filePath(QStringLiteral("big.toml")));
         QVERIFY(lib.open(QIODevice::WriteOnly));
@@ -489,7 +521,8 @@ private Q_SLOTS:
         QCOMPARE(session.error().code, 'C');
         QVERIFY2(session.error().message.startsWith(message), qPrintable(session.error().message));
         QVERIFY(!QFile::exists(out));
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("big.out*")}, QDir::Files), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("big.out*")}, QDir::Files),
+                 QStringList());
         // The next run starts afresh and completes.
         QVERIFY2(session.execute(&pages), qPrintable(session.error().message));
         QVERIFY(QFile::exists(out));

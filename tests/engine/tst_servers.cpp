@@ -273,10 +273,14 @@ private Q_SLOTS:
         if (dsn.isEmpty())
             QSKIP("no PostgreSQL DSN");
         static const QStringList kOwnConversions = {
-            QStringLiteral("Str of large real"),   QStringLiteral("Str of tiny real"),
-            QStringLiteral("Val reads the start"), QStringLiteral("Val of no number"),
-            QStringLiteral("Val of text field"),   QStringLiteral("order of texts"),
-            QStringLiteral("InRange of texts"),    QStringLiteral("lower-case library"),
+            QStringLiteral("Str of large real"),
+            QStringLiteral("Str of tiny real"),
+            QStringLiteral("Val reads the start"),
+            QStringLiteral("Val of no number"),
+            QStringLiteral("Val of text field"),
+            QStringLiteral("order of texts"),
+            QStringLiteral("InRange of texts"),
+            QStringLiteral("lower-case library"),
             QStringLiteral("texts longer than a block's buffer"),
             QStringLiteral("texts longer than a row's buffer"),
             QStringLiteral("sorted by keys, one left-joined")};

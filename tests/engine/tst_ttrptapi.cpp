@@ -7,7 +7,6 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,7 +46,8 @@ private:
         const auto r = api.run(h, 'C', path(QStringLiteral("keys.csv")));
         if (!r.ok)
             qWarning() << r.code << r.message;
-        return r.ok ? keys(readAll(path(QStringLiteral("keys.csv")))) : QStringList{QStringLiteral("failed")};
+        return r.ok ? keys(readAll(path(QStringLiteral("keys.csv"))))
+                    : QStringList{QStringLiteral("failed")};
     }
     QByteArray databaseHash() const
     {
@@ -76,10 +76,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("messagePattern");
         QTest::newRow("missing library") << QStringLiteral("nosuch.toml") << QStringLiteral("X")
                                          << QByteArray("L") << QStringLiteral("not found");
-        QTest::newRow("broken library") << QStringLiteral("broken.toml") << QStringLiteral("X")
-                                        << QByteArray("L") << QStringLiteral("^Line 4, column \\d+: ");
-        QTest::newRow("unknown key") << QStringLiteral("typo.toml") << QStringLiteral("X")
-                                     << QByteArray("L") << QStringLiteral("^Line 3, column 1: unknown key .titel. in a report");
+        QTest::newRow("broken library")
+            << QStringLiteral("broken.toml") << QStringLiteral("X") << QByteArray("L")
+            << QStringLiteral("^Line 4, column \\d+: ");
+        QTest::newRow("unknown key")
+            << QStringLiteral("typo.toml") << QStringLiteral("X") << QByteArray("L")
+            << QStringLiteral("^Line 3, column 1: unknown key .titel. in a report");
         // A file that opens but cannot be read, even by root.
         QTest::newRow("unreadable library")
             << QStringLiteral("/proc/self/mem") << QStringLiteral("X") << QByteArray("L")
@@ -129,8 +131,8 @@ private Q_SLOTS:
     {
         QVERIFY(QDir::setCurrent(dir.path()));
         QString lib, rep;
-        const int32_t h = api.open(QStringLiteral("reports"), QStringLiteral("  cUsToMeRs "), {}, {}, {},
-                                   &lib, &rep);
+        const int32_t h = api.open(QStringLiteral("reports"), QStringLiteral("  cUsToMeRs "), {},
+                                   {}, {}, &lib, &rep);
         QVERIFY(h > 0 && h <= 32767);
         QCOMPARE(lib, QStringLiteral("reports.toml")); // the file found
         QCOMPARE(rep, QStringLiteral("Customers"));    // as the library spells it
@@ -139,7 +141,8 @@ private Q_SLOTS:
 
     void savedSettingsAndJoinWalk()
     {
-        const int32_t h = api.open(library, QStringLiteral("Orders"), QStringLiteral("other.sqlite"));
+        const int32_t h =
+            api.open(library, QStringLiteral("Orders"), QStringLiteral("other.sqlite"));
         QVERIFY(h);
         char buffer[2000];
         QCOMPARE(api.getDataSource(h, buffer, 50), 0);
@@ -155,7 +158,8 @@ private Q_SLOTS:
         for (int32_t rc = api.getFirstJoinInfo(h, table, 50, alias, 10); rc == 0;
              rc = api.getNextJoinInfo(h, table, 50, alias, 10))
             joins << QString::fromUtf8(alias) + u'=' + QString::fromUtf8(table);
-        QCOMPARE(joins, (QStringList{QStringLiteral("CUST=CUSTOMERS"), QStringLiteral("REG=REGIONS_ALT")}));
+        QCOMPARE(joins, (QStringList{QStringLiteral("CUST=CUSTOMERS"),
+                                     QStringLiteral("REG=REGIONS_ALT")}));
         QCOMPARE(api.error(h).code, QByteArray("I"));
         QCOMPARE(QByteArray(table), QByteArray()); // the ended walk leaves empty buffers
 
@@ -185,11 +189,11 @@ private Q_SLOTS:
         for (int32_t more = api.getFirstFieldName(h, name, 80); more;
              more = api.getNextFieldName(h, name, 80))
             names << QString::fromUtf8(name);
-        QCOMPARE(names,
-                 (QStringList{QStringLiteral("ORDERNO"), QStringLiteral("CUSTNO"), QStringLiteral("AMT"),
-                              QStringLiteral("NOTE"), QStringLiteral("CUST.CUSTNO"), QStringLiteral("CUST.NAME"),
-                              QStringLiteral("CUST.STATE"), QStringLiteral("REG.STATE"),
-                              QStringLiteral("REG.REGION")}));
+        QCOMPARE(names, (QStringList{QStringLiteral("ORDERNO"), QStringLiteral("CUSTNO"),
+                                     QStringLiteral("AMT"), QStringLiteral("NOTE"),
+                                     QStringLiteral("CUST.CUSTNO"), QStringLiteral("CUST.NAME"),
+                                     QStringLiteral("CUST.STATE"), QStringLiteral("REG.STATE"),
+                                     QStringLiteral("REG.REGION")}));
         QVERIFY(api.getFirstFilteredFieldName(h, name, 80));
         QCOMPARE(QString::fromUtf8(name), QStringLiteral("ORDERNO"));
         api.endReport(h);
@@ -239,14 +243,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QStringList>("keys");
         QTest::newRow("S saved") << int('S') << QStringLiteral("STATE = 'NY'")
-                                 << QStringList{QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("5")};
+                                 << QStringList{QStringLiteral("1"), QStringLiteral("3"),
+                                                QStringLiteral("5")};
         QTest::newRow("O item") << int('O') << QStringLiteral("STATE = 'NY' .OR. STATE = 'TX'")
                                 << QStringList{QStringLiteral("2"), QStringLiteral("4")};
-        QTest::newRow("O empty") << int('O') << QString() << QStringList{QStringLiteral("1"), QStringLiteral("2"),
-                                     QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("5")};
+        QTest::newRow("O empty") << int('O') << QString()
+                                 << QStringList{QStringLiteral("1"), QStringLiteral("2"),
+                                                QStringLiteral("3"), QStringLiteral("4"),
+                                                QStringLiteral("5")};
         QTest::newRow("E none") << int('E') << QStringLiteral("STATE = 'NY'")
-                                << QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
-                                               QStringLiteral("4"), QStringLiteral("5")};
+                                << QStringList{QStringLiteral("1"), QStringLiteral("2"),
+                                               QStringLiteral("3"), QStringLiteral("4"),
+                                               QStringLiteral("5")};
         // Both must hold; the saved A OR B does not escape the AND.
         QTest::newRow("C both") << int('C') << QStringLiteral("CUSTNO > 1")
                                 << QStringList{QStringLiteral("3"), QStringLiteral("5")};
@@ -304,12 +312,14 @@ private Q_SLOTS:
         const QString file = path(QStringLiteral("orders.txt"));
         QVERIFY(api.run(h, 'T', file).ok);
         const QString text = QString::fromUtf8(readAll(file));
-        QVERIFY2(text.startsWith(QStringLiteral("Orders over 200 (@MinAmt's)")), qPrintable(text.left(80)));
+        QVERIFY2(text.startsWith(QStringLiteral("Orders over 200 (@MinAmt's)")),
+                 qPrintable(text.left(80)));
         QVERIFY(text.contains(QStringLiteral("Run date: 2026-01-01")));
         // 200 / 10.5 -> orders 20..25 qualify.
         QVERIFY(text.contains(QStringLiteral("  120 ")));
         QVERIFY(!text.contains(QStringLiteral("  119 ")));
-        QVERIFY(text.contains(QStringLiteral("      6 ")) || text.contains(QStringLiteral("    6 ")));
+        QVERIFY(text.contains(QStringLiteral("      6 ")) ||
+                text.contains(QStringLiteral("    6 ")));
         api.endReport(h);
     }
 
@@ -447,7 +457,8 @@ private Q_SLOTS:
         QList<int> found;
         const QStringList chunks = text.split(u'\f');
         for (const QString &page : chunks) {
-            const auto m = QRegularExpression(QStringLiteral("^Orders.* Page (\\d+)\n")).match(page);
+            const auto m =
+                QRegularExpression(QStringLiteral("^Orders.* Page (\\d+)\n")).match(page);
             if (m.hasMatch())
                 found << m.captured(1).toInt();
             QVERIFY(page.isEmpty() || page.count(u'\n') <= 10); // lines_per_page
@@ -463,15 +474,22 @@ private Q_SLOTS:
         QTest::addColumn<char>("destination");
         QTest::addColumn<QString>("golden");
         QTest::addColumn<int>("usage");
-        QTest::newRow("customers csv") << QStringLiteral("Customers") << 'C' << QStringLiteral("customers.csv") << int('E');
-        QTest::newRow("orders csv") << QStringLiteral("Orders") << 'C' << QStringLiteral("orders.csv") << int('E');
-        QTest::newRow("orders text") << QStringLiteral("Orders") << 'T' << QStringLiteral("orders.txt") << int('E');
+        QTest::newRow("customers csv")
+            << QStringLiteral("Customers") << 'C' << QStringLiteral("customers.csv") << int('E');
+        QTest::newRow("orders csv")
+            << QStringLiteral("Orders") << 'C' << QStringLiteral("orders.csv") << int('E');
+        QTest::newRow("orders text")
+            << QStringLiteral("Orders") << 'T' << QStringLiteral("orders.txt") << int('E');
         // Parameters in columns, filter and sort (bound in that order); min, avg, max, count.
-        QTest::newRow("stats text") << QStringLiteral("Stats") << 'T' << QStringLiteral("stats.txt") << int('S');
-        QTest::newRow("stats csv") << QStringLiteral("Stats") << 'C' << QStringLiteral("stats.csv") << int('S');
+        QTest::newRow("stats text")
+            << QStringLiteral("Stats") << 'T' << QStringLiteral("stats.txt") << int('S');
+        QTest::newRow("stats csv")
+            << QStringLiteral("Stats") << 'C' << QStringLiteral("stats.csv") << int('S');
         // Groups, subtotals, formats and empty texts on text pages; the CSV keeps raw values.
-        QTest::newRow("grouped text") << QStringLiteral("Grouped") << 'T' << QStringLiteral("grouped.txt") << int('S');
-        QTest::newRow("grouped csv") << QStringLiteral("Grouped") << 'C' << QStringLiteral("grouped.csv") << int('S');
+        QTest::newRow("grouped text")
+            << QStringLiteral("Grouped") << 'T' << QStringLiteral("grouped.txt") << int('S');
+        QTest::newRow("grouped csv")
+            << QStringLiteral("Grouped") << 'C' << QStringLiteral("grouped.csv") << int('S');
     }
     void goldenOutput()
     {
@@ -484,7 +502,8 @@ private Q_SLOTS:
         const QString file = path(golden);
         const auto r = api.run(h, destination, file);
         QVERIFY2(r.ok, qPrintable(r.message));
-        const QByteArray expected = readAll(QStringLiteral(ORVANTA_TESTDATA "/engine/golden/") + golden);
+        const QByteArray expected =
+            readAll(QStringLiteral(ORVANTA_TESTDATA "/engine/golden/") + golden);
         QVERIFY(!expected.isEmpty());
         QCOMPARE(readAll(file), expected);
         api.endReport(h);
@@ -497,26 +516,29 @@ private Q_SLOTS:
         QTest::addColumn<QString>("master");
         QTest::addColumn<QByteArray>("code"); // empty: runs, with no rows
         const QString drop = QStringLiteral("'); DROP TABLE ORDERS; --");
-        QTest::newRow("statement after a value") << QStringLiteral("NOTE = 'x'; DROP TABLE ORDERS; --")
-                                                 << QStringLiteral("0") << QString() << QByteArray("R");
-        QTest::newRow("quote games") << QStringLiteral("NOTE = 'x'' OR ''1''=''1'") << QStringLiteral("0")
-                                     << QString() << QByteArray();
-        QTest::newRow("dangling OR") << QStringLiteral("1=1 OR") << QStringLiteral("0") << QString()
-                                     << QByteArray("R");
-        QTest::newRow("comment") << QStringLiteral("AMT > 0 -- rest") << QStringLiteral("0") << QString()
-                                 << QByteArray("R");
+        QTest::newRow("statement after a value")
+            << QStringLiteral("NOTE = 'x'; DROP TABLE ORDERS; --") << QStringLiteral("0")
+            << QString() << QByteArray("R");
+        QTest::newRow("quote games") << QStringLiteral("NOTE = 'x'' OR ''1''=''1'")
+                                     << QStringLiteral("0") << QString() << QByteArray();
+        QTest::newRow("dangling OR")
+            << QStringLiteral("1=1 OR") << QStringLiteral("0") << QString() << QByteArray("R");
+        QTest::newRow("comment") << QStringLiteral("AMT > 0 -- rest") << QStringLiteral("0")
+                                 << QString() << QByteArray("R");
         QTest::newRow("block comment") << QStringLiteral("AMT > 0 /* x */") << QStringLiteral("0")
                                        << QString() << QByteArray("R");
-        QTest::newRow("value in a parameter") << QStringLiteral("NOTE = @Who") << drop << QString()
-                                              << QByteArray();
-        QTest::newRow("parameter as number") << QStringLiteral("AMT >= @MinAmt") << drop << QString()
-                                             << QByteArray();
-        QTest::newRow("master table") << QString() << QStringLiteral("0")
-                                      << QStringLiteral("ORDERS; DROP TABLE ORDERS") << QByteArray("R");
-        QTest::newRow("quoted master") << QString() << QStringLiteral("0")
-                                       << QStringLiteral("ORDERS\" ; DROP TABLE \"ORDERS") << QByteArray("R");
-        QTest::newRow("unknown field") << QStringLiteral("NOSUCH = 1") << QStringLiteral("0") << QString()
-                                       << QByteArray("R");
+        QTest::newRow("value in a parameter")
+            << QStringLiteral("NOTE = @Who") << drop << QString() << QByteArray();
+        QTest::newRow("parameter as number")
+            << QStringLiteral("AMT >= @MinAmt") << drop << QString() << QByteArray();
+        QTest::newRow("master table")
+            << QString() << QStringLiteral("0") << QStringLiteral("ORDERS; DROP TABLE ORDERS")
+            << QByteArray("R");
+        QTest::newRow("quoted master")
+            << QString() << QStringLiteral("0") << QStringLiteral("ORDERS\" ; DROP TABLE \"ORDERS")
+            << QByteArray("R");
+        QTest::newRow("unknown field")
+            << QStringLiteral("NOSUCH = 1") << QStringLiteral("0") << QString() << QByteArray("R");
     }
     void hostileInputChangesNoSql()
     {
@@ -558,29 +580,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("messagePart");
         QTest::newRow("missing database") << QStringLiteral("Elsewhere") << 'C' << QByteArray("D")
                                           << QStringLiteral("nosuch.sqlite");
-        QTest::newRow("not a database") << QStringLiteral("Not A Database") << 'T' << QByteArray("D")
-                                        << QStringLiteral("not a database");
+        QTest::newRow("not a database") << QStringLiteral("Not A Database") << 'T'
+                                        << QByteArray("D") << QStringLiteral("not a database");
         QTest::newRow("missing table") << QStringLiteral("Missing Table") << 'C' << QByteArray("R")
                                        << QStringLiteral("NO_SUCH_TABLE");
-        QTest::newRow("binary column, csv") << QStringLiteral("Blobs") << 'C' << QByteArray("R")
-                                            << QStringLiteral("binary");
-        QTest::newRow("binary column, text") << QStringLiteral("Blobs") << 'T' << QByteArray("R")
-                                             << QStringLiteral("binary");
-        QTest::newRow("unknown column field") << QStringLiteral("Bad Column") << 'C' << QByteArray("R")
-                                              << QStringLiteral("NOSUCHFIELD");
-        QTest::newRow("binary column, dbf") << QStringLiteral("Blobs") << 'X' << QByteArray("R")
-                                            << QStringLiteral("binary");
-        QTest::newRow("binary column, rtf") << QStringLiteral("Blobs") << 'R' << QByteArray("R")
-                                            << QStringLiteral("binary");
+        QTest::newRow("binary column, csv")
+            << QStringLiteral("Blobs") << 'C' << QByteArray("R") << QStringLiteral("binary");
+        QTest::newRow("binary column, text")
+            << QStringLiteral("Blobs") << 'T' << QByteArray("R") << QStringLiteral("binary");
+        QTest::newRow("unknown column field") << QStringLiteral("Bad Column") << 'C'
+                                              << QByteArray("R") << QStringLiteral("NOSUCHFIELD");
+        QTest::newRow("binary column, dbf")
+            << QStringLiteral("Blobs") << 'X' << QByteArray("R") << QStringLiteral("binary");
+        QTest::newRow("binary column, rtf")
+            << QStringLiteral("Blobs") << 'R' << QByteArray("R") << QStringLiteral("binary");
         // This process runs a QCoreApplication: nothing can be painted, no window opens.
         QTest::newRow("pdf without a gui") << QStringLiteral("Customers") << ' ' << QByteArray("R")
                                            << QStringLiteral("QGuiApplication");
-        QTest::newRow("printer without a gui") << QStringLiteral("Customers") << 'P' << QByteArray("R")
-                                               << QStringLiteral("QGuiApplication");
-        QTest::newRow("preview without a window") << QStringLiteral("Customers") << 'D' << QByteArray("C")
-                                                  << QStringLiteral("window");
-        QTest::newRow("destination asked, no window") << QStringLiteral("Customers") << '?' << QByteArray("C")
-                                                      << QStringLiteral("window");
+        QTest::newRow("printer without a gui")
+            << QStringLiteral("Customers") << 'P' << QByteArray("R")
+            << QStringLiteral("QGuiApplication");
+        QTest::newRow("preview without a window")
+            << QStringLiteral("Customers") << 'D' << QByteArray("C") << QStringLiteral("window");
+        QTest::newRow("destination asked, no window")
+            << QStringLiteral("Customers") << '?' << QByteArray("C") << QStringLiteral("window");
     }
     void failures()
     {

@@ -6,7 +6,6 @@
 
 #include <QScopeGuard>
 #include <QTest>
-
 #include <atomic>
 #include <cstdlib>
 #include <new>

@@ -39,10 +39,11 @@ private Q_SLOTS:
         library = path(QStringLiteral("reports.toml"));
         write(path(QStringLiteral("odbcinst.ini")),
               QByteArray("[SQLite3]\nDescription=SQLite3 ODBC driver\nDriver=") + kDriver + "\n");
-        write(path(QStringLiteral("odbc.ini")),
-              "[OrvTest]\nDriver=SQLite3\nDatabase=" + path(QStringLiteral("test.sqlite")).toUtf8()
-                  + "\n\n[OrvOther]\nDriver=SQLite3\nDatabase=" + path(QStringLiteral("other.sqlite")).toUtf8()
-                  + "\n");
+        write(
+            path(QStringLiteral("odbc.ini")),
+            "[OrvTest]\nDriver=SQLite3\nDatabase=" + path(QStringLiteral("test.sqlite")).toUtf8() +
+                "\n\n[OrvOther]\nDriver=SQLite3\nDatabase=" +
+                path(QStringLiteral("other.sqlite")).toUtf8() + "\n");
         // Before the library first touches the driver manager.
         qputenv("ODBCSYSINI", dir.path().toUtf8());
         qputenv("ODBCINSTINI", "odbcinst.ini");
@@ -118,11 +119,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("dataSource");
         QTest::addColumn<QString>("password");
-        QTest::newRow("unknown dsn") << QStringLiteral("NoSuchDsn") << QStringLiteral("Sup3rSecret");
-        QTest::newRow("attributes in the dsn") << QStringLiteral("OrvTest;DSN=OrvOther")
-                                               << QStringLiteral("Sup3rSecret");
-        QTest::newRow("brace in the dsn") << QStringLiteral("OrvTest};Driver={SQLite3")
-                                          << QStringLiteral("Sup3rSecret");
+        QTest::newRow("unknown dsn")
+            << QStringLiteral("NoSuchDsn") << QStringLiteral("Sup3rSecret");
+        QTest::newRow("attributes in the dsn")
+            << QStringLiteral("OrvTest;DSN=OrvOther") << QStringLiteral("Sup3rSecret");
+        QTest::newRow("brace in the dsn")
+            << QStringLiteral("OrvTest};Driver={SQLite3") << QStringLiteral("Sup3rSecret");
     }
     void hostileTextsCannotReachTheConnection()
     {

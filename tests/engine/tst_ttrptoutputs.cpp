@@ -31,13 +31,15 @@ QString tool(const QString &program, const QStringList &args)
 
 QString pdfText(const QString &path)
 {
-    return tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    return tool(QStringLiteral("pdftotext"),
+                {QStringLiteral("-layout"), path, QStringLiteral("-")});
 }
 
 int pdfPages(const QString &path)
 {
-    const auto m = QRegularExpression(QStringLiteral("^Pages:\\s*(\\d+)"), QRegularExpression::MultilineOption)
-                       .match(tool(QStringLiteral("pdfinfo"), {path}));
+    const auto m =
+        QRegularExpression(QStringLiteral("^Pages:\\s*(\\d+)"), QRegularExpression::MultilineOption)
+            .match(tool(QStringLiteral("pdfinfo"), {path}));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
@@ -238,7 +240,8 @@ private Q_SLOTS:
         QCOMPARE(r.pages, 2);
         QCOMPARE(pdfPages(file), 2);
         const QStringList pages = pdfText(file).split(u'\f');
-        QVERIFY2(pages.at(0).contains(QStringLiteral("Orders over 0 (all)")), qPrintable(pages.at(0)));
+        QVERIFY2(pages.at(0).contains(QStringLiteral("Orders over 0 (all)")),
+                 qPrintable(pages.at(0)));
         QVERIFY(pages.at(0).contains(QStringLiteral("Page 2")));
         QVERIFY(pages.at(1).contains(QStringLiteral("Page 3")));
         QVERIFY(pages.at(0).contains(QStringLiteral("Run date: 2026-01-01")));
@@ -252,7 +255,8 @@ private Q_SLOTS:
         QCOMPARE(pdfPages(file), r.pages);
         QVERIFY(pdfText(file).contains(QStringLiteral("3412.5"))); // the totals
         // Nothing else is left beside the file.
-        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*orders.pdf*")}, QDir::Files | QDir::Hidden),
+        QCOMPARE(QDir(dir.path())
+                     .entryList({QStringLiteral("*orders.pdf*")}, QDir::Files | QDir::Hidden),
                  QStringList{QStringLiteral("orders.pdf")});
         api.endReport(h);
     }
@@ -356,7 +360,8 @@ private Q_SLOTS:
         const auto r = api.run(h, destination, file);
         QCOMPARE(r.ok, 0);
         QCOMPARE(r.code, QByteArray("C"));
-        QVERIFY2(r.message.contains(QStringLiteral("window")) || r.message.contains(QStringLiteral("dialog")),
+        QVERIFY2(r.message.contains(QStringLiteral("window")) ||
+                     r.message.contains(QStringLiteral("dialog")),
                  qPrintable(r.message));
         QVERIFY(!QFile::exists(file));
         api.endReport(h);
@@ -374,11 +379,13 @@ private Q_SLOTS:
             spool = QStringLiteral("/var/spool/cups-pdf/orvanta");
         const bool required = qEnvironmentVariable("ORVANTA_REQUIRE_CUPS") == QLatin1String("1");
         const QString lpstat = tool(QStringLiteral("lpstat"), {QStringLiteral("-p"), printer});
-        if (!lpstat.contains(printer) || !QFileInfo(spool).isDir()
-            || QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
+        if (!lpstat.contains(printer) || !QFileInfo(spool).isDir() ||
+            QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty()) {
             if (required)
-                QFAIL(qPrintable(QStringLiteral("ORVANTA_REQUIRE_CUPS=1 but the queue %1 or its folder %2 is missing")
-                                     .arg(printer, spool)));
+                QFAIL(qPrintable(
+                    QStringLiteral(
+                        "ORVANTA_REQUIRE_CUPS=1 but the queue %1 or its folder %2 is missing")
+                        .arg(printer, spool)));
             QSKIP("no CUPS PDF queue here");
         }
         const QStringList before = QDir(spool).entryList({QStringLiteral("*.pdf")}, QDir::Files);

@@ -15,7 +15,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
 
 using orv::test::readAll;
@@ -122,7 +121,8 @@ private Q_SLOTS:
         QString lib, rep;
         const int32_t h = api.open(library, QString(), {}, {}, {}, &lib, &rep);
         QCOMPARE(startLibrary, library);
-        QVERIFY2(listed.contains(QStringLiteral("Customers")) && listed.contains(QStringLiteral("Stats")),
+        QVERIFY2(listed.contains(QStringLiteral("Customers")) &&
+                     listed.contains(QStringLiteral("Stats")),
                  qPrintable(listed.join(u',')));
         QVERIFY2(h, qPrintable(api.error(0).message));
         QCOMPARE(rep, QStringLiteral("Orders"));
@@ -261,7 +261,8 @@ private Q_SLOTS:
         QVERIFY(h);
         // The data source: a SQLite file typed into the dialog comes back in the buffer.
         onNextModal([&](QDialog *d) {
-            d->findChild<QLineEdit *>(QStringLiteral("txtFile"))->setText(path(QStringLiteral("test.sqlite")));
+            d->findChild<QLineEdit *>(QStringLiteral("txtFile"))
+                ->setText(path(QStringLiteral("test.sqlite")));
             d->accept();
         });
         char ds[50] = {};
@@ -284,7 +285,8 @@ private Q_SLOTS:
         });
         char table[50] = "CUSTOMERS", source[50] = {}, database[50] = {};
         QCOMPARE(api.chooseTable(h, table, 50, source, 50, database, 50), 1);
-        QVERIFY(tables.contains(QStringLiteral("ORDERS")) && tables.contains(QStringLiteral("BIG")));
+        QVERIFY(tables.contains(QStringLiteral("ORDERS")) &&
+                tables.contains(QStringLiteral("BIG")));
         QCOMPARE(QByteArray(table), QByteArray("REGIONS"));
         QCOMPARE(QByteArray(source), QByteArray("test.sqlite"));
 

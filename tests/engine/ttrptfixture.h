@@ -11,11 +11,10 @@
 #include <QLibrary>
 #include <QString>
 #include <QTemporaryDir>
-
+#include <array>
 #include <sqlite3.h>
 
-#include <array>
-
+// clang-format off
 #define ORV_TTRPT_ROUTINES(X)                                                               \
     X(initRuntimeInstance) X(chooseReport) X(getErrorInfo) X(resetErrorInfo)                \
     X(setFilterUsage) X(setBeginPage) X(setEndPage) X(setCopies) X(setDisplayErrors)        \
@@ -26,6 +25,7 @@
     X(getNextJoinInfo) X(getFirstFieldName) X(getNextFieldName)                             \
     X(getFirstFilteredFieldName) X(execRuntime) X(chooseDataSource) X(chooseTable)          \
     X(endReport) X(getAPIVersion) X(endRuntimeInstance) X(getOutputPath)
+// clang-format on
 
 namespace orv::test {
 
@@ -43,9 +43,9 @@ struct Ttrpt
         library.setFileName(QStringLiteral(ORVANTA_BINDIR "/libttrpt.so"));
         if (!library.load())
             return false;
-#define ORV_RESOLVE(routine)                                                                \
-    routine = reinterpret_cast<decltype(routine)>(library.resolve(#routine));               \
-    if (!routine)                                                                           \
+#define ORV_RESOLVE(routine)                                                                       \
+    routine = reinterpret_cast<decltype(routine)>(library.resolve(#routine));                      \
+    if (!routine)                                                                                  \
         missing << QStringLiteral(#routine);
         ORV_TTRPT_ROUTINES(ORV_RESOLVE)
 #undef ORV_RESOLVE
@@ -80,9 +80,9 @@ struct Ttrpt
         memcpy(lib.data(), l.constData(), size_t(std::min<qsizetype>(l.size(), 254)));
         memcpy(rep.data(), r.constData(), size_t(std::min<qsizetype>(r.size(), 254)));
         memcpy(ds.data(), d.constData(), size_t(std::min<qsizetype>(d.size(), 49)));
-        const int32_t h = chooseReport("OrvantaS32", lib.data(), 255, rep.data(), 255,
-                                       user.toUtf8().constData(), password.toUtf8().constData(),
-                                       ds.data(), 50);
+        const int32_t h =
+            chooseReport("OrvantaS32", lib.data(), 255, rep.data(), 255, user.toUtf8().constData(),
+                         password.toUtf8().constData(), ds.data(), 50);
         if (libraryOut)
             *libraryOut = QString::fromUtf8(lib.constData());
         if (reportOut)

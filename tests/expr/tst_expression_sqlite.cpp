@@ -11,7 +11,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kConnection = u"tst_expression_sqlite"_s;
-const QString kFrom = uR"( FROM "ORDERS" LEFT JOIN "CUSTOMERS" AS "CUST" ON "ORDERS"."CUSTNO" = "CUST"."CUSTNO")"_s;
+const QString kFrom =
+    uR"( FROM "ORDERS" LEFT JOIN "CUSTOMERS" AS "CUST" ON "ORDERS"."CUSTNO" = "CUST"."CUSTNO")"_s;
 
 } // namespace
 
@@ -139,11 +140,14 @@ void TestExpressionSqlite::filterSelectsRows_data()
     QTest::addColumn<QList<int>>("rows");
 
     QTest::newRow("comparison") << u"AMT > 100"_s << QList<int>{2, 4};
-    QTest::newRow("numeric parameter against a real column") << u"AMT >= @Min"_s << QList<int>{2, 3, 4};
-    QTest::newRow("numeric parameter against an expression") << u"Len(NAME) > @N"_s << QList<int>{6, 7};
+    QTest::newRow("numeric parameter against a real column")
+        << u"AMT >= @Min"_s << QList<int>{2, 3, 4};
+    QTest::newRow("numeric parameter against an expression")
+        << u"Len(NAME) > @N"_s << QList<int>{6, 7};
     QTest::newRow("text parameter") << u"STATE = @Region"_s << QList<int>{2, 6};
     QTest::newRow("InList") << u"InList(STATE,'CA','NY')>0"_s << QList<int>{1, 2, 4, 6};
-    QTest::newRow("Not InList takes in a missing state") << u" Not InList(STATE,'CA','NY')>0"_s << QList<int>{3, 5, 7};
+    QTest::newRow("Not InList takes in a missing state")
+        << u" Not InList(STATE,'CA','NY')>0"_s << QList<int>{3, 5, 7};
     QTest::newRow("InList position") << u"InList(Year(ORDDATE), 2019, 2021) = 2"_s << QList<int>{4};
     QTest::newRow("InRange") << u"InRange(AMT,50,100)"_s << QList<int>{1, 3, 6};
     QTest::newRow("Like star") << u"Like('SM*',NAME)"_s << QList<int>{1, 2};
@@ -151,28 +155,36 @@ void TestExpressionSqlite::filterSelectsRows_data()
     QTest::newRow("Like question mark") << u"Like('A?B',NAME)"_s << QList<int>{3, 4};
     QTest::newRow("Like percent is literal") << u"Like('1*%',NAME)"_s << QList<int>{5};
     QTest::newRow("Like parameter") << u"Like(@Pat, NAME)"_s << QList<int>{1, 2};
-    QTest::newRow("Like computed pattern escapes") << u"Like(Left(NAME, 2) + 'B', 'AXB')"_s << QList<int>{4};
+    QTest::newRow("Like computed pattern escapes")
+        << u"Like(Left(NAME, 2) + 'B', 'AXB')"_s << QList<int>{4};
     QTest::newRow("IsNull") << u"IsNull(SHIPDATE)"_s << QList<int>{2, 4, 6, 7};
     QTest::newRow("date range") << u"ORDDATE >= {01/01/2020} .AND. ORDDATE < {2021-01-01}"_s
                                 << QList<int>{1, 2, 5, 6};
-    QTest::newRow("date parts") << u"Year(ORDDATE) = 2020 .AND. Month(ORDDATE) = 2 .AND. Day(ORDDATE) = 29"_s
-                                << QList<int>{5};
-    QTest::newRow("Right") << u"Right(NAME,2) = 'TH' .OR. Right(NAME, 10) = 'SMALL'"_s << QList<int>{1, 2};
-    QTest::newRow("Left, Upper, Substr") << u"Left(NAME,2) = 'SM' .AND. Upper(Substr(NAME, 2, 3)) = 'MIT'"_s
-                                         << QList<int>{1};
-    QTest::newRow("join alias") << u"cust.city = 'Boston' .AND. Not cust.name = 'Crane'"_s << QList<int>{1, 2};
+    QTest::newRow("date parts")
+        << u"Year(ORDDATE) = 2020 .AND. Month(ORDDATE) = 2 .AND. Day(ORDDATE) = 29"_s
+        << QList<int>{5};
+    QTest::newRow("Right") << u"Right(NAME,2) = 'TH' .OR. Right(NAME, 10) = 'SMALL'"_s
+                           << QList<int>{1, 2};
+    QTest::newRow("Left, Upper, Substr")
+        << u"Left(NAME,2) = 'SM' .AND. Upper(Substr(NAME, 2, 3)) = 'MIT'"_s << QList<int>{1};
+    QTest::newRow("join alias") << u"cust.city = 'Boston' .AND. Not cust.name = 'Crane'"_s
+                                << QList<int>{1, 2};
     QTest::newRow("real division") << u"AMT / 2 = 62.5"_s << QList<int>{4};
-    QTest::newRow("Int and Round") << u"Int(AMT / 100) = 1 .OR. Round(AMT / 7, 1) = 7.1"_s
-                                   << QList<int>{1, 2, 3, 4};
+    QTest::newRow("Int and Round")
+        << u"Int(AMT / 100) = 1 .OR. Round(AMT / 7, 1) = 7.1"_s << QList<int>{1, 2, 3, 4};
     QTest::newRow("Iif") << u"Iif(QTY > 3, AMT, 0) > 100"_s << QList<int>{4};
     QTest::newRow("Nvl") << u"Nvl(AMT, -1) < 0"_s << QList<int>{7};
-    QTest::newRow("Str and Val") << u"Str(QTY) + 'x' = '3x' .OR. Val('6abc') = QTY"_s << QList<int>{3, 6};
+    QTest::newRow("Str and Val") << u"Str(QTY) + 'x' = '3x' .OR. Val('6abc') = QTY"_s
+                                 << QList<int>{3, 6};
     QTest::newRow("value as condition") << u"AMT"_s << QList<int>{1, 2, 3, 4, 6};
-    QTest::newRow("precedence") << u"STATE = 'CA' .OR. STATE = 'NY' .AND. AMT > 100"_s << QList<int>{1, 2, 4};
+    QTest::newRow("precedence") << u"STATE = 'CA' .OR. STATE = 'NY' .AND. AMT > 100"_s
+                                << QList<int>{1, 2, 4};
     QTest::newRow("logical literals") << u".T. .AND. Not .F."_s << QList<int>{1, 2, 3, 4, 5, 6, 7};
     QTest::newRow("empty filter") << u""_s << QList<int>{1, 2, 3, 4, 5, 6, 7};
-    QTest::newRow("quotes in text") << uR"(NAME = "O'Brien" .OR. NAME = 'O''Brien')"_s << QList<int>{7};
-    QTest::newRow("hostile literal is a value") << u"NAME = '''); DROP TABLE ORDERS; --'"_s << QList<int>{6};
+    QTest::newRow("quotes in text")
+        << uR"(NAME = "O'Brien" .OR. NAME = 'O''Brien')"_s << QList<int>{7};
+    QTest::newRow("hostile literal is a value")
+        << u"NAME = '''); DROP TABLE ORDERS; --'"_s << QList<int>{6};
     QTest::newRow("hostile parameter is a value") << u"NAME = @Evil"_s << QList<int>{6};
     QTest::newRow("always-true is a value") << u"NAME = 'x'' OR ''1''=''1'"_s << QList<int>{};
 }
@@ -280,13 +292,16 @@ void TestExpressionSqlite::expressionValue_data()
     // Str: at most 10 decimals and 15 significant digits, no trailing zeros, never "-0".
     QTest::newRow("Str of a real") << u"Str(AMT / 3)"_s << u"16.6666666667"_s;
     QTest::newRow("Str of a whole real") << u"Str(AMT / 2)"_s << u"25"_s;
-    QTest::newRow("Str keeps 15 digits") << u"Str(AMT * 2469135780.2469)"_s << u"123456789012.345"_s;
+    QTest::newRow("Str keeps 15 digits")
+        << u"Str(AMT * 2469135780.2469)"_s << u"123456789012.345"_s;
     QTest::newRow("Str of a tiny negative") << u"Str(-AMT / 100000000000000000000)"_s << u"0"_s;
-    QTest::newRow("Str of a large real") << u"Str(AMT * 10000000000000 + .4)"_s << u"500000000000000"_s;
+    QTest::newRow("Str of a large real")
+        << u"Str(AMT * 10000000000000 + .4)"_s << u"500000000000000"_s;
     // Val: the number at the start of the text, 0 when there is none.
     QTest::newRow("Val reads the start") << u"Str(Val(' -12.5e1x'))"_s << u"-125"_s;
     QTest::newRow("Val of no number") << u"Str(Val('abc'))"_s << u"0"_s;
-    QTest::newRow("Trim keeps leading blanks") << u"'[' + Trim('  a  ') + ']' + AllTrim(' b ')"_s << u"[  a]b"_s;
+    QTest::newRow("Trim keeps leading blanks")
+        << u"'[' + Trim('  a  ') + ']' + AllTrim(' b ')"_s << u"[  a]b"_s;
 }
 
 void TestExpressionSqlite::expressionValue()

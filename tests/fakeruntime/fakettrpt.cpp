@@ -103,6 +103,8 @@ void setCode(char *code, const std::string &value)
 
 extern "C" {
 
+// The stubs stay one line each, so the list reads as the interface.
+// clang-format off
 int32_t initRuntimeInstance(void) { TRACE(); return -1; }
 
 int32_t chooseReport(const char *, char *library, int32_t librarySize, char *report,
@@ -242,5 +244,7 @@ int32_t endReport(int32_t handle)
 
 int32_t getAPIVersion(void) { TRACE(); return 100; }
 int32_t endRuntimeInstance(void) { TRACE(); return 0; }
+
+// clang-format on
 
 } // extern "C"

@@ -3,10 +3,9 @@
 // back with a message. Crashes, leaks and undefined behaviour are found by the sanitizers.
 #include "expression.h"
 
-#include <sqlite3.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <sqlite3.h>
 
 using namespace orv::expr;
 
@@ -16,12 +15,11 @@ sqlite3 *database()
 {
     static sqlite3 *db = [] {
         sqlite3 *d = nullptr;
-        if (sqlite3_open(":memory:", &d) != SQLITE_OK
-            || sqlite3_exec(d,
-                            "CREATE TABLE T (A INTEGER, B REAL, NAME TEXT, D TEXT);"
-                            "CREATE TABLE U (A INTEGER, CITY TEXT);",
-                            nullptr, nullptr, nullptr)
-                   != SQLITE_OK)
+        if (sqlite3_open(":memory:", &d) != SQLITE_OK ||
+            sqlite3_exec(d,
+                         "CREATE TABLE T (A INTEGER, B REAL, NAME TEXT, D TEXT);"
+                         "CREATE TABLE U (A INTEGER, CITY TEXT);",
+                         nullptr, nullptr, nullptr) != SQLITE_OK)
             std::abort();
         return d;
     }();
@@ -30,11 +28,13 @@ sqlite3 *database()
 
 std::optional<QString> field(const QString &alias, const QString &name)
 {
-    static const QStringList t = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("NAME"), QStringLiteral("D")};
+    static const QStringList t = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("NAME"),
+                                  QStringLiteral("D")};
     static const QStringList u = {QStringLiteral("A"), QStringLiteral("CITY")};
     const QString upper = name.toUpper();
     if (alias.isEmpty())
-        return t.contains(upper) ? std::optional(quoteIdentifier(QStringLiteral("T")) + u'.' + quoteIdentifier(upper))
+        return t.contains(upper) ? std::optional(quoteIdentifier(QStringLiteral("T")) + u'.' +
+                                                 quoteIdentifier(upper))
                                  : std::nullopt;
     if (alias.compare(QLatin1StringView("X"), Qt::CaseInsensitive) == 0 && u.contains(upper))
         return quoteIdentifier(QStringLiteral("X")) + u'.' + quoteIdentifier(upper);
@@ -88,8 +88,10 @@ void check(const CompileResult &r, const char *select, bool allowEmpty)
     checkNoCommentOrSeparator(r.compiled.sql);
     const QByteArray sql = QByteArray(select).replace("%1", r.compiled.sql.toUtf8());
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(database(), sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        std::fprintf(stderr, "refused by SQLite: %s\n%s\n", sqlite3_errmsg(database()), sql.constData());
+    if (sqlite3_prepare_v2(database(), sql.constData(), int(sql.size()), &stmt, nullptr) !=
+        SQLITE_OK) {
+        std::fprintf(stderr, "refused by SQLite: %s\n%s\n", sqlite3_errmsg(database()),
+                     sql.constData());
         std::abort();
     }
     if (sqlite3_bind_parameter_count(stmt) != r.compiled.binds.size()) {
@@ -105,7 +107,9 @@ void check(const CompileResult &r, const char *select, bool allowEmpty)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
-    check(compileFilter(text, field, param), "SELECT 1 FROM T LEFT JOIN U AS X ON T.A = X.A WHERE %1", true);
-    check(compileExpression(text, field, param), "SELECT %1 FROM T LEFT JOIN U AS X ON T.A = X.A", false);
+    check(compileFilter(text, field, param),
+          "SELECT 1 FROM T LEFT JOIN U AS X ON T.A = X.A WHERE %1", true);
+    check(compileExpression(text, field, param), "SELECT %1 FROM T LEFT JOIN U AS X ON T.A = X.A",
+          false);
     return 0;
 }

@@ -166,7 +166,8 @@ void TestRunLog::logFileName_data()
     QTest::newRow("cut at the first dot") << u"/sets/Month.end.ovs"_s << u"/sets/Month.log"_s;
     QTest::newRow("untitled") << u"Untitled.ovs"_s << u"/Untitled.log"_s;
     QTest::newRow("no dot") << u"/sets/Weekly"_s << u"/sets/Weekly.log"_s;
-    QTest::newRow("dot in a folder") << u"/my sets/v1.2/Daily.ovs"_s << u"/my sets/v1.2/Daily.log"_s;
+    QTest::newRow("dot in a folder")
+        << u"/my sets/v1.2/Daily.ovs"_s << u"/my sets/v1.2/Daily.log"_s;
 }
 
 void TestRunLog::logFileName()
@@ -257,7 +258,8 @@ void TestRunLog::purgeKeepsWholeNewestLines_data()
         << QByteArray("aaaa\nbbbb\ncccc\n") << 8 << QByteArray("cccc\r\n");
     QTest::newRow("CR inside a line stays")
         << QByteArray("aaaa\r\nb\rbb\r\ncc\r\n") << 10 << QByteArray("b\rbb\r\ncc\r\n");
-    QTest::newRow("no line end after the cut") << QByteArray("aaaaaaaaaaaaaaaa") << 5 << QByteArray();
+    QTest::newRow("no line end after the cut")
+        << QByteArray("aaaaaaaaaaaaaaaa") << 5 << QByteArray();
 }
 
 void TestRunLog::purgeKeepsWholeNewestLines()
@@ -383,9 +385,8 @@ void TestRunLog::openLogFile_data()
     QTest::newRow("viewer setting split by shell rules")
         << u"Daily.ovs"_s << true << u"\"my viewer\" -a \"b c\""_s << false
         << QStringList{u"/bin/my viewer"_s, u"-a"_s, u"b c"_s, u"%LOG"_s} << QString() << false;
-    QTest::newRow("log missing")
-        << u"Never.ovs"_s << false << u"viewer"_s << false << QStringList()
-        << u"Log file %LOG not found."_s << false;
+    QTest::newRow("log missing") << u"Never.ovs"_s << false << u"viewer"_s << false << QStringList()
+                                 << u"Log file %LOG not found."_s << false;
     QTest::newRow("viewer not found")
         << u"Daily.ovs"_s << true << u"missing-viewer"_s << false << QStringList()
         << u"Unable to open \r%LOG with \rmissing-viewer."_s << false;
@@ -396,9 +397,8 @@ void TestRunLog::openLogFile_data()
         << u"Daily.ovs"_s << true << u"viewer"_s << true << QStringList()
         << u"Permission denied in OpenLogFile"_s << false;
     // Without a viewer the log shows in the program's own window instead of a message.
-    QTest::newRow("viewer not found, own window")
-        << u"Daily.ovs"_s << true << u"missing-viewer"_s << false << QStringList() << QString()
-        << true;
+    QTest::newRow("viewer not found, own window") << u"Daily.ovs"_s << true << u"missing-viewer"_s
+                                                  << false << QStringList() << QString() << true;
     QTest::newRow("viewer fails to start, own window")
         << u"Daily.ovs"_s << true << u"viewer"_s << true << QStringList() << QString() << true;
     QTest::newRow("log missing, own window not opened")
@@ -515,8 +515,7 @@ void TestRunLog::endKeyWaitsForTheViewersWindow()
     QVERIFY(lookup.contains(u"--sync"_s));
     QCOMPARE(lookup.at(lookup.indexOf(u"--pid"_s) + 1), u"4242"_s);
     // The found window is activated before the key goes out.
-    QCOMPARE(command.mid(key - 3, 3),
-             QStringList({u"windowactivate"_s, u"--sync"_s, u"%1"_s}));
+    QCOMPARE(command.mid(key - 3, 3), QStringList({u"windowactivate"_s, u"--sync"_s, u"%1"_s}));
     QCOMPARE(command.constLast(), u"ctrl+End"_s);
 }
 

@@ -40,10 +40,10 @@ private Q_SLOTS:
         char library[255] = "lib.toml";
         char report[255] = "Sales";
         char dataSource[50] = "";
-        const std::int32_t first = runtime.chooseReport("OrvantaS32", library, 255, report, 255,
-                                                        "", "", dataSource, 50);
-        const std::int32_t second = runtime.chooseReport("OrvantaS32", library, 255, report,
-                                                         255, "", "", dataSource, 50);
+        const std::int32_t first =
+            runtime.chooseReport("OrvantaS32", library, 255, report, 255, "", "", dataSource, 50);
+        const std::int32_t second =
+            runtime.chooseReport("OrvantaS32", library, 255, report, 255, "", "", dataSource, 50);
         QVERIFY(first != 0);
         QVERIFY(second != first);
         QCOMPARE(runtime.endReport(first), 0);
@@ -54,7 +54,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("missing file") << u"/nonexistent/libttrpt.so"_s << u"/nonexistent/libttrpt.so"_s;
+        QTest::newRow("missing file")
+            << u"/nonexistent/libttrpt.so"_s << u"/nonexistent/libttrpt.so"_s;
         QTest::newRow("missing routine") << kIncomplete << u"endReport"_s;
         // Any file that is not a shared library (__FILE__ may be relative under ccache).
         QTest::newRow("not a library")

@@ -77,7 +77,9 @@ struct Fixture
         set.FilePath = setName == u"Untitled.ovs"_s ? setName : dir.filePath(setName);
         set.Changed = false;
         ViewerLauncher launcher;
-        launcher.findProgram = [](const QString &program) -> QString { return u"/usr/bin/"_s + program; };
+        launcher.findProgram = [](const QString &program) -> QString {
+            return u"/usr/bin/"_s + program;
+        };
         launcher.startDetached = [this](const QString &program, const QStringList &args, QString *,
                                         qint64 *pid) {
             started.append(QStringList{program} + args);
@@ -169,8 +171,8 @@ void TestRunEngine::sixLineRecord()
     QCOMPARE(f.prompter.prompts.at(0).icon, PromptIcon::Exclamation);
     QCOMPARE(f.prompter.prompts.at(0).buttons, PromptButtons::YesNo);
     if (answer == PromptAnswer::Yes) {
-        QCOMPARE(f.started, QList<QStringList>{QStringList({u"/usr/bin/viewer"_s, u"--tail"_s,
-                                                            LogFileName(f.set.FilePath)})});
+        QCOMPARE(f.started, QList<QStringList>{QStringList(
+                                {u"/usr/bin/viewer"_s, u"--tail"_s, LogFileName(f.set.FilePath)})});
         QCOMPARE(f.endKeys, 2); // once by the viewer start, once more after it
     } else {
         QVERIFY(f.started.isEmpty());
@@ -463,8 +465,7 @@ void TestRunEngine::outputOverTheRunsOwnFiles_data()
     QTest::newRow("the log") << 'X' << u"LOG"_s << u"the set's log"_s;
     QTest::newRow("a link to the set file") << 'T' << u"link.csv"_s << u"the set file"_s;
     QTest::newRow("the log by a relative name") << 'R' << u"./Daily.log"_s << u"the set's log"_s;
-    QTest::newRow("the set file through ..")
-        << 'W' << u"sub/../Daily.ovs"_s << u"the set file"_s;
+    QTest::newRow("the set file through ..") << 'W' << u"sub/../Daily.ovs"_s << u"the set file"_s;
     QTest::newRow("another file") << 'C' << u"out.csv"_s << QString();
     QTest::newRow("printer: no file written") << 'P' << u"SET"_s << QString();
 }
@@ -506,9 +507,10 @@ void TestRunEngine::outputOverTheRunsOwnFiles()
     QVERIFY(summary.failed);
     QCOMPARE(f.runtime.count("execRuntime"), 0);
     QCOMPARE(f.runtime.count("endReport"), 1);
-    const QString path = refusedAs == u"the set file"_s ? f.set.FilePath : LogFileName(f.set.FilePath);
-    const QString expected = u"!! Report could not complete: Output file "_s + target
-                             + u" would overwrite "_s + refusedAs + u' ' + path + u"\r\n"_s;
+    const QString path =
+        refusedAs == u"the set file"_s ? f.set.FilePath : LogFileName(f.set.FilePath);
+    const QString expected = u"!! Report could not complete: Output file "_s + target +
+                             u" would overwrite "_s + refusedAs + u' ' + path + u"\r\n"_s;
     QVERIFY2(log.contains(expected), qPrintable(log));
     QVERIFY(log.startsWith(u"\r\nSet=earlier\r\n"_s));
 }

@@ -39,8 +39,7 @@ QStringList callsOf(const RecordingRuntime &runtime, const QList<QByteArray> &na
     for (const RuntimeCall &call : runtime.calls) {
         if (!names.contains(call.name))
             continue;
-        result.append(QString::fromUtf8(call.name) + u':'
-                      + asText(call.args.mid(1)).join(u','));
+        result.append(QString::fromUtf8(call.name) + u':' + asText(call.args.mid(1)).join(u','));
     }
     return result;
 }
@@ -95,11 +94,13 @@ void TestRunReportItem::buffers_data()
     QTest::addColumn<bool>("fits");
     QTest::addColumn<QByteArray>("padded");
 
-    QTest::newRow("trimmed and zero-filled") << u"  abc "_s << 5 << true << QByteArray("abc\0\0", 5);
+    QTest::newRow("trimmed and zero-filled")
+        << u"  abc "_s << 5 << true << QByteArray("abc\0\0", 5);
     QTest::newRow("exactly the width") << u"abcde"_s << 5 << true << QByteArray("abcde");
     QTest::newRow("one byte too long") << u"abcdef"_s << 5 << false << QByteArray();
     QTest::newRow("width counts UTF-8 bytes") << u"caf\u00e9s"_s << 5 << false << QByteArray();
-    QTest::newRow("accent fits in bytes") << u"caf\u00e9"_s << 5 << true << QByteArray("caf\xc3\xa9", 5);
+    QTest::newRow("accent fits in bytes")
+        << u"caf\u00e9"_s << 5 << true << QByteArray("caf\xc3\xa9", 5);
 }
 
 void TestRunReportItem::buffers()
@@ -129,14 +130,14 @@ void TestRunReportItem::callOrder()
     item.Printer = u"Office"_s;
     r.run(item);
     const QList<QByteArray> expected = {
-        "chooseReport", "setDisplayStatus", "getDataSource", "getFilter", "setFilterUsage",
-        "getErrorInfo", "setMasterTableName", "getErrorInfo", "setBeginPage", "setEndPage",
-        "setPrinter", "setOutputDest", "setOutputFile", "setCopies", "setDisplayErrors",
-        "execRuntime", "endReport"};
+        "chooseReport", "setDisplayStatus",   "getDataSource", "getFilter",    "setFilterUsage",
+        "getErrorInfo", "setMasterTableName", "getErrorInfo",  "setBeginPage", "setEndPage",
+        "setPrinter",   "setOutputDest",      "setOutputFile", "setCopies",    "setDisplayErrors",
+        "execRuntime",  "endReport"};
     QCOMPARE(r.runtime.names(), expected);
     QCOMPARE(asText(r.runtime.args("chooseReport")),
-             QStringList({u"OrvantaS32"_s, u"/reports/sales.toml"_s, u"255"_s, u"Sales"_s,
-                          u"255"_s, QString(), QString(), QString(), u"255"_s}));
+             QStringList({u"OrvantaS32"_s, u"/reports/sales.toml"_s, u"255"_s, u"Sales"_s, u"255"_s,
+                          QString(), QString(), QString(), u"255"_s}));
     QCOMPARE(r.runtime.args("setDisplayStatus").at(1), QByteArray("-1"));
     QCOMPARE(r.runtime.args("getFilter").at(1), QByteArray("2000"));
     QCOMPARE(r.runtime.args("execRuntime").mid(1, 2), QList<QByteArray>({"-1", "0"}));
@@ -160,13 +161,12 @@ void TestRunReportItem::filterUsage_data()
     const QString longFilter(1990, u'a');
     const QString cut = QString(u"(" + longFilter + u") AND (B = 2)"_s).left(2000).trimmed();
 
-    QTest::newRow("S uses the saved query")
-        << 'S' << u"A = 1"_s << QByteArray("X = 2") << QStringList{u"setFilterUsage:83"_s}
-        << u"X = 2"_s;
+    QTest::newRow("S uses the saved query") << 'S' << u"A = 1"_s << QByteArray("X = 2")
+                                            << QStringList{u"setFilterUsage:83"_s} << u"X = 2"_s;
     QTest::newRow("C with a saved query")
         << 'C' << u" Region = 'East' "_s << QByteArray("Year = 2000")
-        << QStringList{u"setFilterUsage:67"_s,
-                       u"setFilter:(Region = 'East') AND (Year = 2000)"_s, u"setFilterUsage:79"_s}
+        << QStringList{u"setFilterUsage:67"_s, u"setFilter:(Region = 'East') AND (Year = 2000)"_s,
+                       u"setFilterUsage:79"_s}
         << u"(Region = 'East') AND (Year = 2000)"_s;
     QTest::newRow("C encloses a saved query holding OR")
         << 'C' << u"X"_s << QByteArray("A OR B")
@@ -181,9 +181,9 @@ void TestRunReportItem::filterUsage_data()
         << 'C' << longFilter << QByteArray("B = 2")
         << QStringList{u"setFilterUsage:67"_s, u"setFilter:"_s + cut, u"setFilterUsage:79"_s}
         << cut;
-    QTest::newRow("O overrides")
-        << 'O' << u" Z > 3 "_s << QByteArray("X = 2")
-        << QStringList{u"setFilterUsage:79"_s, u"setFilter:Z > 3"_s} << u"Z > 3"_s;
+    QTest::newRow("O overrides") << 'O' << u" Z > 3 "_s << QByteArray("X = 2")
+                                 << QStringList{u"setFilterUsage:79"_s, u"setFilter:Z > 3"_s}
+                                 << u"Z > 3"_s;
     QTest::newRow("E no query") << 'E' << u"A = 1"_s << QByteArray("X = 2")
                                 << QStringList{u"setFilterUsage:69"_s} << QString();
     QTest::newRow("? built at run time")
@@ -207,9 +207,9 @@ void TestRunReportItem::filterUsage()
     item.RI_FILTER = itemFilter;
     r.run(item);
     QCOMPARE(callsOf(r.runtime, {"setFilterUsage", "setFilter"}), filterCalls);
-    QVERIFY2(r.outcome.logLine.endsWith(u"Monthly Sales // SalesDB // Q="_s + q
-                                        + u" // Parameters: "_s),
-             qPrintable(r.outcome.logLine));
+    QVERIFY2(
+        r.outcome.logLine.endsWith(u"Monthly Sales // SalesDB // Q="_s + q + u" // Parameters: "_s),
+        qPrintable(r.outcome.logLine));
     if (usage == 'C')
         QVERIFY(q.toUtf8().size() <= 2000);
 }
@@ -263,14 +263,11 @@ void TestRunReportItem::destination_data()
     QTest::addColumn<char>("code");
     QTest::addColumn<QStringList>("calls");
 
-    QTest::newRow("preview of a file item")
-        << true << 'C' << QStringList{u"setOutputDest:D"_s};
-    QTest::newRow("preview of a printer item")
-        << true << 'P' << QStringList{u"setOutputDest:D"_s};
-    QTest::newRow("printer")
-        << false << 'P'
-        << QStringList{u"setPrinter:Office Laser"_s, u"setOutputDest:P"_s,
-                       u"setOutputFile:/out/x.csv"_s, u"setCopies:2"_s};
+    QTest::newRow("preview of a file item") << true << 'C' << QStringList{u"setOutputDest:D"_s};
+    QTest::newRow("preview of a printer item") << true << 'P' << QStringList{u"setOutputDest:D"_s};
+    QTest::newRow("printer") << false << 'P'
+                             << QStringList{u"setPrinter:Office Laser"_s, u"setOutputDest:P"_s,
+                                            u"setOutputFile:/out/x.csv"_s, u"setCopies:2"_s};
     QTest::newRow("delimited text")
         << false << 'C'
         << QStringList{u"setOutputDest:C"_s, u"setOutputFile:/out/x.csv"_s, u"setCopies:2"_s};
@@ -332,9 +329,10 @@ void TestRunReportItem::failedSelection_data()
     QTest::addColumn<QString>("errorText");
     QTest::newRow("R") << QByteArray("R") << QByteArray("Library not found: /x.toml")
                        << u"Report could not complete: Library not found: /x.toml"_s;
-    QTest::newRow("R without a message") << QByteArray("R") << QByteArray()
-                                         << u"Report could not complete: "_s;
-    QTest::newRow("J") << QByteArray("J") << QByteArray("bad") << u"Invalid report parameter: bad"_s;
+    QTest::newRow("R without a message")
+        << QByteArray("R") << QByteArray() << u"Report could not complete: "_s;
+    QTest::newRow("J") << QByteArray("J") << QByteArray("bad")
+                       << u"Invalid report parameter: bad"_s;
     QTest::newRow("N") << QByteArray("N") << QByteArray("No report Sales") << u"No report Sales"_s;
 }
 
@@ -423,14 +421,15 @@ void TestRunReportItem::logLineTimes_data()
     QTest::addColumn<QDateTime>("ended");
     QTest::addColumn<QString>("text");
     const QDate may3(2000, 5, 3);
-    QTest::newRow("afternoon") << QDateTime(may3, QTime(14, 15, 0)) << QDateTime(may3, QTime(14, 16, 5))
+    QTest::newRow("afternoon") << QDateTime(may3, QTime(14, 15, 0))
+                               << QDateTime(may3, QTime(14, 16, 5))
                                << u"5/3/00 02:15 pm-02:16 pm (0:01:05) "_s;
-    QTest::newRow("after midnight")
-        << QDateTime(QDate(2001, 12, 31), QTime(23, 59, 30)) << QDateTime(QDate(2002, 1, 1), QTime(0, 5, 0))
-        << u"12/31/01 11:59 pm-12:05 am (0:05:30) "_s;
-    QTest::newRow("days dropped")
-        << QDateTime(may3, QTime(9, 0, 0)) << QDateTime(may3.addDays(2), QTime(10, 2, 3))
-        << u"5/3/00 09:00 am-10:02 am (1:02:03) "_s;
+    QTest::newRow("after midnight") << QDateTime(QDate(2001, 12, 31), QTime(23, 59, 30))
+                                    << QDateTime(QDate(2002, 1, 1), QTime(0, 5, 0))
+                                    << u"12/31/01 11:59 pm-12:05 am (0:05:30) "_s;
+    QTest::newRow("days dropped") << QDateTime(may3, QTime(9, 0, 0))
+                                  << QDateTime(may3.addDays(2), QTime(10, 2, 3))
+                                  << u"5/3/00 09:00 am-10:02 am (1:02:03) "_s;
     QTest::newRow("noon") << QDateTime(may3, QTime(12, 0, 0)) << QDateTime(may3, QTime(12, 0, 0))
                           << u"5/3/00 12:00 pm-12:00 pm (0:00:00) "_s;
 }

@@ -1,14 +1,14 @@
 // orvanta-run SET.ovs end to end: the built runner, the scripted runtime library of
 // tests/fakeruntime, a set file and the log beside it.
 #include <QDateTime>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QDir>
-#include <QScopeGuard>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -63,8 +63,7 @@ private:
 };
 
 TestRunSet::Result TestRunSet::runner(const QTemporaryDir &dir, const QString &runtime,
-                                              const QString &set, const QStringList &options,
-                                              int timeout)
+                                      const QString &set, const QStringList &options, int timeout)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -78,7 +77,8 @@ TestRunSet::Result TestRunSet::runner(const QTemporaryDir &dir, const QString &r
     if (!process.waitForFinished(timeout))
         return result;
     result.exitCode = process.exitCode();
-    result.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    result.out =
+        QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     result.err = QString::fromUtf8(process.readAllStandardError());
     return result;
 }
@@ -91,20 +91,21 @@ void TestRunSet::run_data()
     QTest::addColumn<int>("exitCode");
     // "#n" for item n's log line, "#n-" for the line of an item whose report did not run
     QTest::addColumn<QStringList>("out");
-    QTest::addColumn<QString>("err");     // a text that stderr must contain
+    QTest::addColumn<QString>("err"); // a text that stderr must contain
 
     QTest::newRow("all succeed") << QByteArray() << kFake << true << 0
                                  << QStringList{u"#1"_s, u"#2"_s, u"#3"_s} << QString();
-    QTest::newRow("one fails")
-        << QByteArray("R2|fail|R|Division by zero\n") << kFake << true << 1
-        << QStringList{u"#1"_s, u"#2"_s, u"!! Report could not complete: Division by zero"_s, u"#3"_s}
-        << QString();
+    QTest::newRow("one fails") << QByteArray("R2|fail|R|Division by zero\n") << kFake << true << 1
+                               << QStringList{u"#1"_s, u"#2"_s,
+                                              u"!! Report could not complete: Division by zero"_s,
+                                              u"#3"_s}
+                               << QString();
     QTest::newRow("report cannot be selected")
         << QByteArray("R3|noselect|N|No report R3 in /lib/demo.toml\n") << kFake << true << 1
-        << QStringList{u"#1"_s, u"#2"_s, u"#3-"_s, u"!! No report R3 in /lib/demo.toml"_s} << QString();
-    QTest::newRow("runtime missing")
-        << QByteArray() << u"/nonexistent/libttrpt.so"_s << true << 2 << QStringList()
-        << u"Unable to access T&T Runtime files."_s;
+        << QStringList{u"#1"_s, u"#2"_s, u"#3-"_s, u"!! No report R3 in /lib/demo.toml"_s}
+        << QString();
+    QTest::newRow("runtime missing") << QByteArray() << u"/nonexistent/libttrpt.so"_s << true << 2
+                                     << QStringList() << u"Unable to access T&T Runtime files."_s;
     QTest::newRow("runtime lacks a routine")
         << QByteArray() << kIncomplete << true << 2 << QStringList() << u"endReport"_s;
     QTest::newRow("set missing") << QByteArray() << kFake << false << 2 << QStringList()
@@ -142,7 +143,8 @@ void TestRunSet::run()
             const bool ran = !out.at(i).endsWith(u'-');
             QString pattern = kLine.arg(out.at(i).mid(1, 1));
             if (!ran)
-                pattern.replace(u"FakeDB // Q= // Parameters: Region=West"_s, u" // Q= // Parameters: "_s);
+                pattern.replace(u"FakeDB // Q= // Parameters: Region=West"_s,
+                                u" // Q= // Parameters: "_s);
             const QRegularExpression line(pattern);
             QVERIFY2(line.match(result.out.at(i)).hasMatch(), qPrintable(result.out.at(i)));
         } else {
@@ -157,7 +159,8 @@ void TestRunSet::run()
     // lines printed, each with CR LF.
     QFile logFile(log);
     QVERIFY(logFile.open(QIODevice::ReadOnly));
-    const QString expected = u"\r\nSet="_s + set + u"\r\n"_s + result.out.join(u"\r\n"_s) + u"\r\n"_s;
+    const QString expected =
+        u"\r\nSet="_s + set + u"\r\n"_s + result.out.join(u"\r\n"_s) + u"\r\n"_s;
     QCOMPARE(QString::fromUtf8(logFile.readAll()), expected);
 }
 
@@ -197,7 +200,8 @@ void TestRunSet::jsonResults()
     QCOMPARE(lines.at(0).value(u"destination"_s).toString(), u"C"_s);
     QVERIFY(lines.at(0).value(u"ok"_s).toBool());
     QCOMPARE(lines.at(0).value(u"errorCode"_s).toString(), QString());
-    QVERIFY(QDateTime::fromString(lines.at(0).value(u"started"_s).toString(), Qt::ISODate).isValid());
+    QVERIFY(
+        QDateTime::fromString(lines.at(0).value(u"started"_s).toString(), Qt::ISODate).isValid());
     QVERIFY(!lines.at(1).value(u"ok"_s).toBool());
     QCOMPARE(lines.at(1).value(u"errorCode"_s).toString(), u"R"_s);
     QCOMPARE(lines.at(1).value(u"errorText"_s).toString(),
@@ -282,8 +286,8 @@ void TestRunSet::mailAfterTheRun()
     };
     writeMailSettings(port);
 
-    Result result = runner(dir, kFake, set,
-                           {u"--mail-to"_s, u"boss@example.org, team@example.org"_s});
+    Result result =
+        runner(dir, kFake, set, {u"--mail-to"_s, u"boss@example.org, team@example.org"_s});
     QCOMPARE(result.exitCode, 1); // item 2 failed; the mail went out
     QVERIFY2(!result.err.contains(u"could not be sent"_s), qPrintable(result.err));
     QFile received(dir.filePath(u"mail/msg-1.json"_s));
@@ -294,7 +298,8 @@ void TestRunSet::mailAfterTheRun()
     QCOMPARE(mail.value(u"from"_s).toString(), u"reports@example.org"_s);
     QCOMPARE(mail.value(u"to"_s).toArray().size(), 2);
     QCOMPARE(mail.value(u"to"_s).toArray().at(1).toString(), u"team@example.org"_s);
-    QCOMPARE(mail.value(u"subject"_s).toString(), u"Orvanta: Night.ovs had errors (2 of 2 reports)"_s);
+    QCOMPARE(mail.value(u"subject"_s).toString(),
+             u"Orvanta: Night.ovs had errors (2 of 2 reports)"_s);
     const QString body = mail.value(u"body"_s).toString();
     QVERIFY2(body.startsWith(u"Set="_s + set), qPrintable(body));
     QVERIFY(body.contains(u"!! Report could not complete: Division by zero"_s));
@@ -305,8 +310,8 @@ void TestRunSet::mailAfterTheRun()
 
     // Only on failure: a run without failures sends nothing.
     QFile::remove(dir.filePath(u"script.txt"_s));
-    result = runner(dir, kFake, set, {u"--mail-to"_s, u"boss@example.org"_s, u"--mail-on"_s,
-                                      u"failure"_s});
+    result = runner(dir, kFake, set,
+                    {u"--mail-to"_s, u"boss@example.org"_s, u"--mail-on"_s, u"failure"_s});
     QCOMPARE(result.exitCode, 0);
     QVERIFY(!QFile::exists(dir.filePath(u"mail/msg-2.json"_s)));
 
@@ -323,7 +328,8 @@ void TestRunSet::mailAfterTheRun()
     writeMailSettings(1);
     result = runner(dir, kFake, set, {u"--mail-to"_s, u"boss@example.org"_s});
     QCOMPARE(result.exitCode, 1);
-    QVERIFY2(result.err.contains(u"could not be sent through 127.0.0.1:1"_s), qPrintable(result.err));
+    QVERIFY2(result.err.contains(u"could not be sent through 127.0.0.1:1"_s),
+             qPrintable(result.err));
     QFile log(dir.filePath(u"Night.log"_s));
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(log.readAll()).count(u"Set="_s), logBefore.count(u"Set="_s) + 1);

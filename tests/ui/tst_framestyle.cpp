@@ -6,7 +6,6 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QTest>
-
 #include <memory>
 
 using namespace orv;
@@ -33,8 +32,8 @@ void TestFrameStyle::everyEdgeAt150Percent_data()
     QTest::addColumn<int>("kind"); // 0 styled panel, 1 group box, 2 list
     QTest::addColumn<QPoint>("position");
     for (const QPoint &at : {QPoint(8, 8), QPoint(7, 13), QPoint(13, 7)}) {
-        const QByteArray where = QByteArray(" at ") + QByteArray::number(at.x()) + ','
-                                 + QByteArray::number(at.y());
+        const QByteArray where =
+            QByteArray(" at ") + QByteArray::number(at.x()) + ',' + QByteArray::number(at.y());
         QTest::newRow(QByteArray("panel" + where).constData()) << 0 << at;
         QTest::newRow(QByteArray("group box" + where).constData()) << 1 << at;
         QTest::newRow(QByteArray("list" + where).constData()) << 2 << at;

@@ -3,7 +3,6 @@
 #include "frmorvanta.h"
 #include "frmsplash.h"
 #include "logwindow.h"
-#include "runlog.h"
 #include "mainwindowload.h"
 #include "modalhelper.h"
 #include "qtprompter.h"
@@ -11,6 +10,7 @@
 #include "recordingruntime.h"
 #include "reportlist.h"
 #include "reportset.h"
+#include "runlog.h"
 #include "runtimeaccess.h"
 #include "windowlogic.h"
 

@@ -22,7 +22,9 @@ void TestHelpCache::onlyOlderManualsGo()
 {
     QTemporaryDir dir;
     const QDateTime manual = QDateTime::fromSecsSinceEpoch(0x65000000);
-    auto stamp = [](qint64 secs) -> QString { return u"help-"_s + QString::number(secs, 16) + u"-1f00"_s; };
+    auto stamp = [](qint64 secs) -> QString {
+        return u"help-"_s + QString::number(secs, 16) + u"-1f00"_s;
+    };
     const QString older = stamp(0x65000000 - 1);
     const QString current = stamp(0x65000000);
     const QString newer = stamp(0x65000000 + 3600);

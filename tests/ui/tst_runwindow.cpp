@@ -91,7 +91,7 @@ void TestRunWindow::enablingDuringASingleRunAndAPreview()
     QCOMPARE(seen.size(), 2);
     QCOMPARE(seen.at(0), (ControlEnabling{false, true, false, false})); // a single run counts
     QCOMPARE(seen.at(1), (ControlEnabling{true, true, true, true}));    // a preview does not
-    QCOMPARE(cancel, QList<bool>({false, false}));               // no swap for either
+    QCOMPARE(cancel, QList<bool>({false, false}));                      // no swap for either
     QCOMPARE(f.view.enabling, (ControlEnabling{true, true, true, true}));
 }
 
@@ -123,53 +123,40 @@ void TestRunWindow::listCommandsDuringARun_data()
     QTest::addColumn<QStringList>("after"); // the list after the run
     const QStringList abcd{u"A"_s, u"B"_s, u"C"_s, u"D"_s};
 
-    QTest::newRow("click other rows")
-        << ListAction([](RunFixture &f) {
-               f.list.press(2, true);
-               f.list.press(3, true);
-           })
-        << abcd << abcd;
-    QTest::newRow("delete the running item")
-        << ListAction([](RunFixture &f) {
-               f.list.press(0, true);
-               f.list.Delete();
-           })
-        << abcd << QStringList{u"B"_s, u"C"_s, u"D"_s};
-    QTest::newRow("delete the next item")
-        << ListAction([](RunFixture &f) {
-               f.list.press(1, true);
-               f.list.Delete();
-           })
-        << QStringList{u"A"_s, u"C"_s, u"D"_s} << QStringList{u"A"_s, u"C"_s, u"D"_s};
-    QTest::newRow("move the running item down")
-        << ListAction([](RunFixture &f) {
-               f.list.press(0, true);
-               f.list.MoveDown();
-           })
-        << abcd << QStringList{u"B"_s, u"A"_s, u"C"_s, u"D"_s};
-    QTest::newRow("move the last item to the top")
-        << ListAction([](RunFixture &f) {
-               f.list.press(3, true);
-               f.list.MoveUp();
-               f.list.MoveUp();
-               f.list.MoveUp();
-           })
-        << QStringList{u"A"_s, u"D"_s, u"B"_s, u"C"_s}
-        << QStringList{u"D"_s, u"A"_s, u"B"_s, u"C"_s};
-    QTest::newRow("duplicate the running item")
-        << ListAction([](RunFixture &f) {
-               f.list.press(0, true);
-               f.list.Duplicate();
-           })
-        << abcd << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"A"_s};
-    QTest::newRow("delete everything")
-        << ListAction([](RunFixture &f) {
-               while (f.set.ItemCount > 0) {
-                   f.list.press(0, true);
-                   f.list.Delete();
-               }
-           })
-        << QStringList{u"A"_s} << QStringList();
+    QTest::newRow("click other rows") << ListAction([](RunFixture &f) {
+        f.list.press(2, true);
+        f.list.press(3, true);
+    }) << abcd << abcd;
+    QTest::newRow("delete the running item") << ListAction([](RunFixture &f) {
+        f.list.press(0, true);
+        f.list.Delete();
+    }) << abcd << QStringList{u"B"_s, u"C"_s, u"D"_s};
+    QTest::newRow("delete the next item") << ListAction([](RunFixture &f) {
+        f.list.press(1, true);
+        f.list.Delete();
+    }) << QStringList{u"A"_s, u"C"_s, u"D"_s}
+                                          << QStringList{u"A"_s, u"C"_s, u"D"_s};
+    QTest::newRow("move the running item down") << ListAction([](RunFixture &f) {
+        f.list.press(0, true);
+        f.list.MoveDown();
+    }) << abcd << QStringList{u"B"_s, u"A"_s, u"C"_s, u"D"_s};
+    QTest::newRow("move the last item to the top") << ListAction([](RunFixture &f) {
+        f.list.press(3, true);
+        f.list.MoveUp();
+        f.list.MoveUp();
+        f.list.MoveUp();
+    }) << QStringList{u"A"_s, u"D"_s, u"B"_s, u"C"_s}
+                                                   << QStringList{u"D"_s, u"A"_s, u"B"_s, u"C"_s};
+    QTest::newRow("duplicate the running item") << ListAction([](RunFixture &f) {
+        f.list.press(0, true);
+        f.list.Duplicate();
+    }) << abcd << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"A"_s};
+    QTest::newRow("delete everything") << ListAction([](RunFixture &f) {
+        while (f.set.ItemCount > 0) {
+            f.list.press(0, true);
+            f.list.Delete();
+        }
+    }) << QStringList{u"A"_s} << QStringList();
 }
 
 // Clicks, deletes, moves and copies while a report runs: the running report is never ended

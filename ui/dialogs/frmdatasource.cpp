@@ -1,10 +1,9 @@
 #include "frmdatasource.h"
 
 #include "datasourcelogic.h"
+#include "okcancel.h"
 #include "prompter.h"
 #include "reportitem.h"
-
-#include "okcancel.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

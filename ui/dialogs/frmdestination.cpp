@@ -1,13 +1,12 @@
 #include "frmdestination.h"
 
 #include "destinationlogic.h"
+#include "okcancel.h"
 #include "prompter.h"
 #include "reportitem.h"
 #include "runtimeaccess.h"
 
 #include <QComboBox>
-#include "okcancel.h"
-
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QGridLayout>

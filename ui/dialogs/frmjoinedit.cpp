@@ -1,8 +1,7 @@
 #include "frmjoinedit.h"
 
-#include "tablechoice.h"
-
 #include "okcancel.h"
+#include "tablechoice.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

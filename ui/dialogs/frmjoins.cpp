@@ -3,9 +3,8 @@
 #include "frmjoinedit.h"
 #include "frmorvanta.h"
 #include "joinslogic.h"
-#include "reportitem.h"
-
 #include "okcancel.h"
+#include "reportitem.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

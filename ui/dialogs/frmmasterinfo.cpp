@@ -1,11 +1,10 @@
 #include "frmmasterinfo.h"
 
+#include "okcancel.h"
 #include "pathhelpers.h"
 #include "reportitem.h"
 #include "runtimeaccess.h"
 #include "tablechoice.h"
-
-#include "okcancel.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

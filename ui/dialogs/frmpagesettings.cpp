@@ -1,10 +1,9 @@
 #include "frmpagesettings.h"
 
+#include "okcancel.h"
 #include "pagesettingslogic.h"
 #include "prompter.h"
 #include "reportitem.h"
-
-#include "okcancel.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>

@@ -1,7 +1,6 @@
 #include "instructionsdialoglogic.h"
 
 #include "blanks.h"
-
 #include "reportset.h"
 #include "settextrules.h"
 

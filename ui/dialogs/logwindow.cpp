@@ -11,7 +11,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
 #include <optional>
 
 namespace orv {
@@ -39,8 +38,7 @@ std::optional<QString> ReadLogTail(const QString &logPath, qint64 maxBytes)
     return text;
 }
 
-LogWindow::LogWindow(const QString &logPath, QWidget *parent)
-    : QDialog(parent), m_path(logPath)
+LogWindow::LogWindow(const QString &logPath, QWidget *parent) : QDialog(parent), m_path(logPath)
 {
     setObjectName(QStringLiteral("frmLogView"));
     setWindowTitle(QStringLiteral("Log - ") + logPath);
@@ -53,8 +51,8 @@ LogWindow::LogWindow(const QString &logPath, QWidget *parent)
     m_text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     layout->addWidget(m_text);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    QPushButton *reloadButton = buttons->addButton(QStringLiteral("&Reload"),
-                                                   QDialogButtonBox::ActionRole);
+    QPushButton *reloadButton =
+        buttons->addButton(QStringLiteral("&Reload"), QDialogButtonBox::ActionRole);
     connect(reloadButton, &QPushButton::clicked, this, &LogWindow::reload);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
