@@ -61,7 +61,7 @@ int main(int argc, char *argv[])
             return;
         }
         // Before the command line's set opens: opening may purge its log first.
-        AttachLogPurge(session.set, true);
+        attachLogPurge(session.set, true);
         window =
             LoadMainWindow(session.set, session.settings, prompter, *session.access(), commandLine);
         prompter.setParent(window.get());

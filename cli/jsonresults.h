@@ -1,8 +1,8 @@
 #pragma once
 
+#include "outputfile.h"
 #include "outputguard.h"
 #include "runengine.h"
-#include "targetfile.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -52,7 +52,7 @@ private:
     QString m_target;
     bool m_toStdout = false;
     QList<engine::ReportInput> m_inputs;
-    writers::TargetFile m_file;
+    OutputFile m_file;
     QString m_stdoutError; // the first failed write to stdout
 };
 

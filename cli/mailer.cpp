@@ -116,7 +116,7 @@ struct LoadedSender
 LoadedSender loadSender()
 {
     const QString name = QLatin1StringView(kMailModuleFile);
-    const QString path = RunnerModulePath(name);
+    const QString path = runnerModulePath(name);
     const QString cannot = u"Mail cannot be sent: %1 (the runner's mail, through libcurl) "
                            u"cannot be loaded: "_s.arg(name);
     if (path.isEmpty())

@@ -50,7 +50,7 @@ bool needsGuiApplication(int argc, char *argv[])
     // A scheduled run is a run of the set its schedule names.
     if (argc == 3 && qstrcmp(argv[1], "--scheduled") == 0) {
         QString error;
-        const auto schedule = orv::cli::ReadSchedule(QString::fromLocal8Bit(argv[2]), &error);
+        const auto schedule = orv::cli::readSchedule(QString::fromLocal8Bit(argv[2]), &error);
         return schedule && orv::cli::setMayPaint(schedule->set);
     }
     // --check looks up the printers as the run would, which needs the same application.

@@ -2,6 +2,8 @@
 // program's Run Set does, and appends the same record to the set's log.
 #include "appsettings.h"
 #include "commands.h"
+#include "destinations.h"
+#include "hostprogress.h"
 #include "jsonresults.h"
 #include "loadedruntime.h"
 #include "logpurgehook.h"
@@ -25,6 +27,8 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <type_traits>
 #include <unistd.h>
 
 using namespace Qt::StringLiterals;
@@ -92,7 +96,7 @@ private:
 
     void collectOutput(const ReportItem &item, const RunOutcome &outcome)
     {
-        if (!WritesOutputFile(item.RI_PRINTER))
+        if (!writesOutputFile(item.RI_PRINTER))
             return;
         if (outcome.outputFile) {
             // Exactly the file the runtime wrote.
@@ -197,6 +201,30 @@ void cancelRun()
 
 } // namespace
 
+namespace {
+// When the running report's count was last drawn, in its run's milliseconds; 0: not yet.
+long long g_lastStatusMs = 0;
+} // namespace
+
+// The running report's row count on a terminal: one line redrawn at most every 250 ms, and
+// ended once the report's run is over. The runtime finds it by name (hostprogress.h).
+extern "C" __attribute__((visibility("default"))) void
+orvantaRunProgress(const char *report, long long rows, long long elapsedMs)
+{
+    if (rows < 0) {
+        if (g_lastStatusMs && isatty(STDERR_FILENO))
+            std::fprintf(stderr, "\n");
+        g_lastStatusMs = 0;
+        return;
+    }
+    if (elapsedMs - g_lastStatusMs >= 250 && isatty(STDERR_FILENO)) {
+        g_lastStatusMs = elapsedMs;
+        std::fprintf(stderr, "\r%s: %lld rows", report, rows);
+        std::fflush(stderr);
+    }
+}
+static_assert(std::is_same_v<decltype(&orvantaRunProgress), OrvRunProgress>);
+
 bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompter)
 {
     const std::unique_ptr<QSettings> store = AppSettings::openStore();
@@ -210,60 +238,162 @@ bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompt
     return true;
 }
 
-int runSetCommand(const QStringList &arguments)
+namespace {
+
+struct RunArguments
 {
-    QString setArgument;
-    QString jsonTarget;
+    QString set;
+    QString jsonTarget; // "-": stdout; empty: no results file
     QString mailTo;
     QString mailOn = u"always"_s;
+};
+
+// The command line of a run; nullopt (the reason said on stderr) when it is not one.
+std::optional<RunArguments> parseRunArguments(const QStringList &arguments)
+{
+    RunArguments run;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString &a = arguments.at(i);
         if (a == u"--json"_s && i + 1 < arguments.size()) {
-            jsonTarget = arguments.at(++i);
+            run.jsonTarget = arguments.at(++i);
         } else if (a == u"--mail-to"_s && i + 1 < arguments.size()) {
-            mailTo = arguments.at(++i);
+            run.mailTo = arguments.at(++i);
         } else if (a == u"--mail-on"_s && i + 1 < arguments.size()) {
-            mailOn = arguments.at(++i);
-        } else if (setArgument.isEmpty() && !a.startsWith(u'-')) {
-            setArgument = a;
+            run.mailOn = arguments.at(++i);
+        } else if (run.set.isEmpty() && !a.startsWith(u'-')) {
+            run.set = a;
         } else {
-            setArgument.clear();
+            run.set.clear();
             break;
         }
     }
-    if (setArgument.isEmpty()) {
+    if (run.set.isEmpty()) {
         print(stderr, u"orvanta-run: give exactly one set file to run (see --help).\n"_s);
-        return kExitCannotOpen;
+        return std::nullopt;
     }
-    if (mailOn != u"always"_s && mailOn != u"failure"_s) {
+    if (run.mailOn != u"always"_s && run.mailOn != u"failure"_s) {
         print(stderr, u"orvanta-run: --mail-on takes always or failure.\n"_s);
-        return kExitCannotOpen;
+        return std::nullopt;
     }
+    return run;
+}
+
+// Where and how the results are mailed; no recipients when nothing is mailed.
+struct MailPlan
+{
 #ifdef ORVANTA_HAVE_MAIL
-    MailSettings mail;
+    MailSettings settings;
+#endif
     QStringList recipients;
-    if (!mailTo.isEmpty()) {
-        // Checked before anything runs: a run whose results cannot be sent is better not
-        // started unnoticed.
-        QString error;
-        recipients = parseRecipients(mailTo, &error);
-        if (error.isEmpty()) {
-            const std::unique_ptr<QSettings> store = AppSettings::openStore();
-            mail = readMailSettings(*store, &error);
-        }
-        if (error.isEmpty())
-            mailAvailable(&error);
-        if (!error.isEmpty()) {
-            print(stderr, u"orvanta-run: "_s + error + u'\n');
-            return kExitCannotOpen;
-        }
+    bool onFailureOnly = false;
+};
+
+// Checked before anything runs: a run whose results cannot be sent is better not started
+// unnoticed. False with the reason said on stderr.
+bool planMail(const RunArguments &run, MailPlan *plan)
+{
+    if (run.mailTo.isEmpty())
+        return true;
+#ifdef ORVANTA_HAVE_MAIL
+    QString error;
+    plan->recipients = parseRecipients(run.mailTo, &error);
+    plan->onFailureOnly = run.mailOn == u"failure"_s;
+    if (error.isEmpty()) {
+        const std::unique_ptr<QSettings> store = AppSettings::openStore();
+        plan->settings = readMailSettings(*store, &error);
+    }
+    if (error.isEmpty())
+        mailAvailable(&error);
+    if (!error.isEmpty()) {
+        print(stderr, u"orvanta-run: "_s + error + u'\n');
+        return false;
+    }
+    return true;
+#else
+    Q_UNUSED(plan);
+    print(stderr, u"orvanta-run: this build cannot send mail (built without libcurl).\n"_s);
+    return false;
+#endif
+}
+
+// Mails the results when the plan asks for it; a failure is said on stderr and in the log.
+MailReport mailResults(const MailPlan &plan, const QString &path,
+                       const RunEngine::SetRunSummary &summary, const ConsoleRunView &view,
+                       int *exitCode)
+{
+    MailReport mailed;
+#ifdef ORVANTA_HAVE_MAIL
+    if (plan.recipients.isEmpty() || (plan.onFailureOnly && *exitCode == kExitOk))
+        return mailed;
+    mailed = {true, plan.recipients,
+              sendMail(plan.settings, runMail(plan.recipients, path, summary, *exitCode == kExitOk,
+                                              view, plan.settings.attachLimit))};
+    if (!mailed.error.isEmpty()) {
+        print(stderr, u"orvanta-run: "_s + mailed.error + u'\n');
+        *exitCode = kExitItemFailed;
+        // The record is in the log already; the failure follows it, naming the set
+        // (another run's record may have come in between).
+        const LogResult logged =
+            LogMsg(path, u"\r\nMail for "_s + path + u"\r\n!! "_s + mailed.error);
+        if (!logged.ok())
+            print(stderr, u"orvanta-run: "_s + logged.error + u'\n');
     }
 #else
-    if (!mailTo.isEmpty()) {
-        print(stderr, u"orvanta-run: this build cannot send mail (built without libcurl).\n"_s);
-        return kExitCannotOpen;
-    }
+    Q_UNUSED(plan);
+    Q_UNUSED(path);
+    Q_UNUSED(summary);
+    Q_UNUSED(view);
+    Q_UNUSED(exitCode);
 #endif
+    return mailed;
+}
+
+// Runs the opened set; the exit status.
+int runOpenedSet(ReportSet &set, const QString &path, RuntimeAccess &access, Prompter &prompter,
+                 AppSettings &settings, const RunArguments &run, JsonResults &json,
+                 const MailPlan &mail)
+{
+    // With the results on stdout, the item lines stay out of their way (the log has them).
+    ConsoleRunView view(run.jsonTarget.isEmpty() ? nullptr : &json, run.jsonTarget != u"-"_s);
+    RunEngine engine(access, prompter, view, settings);
+    engine.setOfferLogViewer(false);
+    g_engine.store(&engine);
+    RunEngine::SetRunSummary summary;
+    {
+        // The running report ends as a cancel ("C"), so that the record is written
+        // before systemd's stop timeout runs out.
+        const StopSignals stop(cancelRun, [&access] {
+            if (access.RunningReportHandle != 0)
+                access.EndRuntimeReport(access.RunningReportHandle);
+        });
+        summary = engine.RunReportSet(set);
+    }
+    g_engine.store(nullptr);
+    if (summary.canceled)
+        print(stdout, u"!! Set canceled.\n"_s);
+    int exitCode =
+        summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed : kExitOk;
+    const MailReport mailed = mailResults(mail, path, summary, view, &exitCode);
+    if (!run.jsonTarget.isEmpty()) {
+        json.summary(path, summary, mailed, exitCode);
+        QString error;
+        if (!json.commit(view.runFiles, &error)) {
+            print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(run.jsonTarget,
+                                                                                     error));
+            exitCode = kExitItemFailed;
+        }
+    }
+    return exitCode;
+}
+
+} // namespace
+
+int runSetCommand(const QStringList &arguments)
+{
+    const std::optional<RunArguments> run = parseRunArguments(arguments);
+    MailPlan mail;
+    if (!run || !planMail(*run, &mail))
+        return kExitCannotOpen;
     StreamPrompter prompter(stderr);
 
     AppSettings settings;
@@ -274,72 +404,25 @@ int runSetCommand(const QStringList &arguments)
 
     ReportSet set(settings, prompter);
     // The user turned the purge on; nobody is there to confirm it.
-    AttachLogPurge(set, false);
-    const QString path = QFileInfo(setArgument).absoluteFilePath();
+    attachLogPurge(set, false);
+    const QString path = QFileInfo(run->set).absoluteFilePath();
     set.OpenReportSet(path, QFileInfo(path).fileName());
     int exitCode = kExitCannotOpen;
     JsonResults json;
     // The results file is checked once the set is open, against the files the set names:
     // nothing is written before, so a set that cannot be opened leaves it as it was.
-    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened && !jsonTarget.isEmpty()) {
+    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened && !run->jsonTarget.isEmpty()) {
         QString error;
-        if (!json.open(jsonTarget, setInputs(set, path), &error)) {
-            print(stderr,
-                  u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(jsonTarget, error));
+        if (!json.open(run->jsonTarget, setInputs(set, path), &error)) {
+            print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(
+                              run->jsonTarget, error));
             set.SetFile.close();
             runtime.endRuntimeInstance();
             return kExitCannotOpen;
         }
     }
-    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened) {
-        // With the results on stdout, the item lines stay out of their way (the log has them).
-        ConsoleRunView view(jsonTarget.isEmpty() ? nullptr : &json, jsonTarget != u"-"_s);
-        RunEngine engine(access, prompter, view, settings);
-        engine.setOfferLogViewer(false);
-        g_engine.store(&engine);
-        RunEngine::SetRunSummary summary;
-        {
-            // The running report ends as a cancel ("C"), so that the record is written
-            // before systemd's stop timeout runs out.
-            const StopSignals stop(cancelRun, [&access] {
-                if (access.RunningReportHandle != 0)
-                    access.EndRuntimeReport(access.RunningReportHandle);
-            });
-            summary = engine.RunReportSet(set);
-        }
-        g_engine.store(nullptr);
-        if (summary.canceled)
-            print(stdout, u"!! Set canceled.\n"_s);
-        exitCode =
-            summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed : kExitOk;
-        MailReport mailed;
-#ifdef ORVANTA_HAVE_MAIL
-        if (!recipients.isEmpty() && (mailOn == u"always"_s || exitCode != kExitOk)) {
-            mailed = {true, recipients,
-                      sendMail(mail, runMail(recipients, path, summary, exitCode == kExitOk, view,
-                                             mail.attachLimit))};
-            if (!mailed.error.isEmpty()) {
-                print(stderr, u"orvanta-run: "_s + mailed.error + u'\n');
-                exitCode = kExitItemFailed;
-                // The record is in the log already; the failure follows it, naming the set
-                // (another run's record may have come in between).
-                const LogResult logged =
-                    LogMsg(path, u"\r\nMail for "_s + path + u"\r\n!! "_s + mailed.error);
-                if (!logged.ok())
-                    print(stderr, u"orvanta-run: "_s + logged.error + u'\n');
-            }
-        }
-#endif
-        if (!jsonTarget.isEmpty()) {
-            json.summary(path, summary, mailed, exitCode);
-            QString error;
-            if (!json.commit(view.runFiles, &error)) {
-                print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(jsonTarget,
-                                                                                         error));
-                exitCode = kExitItemFailed;
-            }
-        }
-    }
+    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened)
+        exitCode = runOpenedSet(set, path, access, prompter, settings, *run, json, mail);
     set.SetFile.close();
     if (access.CurrentReportHandle != 0)
         access.EndRuntimeReport(access.CurrentReportHandle);

@@ -9,7 +9,7 @@ namespace orv::cli {
 
 // Where a module of the runner (mail, secret store) is looked for: beside the program in a
 // build tree, in ../lib/orvanta/ when installed. Empty when it is in neither.
-inline QString RunnerModulePath(const QString &fileName)
+inline QString runnerModulePath(const QString &fileName)
 {
     const QString appDir = QCoreApplication::applicationDirPath();
     for (const QString &path :

@@ -56,28 +56,28 @@ QString writeCreatingFolder(const QString &path, const QByteArray &bytes)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return u"the folder "_s + folder + u" could not be created."_s;
-    return WriteFileReplacing(path, bytes);
+    return writeFileReplacing(path, bytes);
 }
 
 } // namespace
 
-bool IsScheduleName(const QString &name)
+bool isScheduleName(const QString &name)
 {
     static const QRegularExpression pattern(u"^[A-Za-z0-9_][A-Za-z0-9_-]{0,63}$"_s);
     return pattern.match(name).hasMatch();
 }
 
-QString ScheduleFile(const QString &name)
+QString scheduleFile(const QString &name)
 {
     return configHome() + u"/orvanta/schedules/"_s + name + u".conf"_s;
 }
 
-QString ScheduleDropIn(const QString &name)
+QString scheduleDropIn(const QString &name)
 {
     return configHome() + u"/systemd/user/"_s + kUnit + name + u".timer.d/schedule.conf"_s;
 }
 
-QByteArray ScheduleText(const Schedule &schedule)
+QByteArray scheduleText(const Schedule &schedule)
 {
     QString text = u"# The schedule "_s + schedule.name +
                    u", written by orvanta-run --schedule;"_s +
@@ -90,7 +90,7 @@ QByteArray ScheduleText(const Schedule &schedule)
     return text.toUtf8();
 }
 
-std::optional<Schedule> ParseSchedule(const QString &name, const QByteArray &text, QString *error)
+std::optional<Schedule> parseSchedule(const QString &name, const QByteArray &text, QString *error)
 {
     Schedule schedule;
     schedule.name = name;
@@ -121,19 +121,19 @@ std::optional<Schedule> ParseSchedule(const QString &name, const QByteArray &tex
     return schedule;
 }
 
-std::optional<Schedule> ReadSchedule(const QString &name, QString *error)
+std::optional<Schedule> readSchedule(const QString &name, QString *error)
 {
-    if (!IsScheduleName(name)) {
+    if (!isScheduleName(name)) {
         *error = u"\""_s + name + u"\" is not a schedule name."_s;
         return std::nullopt;
     }
-    QFile file(ScheduleFile(name));
+    QFile file(scheduleFile(name));
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.fileName() + u": "_s + file.errorString();
         return std::nullopt;
     }
     QString why;
-    std::optional<Schedule> schedule = ParseSchedule(name, file.readAll(), &why);
+    std::optional<Schedule> schedule = parseSchedule(name, file.readAll(), &why);
     if (!schedule)
         *error = file.fileName() + u": "_s + why;
     return schedule;
@@ -151,7 +151,7 @@ int scheduleCommand(const QStringList &arguments)
     Schedule schedule;
     schedule.name = arguments.at(0);
     schedule.when = arguments.at(3);
-    if (!IsScheduleName(schedule.name))
+    if (!isScheduleName(schedule.name))
         return refuse(u"the name \""_s + schedule.name +
                       u"\" may hold letters, digits, \"_\" and \"-\" (not first), at most 64."_s);
     const QFileInfo set(arguments.at(1));
@@ -176,20 +176,20 @@ int scheduleCommand(const QStringList &arguments)
     if (!calendar.isEmpty())
         return refuse(calendar);
 
-    QString error = writeCreatingFolder(ScheduleFile(schedule.name), ScheduleText(schedule));
+    QString error = writeCreatingFolder(scheduleFile(schedule.name), scheduleText(schedule));
     if (error.isEmpty()) {
         // The template's own time is replaced, not added to.
         const QString dropIn = u"# The time of the schedule "_s + schedule.name +
                                u", written by orvanta-run --schedule.\n[Timer]\nOnCalendar=\n"_s +
                                u"OnCalendar="_s + schedule.when + u'\n';
-        error = writeCreatingFolder(ScheduleDropIn(schedule.name), dropIn.toUtf8());
+        error = writeCreatingFolder(scheduleDropIn(schedule.name), dropIn.toUtf8());
     }
     if (!error.isEmpty())
         return refuse(error);
     const QString unit = kUnit + schedule.name + u".timer"_s;
     print(stdout, u"Schedule "_s + schedule.name + u": "_s + schedule.set + u", at "_s +
-                      schedule.when + u".\nIts settings: "_s + ScheduleFile(schedule.name) +
-                      u"\nIts time: "_s + ScheduleDropIn(schedule.name) +
+                      schedule.when + u".\nIts settings: "_s + scheduleFile(schedule.name) +
+                      u"\nIts time: "_s + scheduleDropIn(schedule.name) +
                       u"\nStart it with:\n  systemctl --user daemon-reload\n"_s +
                       u"  systemctl --user enable --now "_s + unit + u'\n');
     return kExitOk;
@@ -198,7 +198,7 @@ int scheduleCommand(const QStringList &arguments)
 int scheduledRunCommand(const QString &name)
 {
     QString error;
-    const std::optional<Schedule> schedule = ReadSchedule(name, &error);
+    const std::optional<Schedule> schedule = readSchedule(name, &error);
     if (!schedule) {
         print(stderr, u"orvanta-run --scheduled: "_s + error + u'\n');
         return kExitCannotOpen;

@@ -24,17 +24,17 @@ struct Schedule
 
 // Letters, digits, "_" and "-", not starting with "-", at most 64 characters: a name that
 // is its own escaped form in a unit name and a file name.
-bool IsScheduleName(const QString &name);
+bool isScheduleName(const QString &name);
 // $XDG_CONFIG_HOME (else ~/.config) + "/orvanta/schedules/NAME.conf".
-QString ScheduleFile(const QString &name);
+QString scheduleFile(const QString &name);
 // The timer's drop-in that carries the schedule's time, in the user's unit folder.
-QString ScheduleDropIn(const QString &name);
+QString scheduleDropIn(const QString &name);
 
-QByteArray ScheduleText(const Schedule &schedule);
+QByteArray scheduleText(const Schedule &schedule);
 // The schedule read from its file's text; nullopt with the reason in *error.
-std::optional<Schedule> ParseSchedule(const QString &name, const QByteArray &text, QString *error);
+std::optional<Schedule> parseSchedule(const QString &name, const QByteArray &text, QString *error);
 // The schedule of that name read from its file.
-std::optional<Schedule> ReadSchedule(const QString &name, QString *error);
+std::optional<Schedule> readSchedule(const QString &name, QString *error);
 
 // orvanta-run --schedule NAME SET.ovs --at WHEN [run options]: writes the settings file and
 // the timer's drop-in and prints the systemctl line that starts the timer.

@@ -23,7 +23,7 @@ struct LoadedStore
 LoadedStore loadStore()
 {
     const QString name = QLatin1StringView(kSecretModuleFile);
-    const QString path = RunnerModulePath(name);
+    const QString path = runnerModulePath(name);
     if (path.isEmpty())
         return {nullptr, name + u" is neither beside the program nor in ../lib/orvanta/"_s};
     // Never closed: GLib, once loaded, does not unload cleanly.

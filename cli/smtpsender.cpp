@@ -113,6 +113,49 @@ QByteArray contentDisposition(const QString &fileName)
     return out;
 }
 
+// The header lines of the message: the library adds only what it needs for the MIME parts.
+std::unique_ptr<curl_slist, ListDeleter> headerList(const MailSettings &settings,
+                                                    const MailMessage &message)
+{
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    const QList<QByteArray> headerLines = {
+        "From: " + settings.sender.toUtf8(),
+        addressHeader("To", message.to),
+        "Subject: " + headerText(message.subject),
+        "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' +
+            settings.sender.section(u'@', 1).toUtf8() + '>',
+        "MIME-Version: 1.0",
+    };
+    for (const QByteArray &line : headerLines)
+        headers.reset(curl_slist_append(headers.release(), line.constData()));
+    return headers;
+}
+
+// The text of the message, then each attachment in base64 under its own encoded name.
+std::unique_ptr<curl_mime, MimeDeleter> mimeBody(CURL *curl, const MailMessage &message)
+{
+    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(curl));
+    curl_mimepart *text = curl_mime_addpart(mime.get());
+    const QByteArray body = message.body.toUtf8();
+    curl_mime_data(text, body.constData(), size_t(body.size()));
+    curl_mime_type(text, "text/plain; charset=UTF-8");
+    curl_mime_encoder(text, "quoted-printable");
+    for (const QString &file : message.attachments) {
+        curl_mimepart *part = curl_mime_addpart(mime.get());
+        const QByteArray path = QFile::encodeName(file);
+        curl_mime_filedata(part, path.constData());
+        // The library would write the name raw in its own Content-Disposition.
+        curl_mime_filename(part, nullptr);
+        curl_mime_headers(
+            part,
+            curl_slist_append(nullptr, contentDisposition(QFileInfo(file).fileName()).constData()),
+            1);
+        curl_mime_type(part, "application/octet-stream");
+        curl_mime_encoder(part, "base64");
+    }
+    return mime;
+}
+
 QString sendOverSmtp(const MailSettings &settings, const MailMessage &message)
 {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -156,38 +199,9 @@ QString sendOverSmtp(const MailSettings &settings, const MailMessage &message)
     }
     curl_easy_setopt(curl.get(), CURLOPT_MAIL_RCPT, recipients.get());
 
-    std::unique_ptr<curl_slist, ListDeleter> headers;
-    const QList<QByteArray> headerLines = {
-        "From: " + settings.sender.toUtf8(),
-        addressHeader("To", message.to),
-        "Subject: " + headerText(message.subject),
-        "Message-ID: <" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces) + '@' +
-            settings.sender.section(u'@', 1).toUtf8() + '>',
-        "MIME-Version: 1.0",
-    };
-    for (const QByteArray &line : headerLines)
-        headers.reset(curl_slist_append(headers.release(), line.constData()));
+    std::unique_ptr<curl_slist, ListDeleter> headers = headerList(settings, message);
     curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers.get());
-
-    std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(curl.get()));
-    curl_mimepart *text = curl_mime_addpart(mime.get());
-    const QByteArray body = message.body.toUtf8();
-    curl_mime_data(text, body.constData(), size_t(body.size()));
-    curl_mime_type(text, "text/plain; charset=UTF-8");
-    curl_mime_encoder(text, "quoted-printable");
-    for (const QString &file : message.attachments) {
-        curl_mimepart *part = curl_mime_addpart(mime.get());
-        const QByteArray path = QFile::encodeName(file);
-        curl_mime_filedata(part, path.constData());
-        // The library would write the name raw in its own Content-Disposition.
-        curl_mime_filename(part, nullptr);
-        curl_mime_headers(
-            part,
-            curl_slist_append(nullptr, contentDisposition(QFileInfo(file).fileName()).constData()),
-            1);
-        curl_mime_type(part, "application/octet-stream");
-        curl_mime_encoder(part, "base64");
-    }
+    std::unique_ptr<curl_mime, MimeDeleter> mime = mimeBody(curl.get(), message);
     curl_easy_setopt(curl.get(), CURLOPT_MIMEPOST, mime.get());
 
     char errorBuffer[CURL_ERROR_SIZE] = {};

@@ -40,7 +40,7 @@ bool validPattern(const QString &pattern, QStringView fieldLetters)
 
 } // namespace
 
-QString SafeFileNamePart(const QString &text)
+QString safeFileNamePart(const QString &text)
 {
     QString safe = text;
     for (QChar &c : safe) {
@@ -55,7 +55,7 @@ QString SafeFileNamePart(const QString &text)
     return safe;
 }
 
-OutputNameResult ExpandOutputName(const QString &name, const OutputNameContext &context)
+OutputNameResult expandOutputName(const QString &name, const OutputNameContext &context)
 {
     if (!name.contains(u'{'))
         return {name, {}};
@@ -100,7 +100,7 @@ OutputNameResult ExpandOutputName(const QString &name, const OutputNameContext &
         } else {
             return {{}, u"Unknown placeholder in the output file name: {%1}"_s.arg(placeholder)};
         }
-        out += SafeFileNamePart(value);
+        out += safeFileNamePart(value);
         i = close + 1;
     }
     return {out, {}};

@@ -31,9 +31,9 @@ struct OutputNameResult
     bool ok() const { return error.isEmpty(); }
 };
 
-OutputNameResult ExpandOutputName(const QString &name, const OutputNameContext &context);
+OutputNameResult expandOutputName(const QString &name, const OutputNameContext &context);
 
 // A text made safe as one part of a file name.
-QString SafeFileNamePart(const QString &text);
+QString safeFileNamePart(const QString &text);
 
 } // namespace orv

@@ -2,6 +2,7 @@
 
 #include "datasource.h"
 #include "datawriter.h"
+#include "destinations.h"
 #include "guimodule.h"
 #include "layout/groupbreaks.h"
 #include "outputfile.h"
@@ -30,80 +31,71 @@ QString unshowable(const ColumnDefinition &column)
         .arg(column.dataName());
 }
 
-bool needsQuotes(std::string_view v)
-{
-    for (const char ch : v) {
-        if (ch == ',' || ch == '"' || ch == '\n' || ch == '\r')
-            return true;
-    }
-    return false;
-}
-
-void appendCsvField(OutputFile &out, std::string_view v)
-{
-    if (!needsQuotes(v)) {
-        out.append(v);
-        return;
-    }
-    out.append('"');
-    size_t start = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (v[i] == '"') {
-            out.append(v.substr(start, i - start + 1));
-            out.append('"');
-            start = i + 1;
-        }
-    }
-    out.append(v.substr(start));
-    out.append('"');
-}
-
 RunResult cancelledAfter(qint64 rows)
 {
     return {false, 'C', QStringLiteral("Cancelled after %1 rows").arg(rows), 0, rows};
 }
 
-RunResult writeCsv(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
-                   const ProgressCallback &progress)
+// Takes the rows of the one loop over a cursor (forEachRow). A text returned stops the
+// run with it.
+class RowReceiver
 {
-    OutputFile out;
-    if (!out.open(request.outputFile))
-        return {false, 'R', out.errorString(), 0, 0};
-    const int columns = int(query.columns.size()); // the groups' values follow
-    for (int c = 0; c < columns; ++c) {
-        if (c)
-            out.append(',');
-        const QByteArray name = query.columns.at(c).dataName().toUtf8();
-        appendCsvField(out, std::string_view(name.constData(), size_t(name.size())));
+public:
+    virtual ~RowReceiver() = default;
+    // False once no more rows are needed (the last wanted page is full).
+    virtual bool wantsMoreRows() const { return true; }
+    // Whether the groups' values (after the columns) are read, and so checked.
+    virtual bool readsGroups() const { return false; }
+    // Once, with the first row fetched (hasRow) or none: what only that row settles.
+    virtual QString start(RowCursor &, bool /*hasRow*/) { return {}; }
+    virtual QString take(RowCursor &cursor) = 0;
+    // Every kProgressEvery rows, before the progress callback.
+    virtual QString checkpoint() { return {}; }
+};
+
+// Why the current row cannot be shown, or empty: a value of binary data, in a group (when
+// the groups are read) or in a column.
+QString binaryValueIn(RowCursor &cursor, const QueryResult &query, bool groups)
+{
+    const int columns = int(query.columns.size());
+    for (int g = 0; groups && g < int(query.groups.size()); ++g) {
+        if (cursor.type(columns + g) == ValueType::Blob)
+            return QStringLiteral("Group %1 holds binary data, which a report cannot show")
+                .arg(query.groups.at(g).field);
     }
-    out.append(std::string_view("\r\n"));
+    for (int c = 0; c < columns; ++c) {
+        if (cursor.type(c) == ValueType::Blob)
+            return unshowable(query.columns.at(c));
+    }
+    return {};
+}
+
+// The one loop over a cursor: every destination's rows pass here, with the check for
+// binary data, the progress (and cancel) every kProgressEvery rows and the cursor's error.
+RunResult forEachRow(RowCursor &cursor, const QueryResult &query, const ProgressCallback &progress,
+                     RowReceiver &receiver)
+{
+    bool more = receiver.wantsMoreRows() && cursor.next();
+    if (!more && !cursor.error().isEmpty())
+        return {false, 'R', cursor.error(), 0, 0};
+    if (const QString error = receiver.start(cursor, more); !error.isEmpty())
+        return {false, 'R', error, 0, 0};
     qint64 rows = 0;
-    while (cursor.next()) {
-        for (int c = 0; c < columns; ++c) {
-            if (c)
-                out.append(',');
-            switch (cursor.type(c)) {
-            case ValueType::Null:
-                break;
-            case ValueType::Blob:
-                return {false, 'R', unshowable(query.columns.at(c)), 0, rows};
-            case ValueType::Integer:
-            case ValueType::Real:
-                out.append(cursor.text(c));
-                break;
-            case ValueType::Text:
-                appendCsvField(out, cursor.text(c));
-                break;
-            }
+    for (; more; more = receiver.wantsMoreRows() && cursor.next()) {
+        QString error = binaryValueIn(cursor, query, receiver.readsGroups());
+        if (error.isEmpty())
+            error = receiver.take(cursor);
+        if (!error.isEmpty())
+            return {false, 'R', error, 0, rows};
+        if (++rows % kProgressEvery == 0) {
+            if (const QString stop = receiver.checkpoint(); !stop.isEmpty())
+                return {false, 'R', stop, 0, rows};
+            if (progress && !progress(rows))
+                return cancelledAfter(rows);
         }
-        out.append(std::string_view("\r\n"));
-        if (++rows % kProgressEvery == 0 && progress && !progress(rows))
-            return cancelledAfter(rows);
     }
     if (!cursor.error().isEmpty())
         return {false, 'R', cursor.error(), 0, rows};
-    if (!out.commit())
-        return {false, 'R', out.errorString(), 0, rows};
     return {true, 0, {}, 0, rows};
 }
 
@@ -121,6 +113,90 @@ QList<LayoutColumn> layoutFor(const QueryResult &query)
     return layout;
 }
 
+// The rows as cells of the pages: formatted, with the groups' breaks and totals.
+// sinkError tells, when not empty, that the sink cannot go on (a file that cannot be
+// written): the run stops with it.
+class PageRows final : public RowReceiver
+{
+public:
+    PageRows(const QueryResult &query, const QList<ValueFormat> &formats, Paginator &pages,
+             GroupBreaks &groups, const RunRequest &request,
+             const std::function<QString()> &sinkError)
+        : m_query(query), m_formats(formats), m_pages(pages), m_groups(groups), m_request(request),
+          m_sinkError(sinkError), m_cells(query.columns.size()), m_keys(query.groups.size())
+    {
+    }
+
+    // Totals need every row; without them the run stops once the last wanted page is full.
+    bool wantsMoreRows() const override { return m_groups.hasTotals() || m_pages.wantsMoreRows(); }
+    bool readsGroups() const override { return true; }
+
+    QString take(RowCursor &cursor) override
+    {
+        const int columns = int(m_query.columns.size());
+        const int groupCount = int(m_query.groups.size());
+        for (int g = 0; g < groupCount; ++g) {
+            const int c = columns + g;
+            GroupKey &key = m_keys[g];
+            key.type = cursor.type(c);
+            const auto text = cursor.text(c);
+            key.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+            key.number = key.type == ValueType::Integer || key.type == ValueType::Real
+                             ? cursor.number(c)
+                             : 0;
+        }
+        if (groupCount)
+            m_groups.startRow(m_keys);
+        for (int c = 0; c < columns; ++c)
+            takeCell(cursor, c);
+        m_pages.addRow(m_cells);
+        return {};
+    }
+
+    QString checkpoint() override
+    {
+        if (QString error = m_sinkError(); !error.isEmpty())
+            return error;
+        if (m_request.pagesDone)
+            m_request.pagesDone(m_pages.pagesEmitted());
+        return {};
+    }
+
+private:
+    void takeCell(RowCursor &cursor, int c)
+    {
+        const ValueType type = cursor.type(c);
+        Cell &cell = m_cells[c];
+        const ColumnDefinition &def = m_query.columns.at(c);
+        const auto text = cursor.text(c);
+        cell.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        cell.numeric = type == ValueType::Integer || type == ValueType::Real;
+        const double number = cell.numeric ? cursor.number(c) : 0;
+        m_groups.add(c, type, number, cell.text);
+        const ValueFormat &format = m_formats.at(c);
+        if (!format.isPlain()) {
+            cell.text = format.format(type, cell.text, number);
+            cell.numeric = format.showsNumber(type);
+        }
+        // A line break or form feed inside a value would break the page.
+        for (QChar &ch : cell.text) {
+            if (ch.unicode() < 0x20)
+                ch = u' ';
+        }
+        cell.align =
+            def.align != Align::Auto ? def.align : (cell.numeric ? Align::Right : Align::Left);
+    }
+
+    const QueryResult &m_query;
+    const QList<ValueFormat> &m_formats;
+    Paginator &m_pages;
+    GroupBreaks &m_groups;
+    const RunRequest &m_request;
+    const std::function<QString()> &m_sinkError;
+    QList<Cell> m_cells;
+    QList<GroupKey> m_keys;
+};
+
 // Cuts the rows into pages for the sink. sinkError tells, when not empty, that the sink
 // cannot go on (a file that cannot be written): the run stops with it.
 RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
@@ -137,66 +213,11 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
                     request.linesPerPage, request.beginPage, request.endPage, sink);
     GroupBreaks groups(groupLevels(query.groups, query.columns, formats), query.columns, formats,
                        pages);
-    const int columns = int(query.columns.size());
-    const int groupCount = int(query.groups.size());
-    QList<Cell> cells(columns);
-    QList<GroupKey> keys(groupCount);
-    qint64 rows = 0;
-    // Totals need every row; without them the run stops once the last wanted page is full.
-    while ((groups.hasTotals() || pages.wantsMoreRows()) && cursor.next()) {
-        for (int g = 0; g < groupCount; ++g) {
-            const int c = columns + g;
-            GroupKey &key = keys[g];
-            key.type = cursor.type(c);
-            if (key.type == ValueType::Blob)
-                return {false, 'R',
-                        QStringLiteral("Group %1 holds binary data, which a report cannot show")
-                            .arg(query.groups.at(g).field),
-                        0, rows};
-            const auto text = cursor.text(c);
-            key.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
-            key.number = key.type == ValueType::Integer || key.type == ValueType::Real
-                             ? cursor.number(c)
-                             : 0;
-        }
-        if (groupCount)
-            groups.startRow(keys);
-        for (int c = 0; c < columns; ++c) {
-            const ValueType type = cursor.type(c);
-            Cell &cell = cells[c];
-            const ColumnDefinition &def = query.columns.at(c);
-            if (type == ValueType::Blob)
-                return {false, 'R', unshowable(def), 0, rows};
-            const auto text = cursor.text(c);
-            cell.text = QString::fromUtf8(text.data(), qsizetype(text.size()));
-            cell.numeric = type == ValueType::Integer || type == ValueType::Real;
-            const double number = cell.numeric ? cursor.number(c) : 0;
-            groups.add(c, type, number, cell.text);
-            const ValueFormat &format = formats.at(c);
-            if (!format.isPlain()) {
-                cell.text = format.format(type, cell.text, number);
-                cell.numeric = format.showsNumber(type);
-            }
-            // A line break or form feed inside a value would break the page.
-            for (QChar &ch : cell.text) {
-                if (ch.unicode() < 0x20)
-                    ch = u' ';
-            }
-            cell.align =
-                def.align != Align::Auto ? def.align : (cell.numeric ? Align::Right : Align::Left);
-        }
-        pages.addRow(cells);
-        if (++rows % kProgressEvery == 0) {
-            if (const QString error = sinkError(); !error.isEmpty())
-                return {false, 'R', error, 0, rows};
-            if (request.pagesDone)
-                request.pagesDone(pages.pagesEmitted());
-            if (progress && !progress(rows))
-                return cancelledAfter(rows);
-        }
-    }
-    if (!cursor.error().isEmpty())
-        return {false, 'R', cursor.error(), 0, rows};
+    PageRows receiver(query, formats, pages, groups, request, sinkError);
+    const RunResult walked = forEachRow(cursor, query, progress, receiver);
+    if (!walked.ok)
+        return walked;
+    const qint64 rows = walked.rows;
     groups.finish();
     if (const QString error = sinkError(); !error.isEmpty())
         return {false, 'R', error, 0, rows};
@@ -217,7 +238,7 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
 RunResult writeText(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
                     const ProgressCallback &progress)
 {
-    OutputFile out;
+    OutputFile out(OutputFile::reportWording());
     if (!out.open(request.outputFile))
         return {false, 'R', out.errorString(), 0, 0};
     const QList<LayoutColumn> layout = layoutFor(query);
@@ -423,62 +444,77 @@ QVariant dataValue(RowCursor &cursor, int column, ValueType type, writers::Colum
     return {};
 }
 
-// DBF, merge document and worksheet: every row, no pages.
+// The rows of a data destination (delimited text, DBF, merge document, worksheet) into
+// its writer: every row, no pages. The first row settles the type of a column that the
+// data source does not declare.
+class DataRows final : public RowReceiver
+{
+public:
+    DataRows(writers::DataWriter &writer, const QueryResult &query, const QString &outputFile)
+        : m_writer(writer), m_query(query), m_outputFile(outputFile), m_values(query.columns.size())
+    {
+    }
+
+    QString start(RowCursor &cursor, bool hasRow) override
+    {
+        for (qsizetype c = 0; c < m_query.columns.size(); ++c) {
+            const ColumnDefinition &def = m_query.columns.at(c);
+            writers::Column column;
+            column.name = def.dataName();
+            column.heading = def.displayHeading();
+            column.width = def.width;
+            column.type = dataColumnType(cursor.declaredType(int(c)),
+                                         hasRow ? cursor.type(int(c)) : ValueType::Null);
+            m_columns << column;
+        }
+        return m_writer.begin(m_outputFile, m_columns) ? QString() : m_writer.errorString();
+    }
+
+    QString take(RowCursor &cursor) override
+    {
+        const bool asText = m_writer.takesSourceText();
+        for (int c = 0; c < int(m_values.size()); ++c) {
+            const ValueType type = cursor.type(c);
+            m_values[c] = asText ? sourceText(cursor, c, type)
+                                 : dataValue(cursor, c, type, m_columns.at(c).type);
+        }
+        return m_writer.writeRow(m_values) ? QString() : m_writer.errorString();
+    }
+
+private:
+    static QVariant sourceText(RowCursor &cursor, int column, ValueType type)
+    {
+        if (type == ValueType::Null)
+            return {};
+        const auto text = cursor.text(column);
+        return QByteArray(text.data(), qsizetype(text.size()));
+    }
+
+    writers::DataWriter &m_writer;
+    const QueryResult &m_query;
+    const QString &m_outputFile;
+    QList<writers::Column> m_columns;
+    QVariantList m_values;
+};
+
 RunResult writeData(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
                     const ProgressCallback &progress)
 {
-    std::unique_ptr<writers::DataWriter> writer = writers::makeDataWriter(request.destination);
+    std::unique_ptr<writers::DataWriter> writer = writers::makeRowWriter(request.destination);
     if (!writer)
         return {false, 'R',
                 QStringLiteral("No writer for destination \"%1\"")
                     .arg(QLatin1Char(request.destination)),
                 0, 0};
-    const int columns = int(query.columns.size()); // the groups' values follow
-    // The first row settles the type of a column that the data source does not declare.
-    bool more = cursor.next();
-    if (!more && !cursor.error().isEmpty())
-        return {false, 'R', cursor.error(), 0, 0};
-    QList<writers::Column> outColumns;
-    for (int c = 0; c < columns; ++c) {
-        const ColumnDefinition &def = query.columns.at(c);
-        writers::Column column;
-        column.name = def.dataName();
-        column.heading = def.displayHeading();
-        column.width = def.width;
-        column.type =
-            dataColumnType(cursor.declaredType(c), more ? cursor.type(c) : ValueType::Null);
-        outColumns << column;
-    }
-    if (!writer->begin(request.outputFile, outColumns))
-        return {false, 'R', writer->errorString(), 0, 0};
-    QVariantList values(columns);
-    qint64 rows = 0;
-    for (; more; more = cursor.next()) {
-        for (int c = 0; c < columns; ++c) {
-            const ValueType type = cursor.type(c);
-            if (type == ValueType::Blob) {
-                writer->abort();
-                return {false, 'R', unshowable(query.columns.at(c)), 0, rows};
-            }
-            values[c] = dataValue(cursor, c, type, outColumns.at(c).type);
-        }
-        if (!writer->writeRow(values)) {
-            const QString error = writer->errorString();
-            writer->abort();
-            return {false, 'R', error, 0, rows};
-        }
-        if (++rows % kProgressEvery == 0 && progress && !progress(rows)) {
-            writer->abort();
-            return cancelledAfter(rows);
-        }
-    }
-    if (!cursor.error().isEmpty()) {
+    DataRows receiver(*writer, query, request.outputFile);
+    const RunResult result = forEachRow(cursor, query, progress, receiver);
+    if (!result.ok) {
         writer->abort();
-        return {false, 'R', cursor.error(), 0, rows};
+        return result;
     }
     if (!writer->finish())
-        return {false, 'R', writer->errorString(), 0, rows};
-    return {true, 0, {}, 0, rows};
+        return {false, 'R', writer->errorString(), 0, result.rows};
+    return result;
 }
 
 } // namespace
@@ -532,42 +568,35 @@ RunResult runWith(Connection &connection, const QueryResult &query, const RunReq
         return {false, 'R', error, 0, 0};
     if (cursor->columnCount() != query.valuesPerRow())
         return {false, 'R', unexpectedColumns(), 0, 0};
-    switch (request.destination) {
-    case 'C':
-        return writeCsv(*cursor, query, request, progress);
-    case 'T':
+    const Destination *destination = findDestination(request.destination);
+    switch (destination ? destination->writer : DestinationWriter::Asked) {
+    case DestinationWriter::TextPages:
         return writeText(*cursor, query, request, progress);
-    case 'X':
-    case 'M':
-    case 'W':
+    case DestinationWriter::DelimitedText:
+    case DestinationWriter::Dbf:
+    case DestinationWriter::MergeDocument:
+    case DestinationWriter::Worksheet:
         return writeData(*cursor, query, request, progress);
-    case 'R':
+    case DestinationWriter::RtfReport:
         return writeRtfReport(*cursor, query, request, progress);
-    case ' ':
-    case 'P':
-    case 'D':
+    case DestinationWriter::Painter:
         return writePainted(*cursor, query, request, progress);
-    default:
-        return {false, 'R',
-                QStringLiteral("Unknown destination \"%1\"")
-                    .arg(QString(QLatin1Char(request.destination))),
-                0, 0};
+    case DestinationWriter::Asked:
+        break;
     }
+    return {
+        false, 'R',
+        QStringLiteral("Unknown destination \"%1\"").arg(QString(QLatin1Char(request.destination))),
+        0, 0};
 }
 
 } // namespace
-
-bool writesFile(char destination)
-{
-    return destination != 'P' && destination != 'D';
-}
 
 RunResult runQuery(Connection &connection, const QueryResult &query, const RunRequest &request,
                    const ProgressCallback &progress)
 {
     // '?' only reaches here in a check: the file is asked with the destination.
-    if (writesFile(request.destination) && request.destination != '?' &&
-        request.outputFile.trimmed().isEmpty())
+    if (writesOutputFile(request.destination) && request.outputFile.trimmed().isEmpty())
         return {false, 'R', QStringLiteral("No output file was given"), 0, 0};
     // A cancel seen while the database works (sorting before the first row, say) ends the
     // statement; the run then reports the cancel, not the interrupted statement.

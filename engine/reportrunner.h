@@ -37,9 +37,6 @@ struct RunRequest
     QString *checkNeeds = nullptr;
 };
 
-// True for the destinations that write the output file (all but printer and preview).
-bool writesFile(char destination);
-
 // Called every so many rows; returning false cancels the run.
 using ProgressCallback = std::function<bool(qint64 rows)>;
 

@@ -1,6 +1,8 @@
 #include "reportsession.h"
 
+#include "destinations.h"
 #include "guimodule.h"
+#include "hostprogress.h"
 #include "messagefit.h"
 #include "outputguard.h"
 #include "outputname.h"
@@ -14,8 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
-#include <cstdio>
-#include <unistd.h>
+#include <dlfcn.h>
 
 namespace orv::engine {
 namespace {
@@ -24,6 +25,15 @@ bool widgetApplication()
 {
     const QCoreApplication *app = QCoreApplication::instance();
     return app && app->inherits("QApplication");
+}
+
+// The row counter of the program that loaded the runtime, when it offers one and shows no
+// windows (a widget application gets the progress window).
+OrvRunProgress hostProgress()
+{
+    static const auto offered =
+        reinterpret_cast<OrvRunProgress>(dlsym(RTLD_DEFAULT, ORV_RUN_PROGRESS_SYMBOL));
+    return widgetApplication() ? nullptr : offered;
 }
 
 // The moment of the run, for the date on the pages and the dated output names;
@@ -388,13 +398,8 @@ bool ReportSession::progress(qint64 rows)
         if (m_progressWindow && m_progressWindow->cancelRequested())
             m_cancelRequested = true;
     }
-    if (m_displayStatus && !widgetApplication() && now - m_lastStatusMs >= 250 &&
-        isatty(STDERR_FILENO)) {
-        m_lastStatusMs = now;
-        std::fprintf(stderr, "\r%s: %lld rows", m_report.name.toUtf8().constData(),
-                     static_cast<long long>(rows));
-        std::fflush(stderr);
-    }
+    if (const OrvRunProgress show = m_displayStatus ? hostProgress() : nullptr)
+        show(m_report.name.toUtf8().constData(), rows, now);
     return !m_cancelRequested;
 }
 
@@ -437,11 +442,11 @@ OutputNameResult ReportSession::plannedOutputFile(char destination, const QStrin
     OutputNameResult named{name.trimmed(), QString()};
     if (named.name.isEmpty())
         return named;
-    if (writesFile(destination)) {
+    if (mayWriteOutputFile(destination)) {
         if (!m_nameMoment)
             m_nameMoment = runMoment();
         named =
-            ExpandOutputName(named.name, {*m_nameMoment, m_report.name,
+            expandOutputName(named.name, {*m_nameMoment, m_report.name,
                                           [this](const QString &p) { return parameterValue(p); }});
         if (!named.ok())
             return named;
@@ -455,7 +460,7 @@ QString ReportSession::outputPath()
     if (m_writtenFile)
         return *m_writtenFile;
     // A destination asked for when the report runs has no file before it runs.
-    if (!writesFile(m_destination) || m_destination == '?')
+    if (!writesOutputFile(m_destination))
         return QString();
     const OutputNameResult named = plannedOutputFile(m_destination, m_outputFile);
     return named.ok() ? named.name : QString();
@@ -473,6 +478,43 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
     const bool checking = needs != nullptr;
     if (pageCount)
         *pageCount = 0;
+    if (!readyToRun())
+        return false;
+    m_cancelRequested = false;
+    QStringList filters;
+    if (!gatherFilters(needs, &filters))
+        return false;
+    char destination = m_destination;
+    QString outputFile = m_outputFile.trimmed();
+    if (!settleDestination(needs, &destination, &outputFile))
+        return false;
+    if (!loadSchema())
+        return false;
+    auto query = buildQuery(m_report, *m_schema, filters,
+                            [this](const QString &name) { return parameterValue(name); });
+    if (!query.ok)
+        return fail('R', query.error);
+    for (GroupDefinition &group : query.groups)
+        group.header = insertParameters(group.header);
+
+    RunRequest request = runRequest(destination, outputFile);
+    QString runNeeds;
+    if (checking)
+        request.checkNeeds = &runNeeds;
+    const RunResult run = runShowingProgress(query, request, checking);
+    if (!run.ok)
+        return fail(run.code, run.message);
+    if (!checking)
+        m_writtenFile = writesOutputFile(destination) ? outputFile : QString();
+    if (pageCount)
+        *pageCount = run.pages;
+    if (checking && needs->isEmpty())
+        *needs = runNeeds;
+    return true;
+}
+
+bool ReportSession::readyToRun()
+{
     // A parameter or join the report does not have: the caller meant another report or
     // misspelt a name, and running without it would give a report that looks right.
     if (m_setupError.pending())
@@ -484,67 +526,74 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
                                         "would be written")
                              .arg(m_beginPage)
                              .arg(m_endPage));
-    m_cancelRequested = false;
-    QStringList filters;
+    return true;
+}
+
+bool ReportSession::gatherFilters(QString *needs, QStringList *filters)
+{
     switch (m_usage) {
     case 'S':
-        filters << m_report.filter;
+        *filters << m_report.filter;
         break;
     case 'O':
-        filters << m_filter;
+        *filters << m_filter;
         break;
     case 'C':
-        filters << m_filter << m_report.filter;
+        *filters << m_filter << m_report.filter;
         break;
     case 'E':
         break;
     case '?':
-        if (checking)
+        if (needs)
             *needs = QStringLiteral("the query is asked when the report runs");
-        else if (!askFilter(&filters))
+        else if (!askFilter(filters))
             return false;
         break;
     }
-    char destination = m_destination;
-    QString outputFile = m_outputFile.trimmed();
-    if (destination == '?' && checking) {
+    return true;
+}
+
+bool ReportSession::settleDestination(QString *needs, char *destination, QString *outputFile)
+{
+    if (asksPerson(*destination) && needs) {
         *needs = QStringLiteral("the destination is asked when the report runs");
-    } else if (destination == '?') {
-        const auto choice = gui::promptDestination(outputFile, {m_report.name, m_libraryFile});
+    } else if (asksPerson(*destination)) {
+        const auto choice = gui::promptDestination(*outputFile, {m_report.name, m_libraryFile});
         if (!choice.accepted())
             return fail('C', choice.message);
-        destination = choice.value.destination;
-        outputFile = choice.value.outputFile.trimmed();
+        *destination = choice.value.destination;
+        *outputFile = choice.value.outputFile.trimmed();
     }
-    const OutputNameResult named = plannedOutputFile(destination, outputFile);
+    const OutputNameResult named = plannedOutputFile(*destination, *outputFile);
     // The next run takes a moment of its own.
     m_nameMoment.reset();
     if (!named.ok())
         return fail('R', named.error);
-    outputFile = named.name;
-    // Before anything is opened or written: a report never replaces what it reads, and a
-    // check finds what the run's writer would meet.
-    if (writesFile(destination) && !outputFile.isEmpty()) {
-        QList<ReportInput> inputs{{m_libraryPath, QStringLiteral("the report library")}};
-        if (const auto database = sqliteFileFor(dataSource(), m_libraryDir))
-            inputs.prepend({*database, QStringLiteral("the report's data source")});
-        if (const auto refusal = refuseOutputFile(outputFile, inputs))
-            return fail('R', *refusal);
-        // A destination still to be asked for: the person chooses the file.
-        if (destination != '?') {
-            if (const auto unwritable = unwritableOutputFile(outputFile))
-                return fail('R', *unwritable);
-        }
-    }
-    if (!loadSchema())
-        return false;
-    auto query = buildQuery(m_report, *m_schema, filters,
-                            [this](const QString &name) { return parameterValue(name); });
-    if (!query.ok)
-        return fail('R', query.error);
-    for (GroupDefinition &group : query.groups)
-        group.header = insertParameters(group.header);
+    *outputFile = named.name;
+    return guardOutputFile(*destination, *outputFile);
+}
 
+// Before anything is opened or written: a report never replaces what it reads, and a
+// check finds what the run's writer would meet.
+bool ReportSession::guardOutputFile(char destination, const QString &outputFile)
+{
+    if (!mayWriteOutputFile(destination) || outputFile.isEmpty())
+        return true;
+    QList<ReportInput> inputs{{m_libraryPath, QStringLiteral("the report library")}};
+    if (const auto database = sqliteFileFor(dataSource(), m_libraryDir))
+        inputs.prepend({*database, QStringLiteral("the report's data source")});
+    if (const auto refusal = refuseOutputFile(outputFile, inputs))
+        return fail('R', *refusal);
+    // A destination still to be asked for: the person chooses the file.
+    if (!asksPerson(destination)) {
+        if (const auto unwritable = unwritableOutputFile(outputFile))
+            return fail('R', *unwritable);
+    }
+    return true;
+}
+
+RunRequest ReportSession::runRequest(char destination, const QString &outputFile)
+{
     RunRequest request;
     request.destination = destination;
     request.outputFile = outputFile;
@@ -558,9 +607,12 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
     request.subtitle = insertParameters(m_report.page.subtitle);
     request.page = m_report.page;
     request.locale = m_report.locale;
-    QString runNeeds;
-    if (checking)
-        request.checkNeeds = &runNeeds;
+    return request;
+}
+
+RunResult ReportSession::runShowingProgress(const QueryResult &query, RunRequest &request,
+                                            bool checking)
+{
     // setDisplayStatus(-1) in a widget application: a window with the rows and pages and a
     // Cancel button, closed before the output is delivered (the preview is modal).
     std::unique_ptr<gui::RunProgress> window;
@@ -577,21 +629,12 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
     m_clock.start();
     // The first progress call already lets the event loop turn.
     m_lastEventsMs = -1000;
-    m_lastStatusMs = 0;
     const RunResult run =
         runQuery(*m_connection, query, request, [this](qint64 rows) { return progress(rows); });
     closeWindow();
-    if (m_displayStatus && !widgetApplication() && isatty(STDERR_FILENO) && m_lastStatusMs)
-        std::fprintf(stderr, "\n");
-    if (!run.ok)
-        return fail(run.code, run.message);
-    if (!checking)
-        m_writtenFile = writesFile(destination) ? outputFile : QString();
-    if (pageCount)
-        *pageCount = run.pages;
-    if (checking && needs->isEmpty())
-        *needs = runNeeds;
-    return true;
+    if (const OrvRunProgress show = m_displayStatus ? hostProgress() : nullptr)
+        show(m_report.name.toUtf8().constData(), -1, m_clock.elapsed());
+    return run;
 }
 
 std::optional<QString> ReportSession::chooseDataSource(const QString &current)

@@ -4,6 +4,7 @@
 #include "outputname.h"
 #include "querybuilder.h"
 #include "reportdefinition.h"
+#include "reportrunner.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -136,7 +137,15 @@ private:
     // the counts and reads the progress window's Cancel; false once the run is cancelled.
     bool progress(qint64 rows);
     bool askFilter(QStringList *filters);
+    // The steps of execute() and check(); needs: a check's needs (null in a run).
     bool runOrCheck(int *pageCount, QString *needs);
+    bool readyToRun();
+    bool gatherFilters(QString *needs, QStringList *filters);
+    // A "?" destination asked for (in a run), the output name filled in and guarded.
+    bool settleDestination(QString *needs, char *destination, QString *outputFile);
+    bool guardOutputFile(char destination, const QString &outputFile);
+    RunRequest runRequest(char destination, const QString &outputFile);
+    RunResult runShowingProgress(const QueryResult &query, RunRequest &request, bool checking);
     std::optional<QString> parameterValue(const QString &name) const;
     // The output name with its placeholders filled in at the moment fixed for the next
     // run, made absolute; name as it is for a destination that writes no file.
@@ -184,7 +193,6 @@ private:
     bool m_cancelRequested = false;
     QElapsedTimer m_clock;
     qint64 m_lastEventsMs = 0;
-    qint64 m_lastStatusMs = 0;
     // While a run shows one (it copes with its window closing under it).
     gui::RunProgress *m_progressWindow = nullptr;
     int m_pagesSoFar = 0;

@@ -147,13 +147,13 @@ void TextPageWriter::line(const QString &text)
     m_bytes.resize(end * 3 + 1);
     char *last = m_encoder.appendToBuffer(m_bytes.data(), QStringView(text).left(end));
     *last++ = '\n';
-    m_out.append(std::string_view(m_bytes.constData(), size_t(last - m_bytes.constData())));
+    m_out.write(m_bytes.constData(), qsizetype(last - m_bytes.constData()));
 }
 
 void TextPageWriter::beginPage(int number, const QString &title, const QStringList &headerLines)
 {
     if (!m_first)
-        m_out.append('\f');
+        m_out.write('\f');
     m_first = false;
     const QString page = QStringLiteral("Page ") + QString::number(number);
     const int width = std::max<int>(m_lineWidth, int(title.size() + 2 + page.size()));

@@ -7,9 +7,11 @@
 #include <QStringEncoder>
 #include <QStringList>
 
-namespace orv::engine {
-
+namespace orv {
 class OutputFile;
+}
+
+namespace orv::engine {
 
 struct LayoutColumn
 {

@@ -6,7 +6,7 @@
 
 namespace orv {
 
-void AttachLogPurge(ReportSet &set, bool confirm)
+void attachLogPurge(ReportSet &set, bool confirm)
 {
     set.beforeOpen = [&set, confirm](const QString &path) {
         const AppSettings &settings = set.settings();

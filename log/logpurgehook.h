@@ -8,6 +8,6 @@ class ReportSet;
 // on, opening a set first cuts its log back from "AutoPurgeLimit" to "AutoPurgeDownTo"
 // bytes, asking the user first when `confirm` is true (the desktop program; the
 // command-line runner purges without asking, since the user turned the purge on).
-void AttachLogPurge(ReportSet &set, bool confirm);
+void attachLogPurge(ReportSet &set, bool confirm);
 
 } // namespace orv

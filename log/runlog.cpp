@@ -53,21 +53,6 @@ struct Fd
     }
 };
 
-bool writeAll(int fd, const char *data, size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        size -= size_t(written);
-    }
-    return true;
-}
-
 // Opens `path` with `flags` and holds an exclusive flock on it. Retries when the path was
 // replaced (by a purge) between the open and the lock, so that the lock always covers the
 // file that the path names now. A path that is a symbolic link is never followed (ELOOP):
@@ -138,7 +123,7 @@ QString LogFileName(const QString &setFilePath)
     return folder + u'/' + name + u".log"_s;
 }
 
-LogResult CheckLogWritable(const QString &setFilePath)
+LogResult checkLogWritable(const QString &setFilePath)
 {
     const QString logPath = LogFileName(setFilePath);
     const QByteArray path = QFile::encodeName(logPath);
@@ -231,13 +216,13 @@ ViewerLauncher ViewerLauncher::system()
         }
         return QStandardPaths::findExecutable(program);
     };
-    launcher.startDetached = StartViewerProcess;
-    launcher.watchExit = WatchViewerExit;
-    launcher.sendEndKey = SendEndKeyToViewer;
+    launcher.startDetached = startViewerProcess;
+    launcher.watchExit = watchViewerExit;
+    launcher.sendEndKey = sendEndKeyToViewer;
     return launcher;
 }
 
-QStringList EndKeyCommand(const QString &xdotool, qint64 pid, int seconds)
+QStringList endKeyCommand(const QString &xdotool, qint64 pid, int seconds)
 {
     // timeout ends the search when the window never comes (a viewer that hands the file to
     // another process, or one that shows no window); then no key is sent at all.
@@ -257,7 +242,7 @@ QStringList EndKeyCommand(const QString &xdotool, qint64 pid, int seconds)
             u"ctrl+End"_s};
 }
 
-void SendEndKeyToViewer(qint64 pid)
+void sendEndKeyToViewer(qint64 pid)
 {
     if (pid <= 0 || qEnvironmentVariableIsEmpty("DISPLAY"))
         return;
@@ -265,7 +250,7 @@ void SendEndKeyToViewer(qint64 pid)
     const QString timeout = QStandardPaths::findExecutable(u"timeout"_s);
     if (xdotool.isEmpty() || timeout.isEmpty())
         return;
-    QStringList command = EndKeyCommand(xdotool, pid);
+    QStringList command = endKeyCommand(xdotool, pid);
     command.removeFirst();
     QProcess::startDetached(timeout, command);
 }
@@ -329,7 +314,7 @@ QString copyKeptLines(int in, int out)
     bool pendingCr = false; // a CR that may be the first half of CR LF
     bool lineOpen = false;  // bytes of the current line have gone out
     auto flush = [&]() -> bool {
-        if (!writeAll(out, pending.constData(), size_t(pending.size())))
+        if (!writeAllBytes(out, pending))
             return false;
         pending.resize(0);
         return true;

@@ -31,7 +31,7 @@ LogResult LogMsg(const QString &setFilePath, const QString &record);
 // Whether a record could be appended to the log of the set file, without writing one: the
 // log, when it exists, is a regular file this process may write; otherwise its folder lets
 // this process create it. The error names the log and says why not.
-LogResult CheckLogWritable(const QString &setFilePath);
+LogResult checkLogWritable(const QString &setFilePath);
 
 // How the viewer is found and started; tests replace it.
 struct ViewerLauncher
@@ -73,11 +73,11 @@ bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Promp
 // for the window at most `seconds`, activates it and sends the key to it. The key never
 // goes to whatever window happens to be active (at a detached start the viewer has no
 // window yet, and the key would reach Orvanta's own list).
-QStringList EndKeyCommand(const QString &xdotool, qint64 pid, int seconds = 10);
+QStringList endKeyCommand(const QString &xdotool, qint64 pid, int seconds = 10);
 
-// Runs EndKeyCommand detached when xdotool is installed and an X display is in use;
+// Runs endKeyCommand detached when xdotool is installed and an X display is in use;
 // otherwise nothing happens.
-void SendEndKeyToViewer(qint64 pid);
+void sendEndKeyToViewer(qint64 pid);
 
 enum class PurgeOutcome {
     NotNeeded, // no file, or smaller than the limit

@@ -13,7 +13,7 @@
 
 namespace orv {
 
-bool StartViewerProcess(const QString &program, const QStringList &arguments, QString *error,
+bool startViewerProcess(const QString &program, const QStringList &arguments, QString *error,
                         qint64 *pid)
 {
     // Everything the child needs is made before fork: after it only async-signal-safe
@@ -81,7 +81,7 @@ bool StartViewerProcess(const QString &program, const QStringList &arguments, QS
     return true;
 }
 
-void WatchViewerExit(qint64 pid, std::function<void(bool failed)> ended)
+void watchViewerExit(qint64 pid, std::function<void(bool failed)> ended)
 {
     // Owned by the application, so nothing is left behind at exit; the viewer goes on.
     auto *timer = new QTimer(QCoreApplication::instance());

@@ -13,12 +13,12 @@ namespace orv {
 //
 // False with the reason in *error when it cannot start (exec failed: no such file, no
 // permission); *pid receives the process id otherwise.
-bool StartViewerProcess(const QString &program, const QStringList &arguments, QString *error,
+bool startViewerProcess(const QString &program, const QStringList &arguments, QString *error,
                         qint64 *pid);
 
 // Reaps the child `pid` once it ends, from the event loop (a timer), and tells `ended`
 // whether it failed: a non-zero exit status or a signal. The viewer is never killed: it
 // outlives the program when the program ends first.
-void WatchViewerExit(qint64 pid, std::function<void(bool failed)> ended);
+void watchViewerExit(qint64 pid, std::function<void(bool failed)> ended);
 
 } // namespace orv

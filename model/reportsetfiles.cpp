@@ -57,21 +57,6 @@ QString systemError(int code)
     return QString::fromLocal8Bit(std::strerror(code));
 }
 
-bool writeAll(int fd, QByteArrayView data)
-{
-    qsizetype done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
 // What the saved set file gets once it is in place: the mode (and owner) of the file it
 // replaces, or the mode that a new file gets under the umask.
 struct TargetAttributes
@@ -444,7 +429,7 @@ bool ReportSet::SaveSet(const QString &sFileName)
     }
     const TargetAttributes attributes = targetAttributes(nativeTarget);
     const bool written =
-        writeSetText(*this, [fd](QByteArrayView chunk) { return writeAll(fd, chunk); });
+        writeSetText(*this, [fd](QByteArrayView chunk) { return writeAllBytes(fd, chunk); });
     if (!written || ::fsync(fd) != 0) {
         const int code = errno;
         ::close(fd);

@@ -90,7 +90,24 @@ int RemoveStaleTempFiles(const QString &folder, std::chrono::seconds minimumAge)
     return removed;
 }
 
-QString WriteFileReplacing(const QString &target, const QByteArray &bytes, mode_t mode)
+bool writeAllBytes(int fd, QByteArrayView bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) {
+            done += n;
+        } else if (n == 0) {
+            errno = EIO;
+            return false;
+        } else if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+QString writeFileReplacing(const QString &target, const QByteArray &bytes, mode_t mode)
 {
     const QByteArray folder = QFile::encodeName(target.left(qMax(target.lastIndexOf(u'/'), 0)));
     auto failed = [&target](int error) {
@@ -105,15 +122,7 @@ QString WriteFileReplacing(const QString &target, const QByteArray &bytes, mode_
         folder.isEmpty() && target.startsWith(u'/') ? QByteArray("/") : folder, temp);
     if (fd < 0)
         return failed(errno);
-    qsizetype done = 0;
-    int error = 0;
-    while (done < bytes.size() && error == 0) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n > 0)
-            done += n;
-        else if (n == 0 || errno != EINTR)
-            error = n == 0 ? EIO : errno;
-    }
+    int error = writeAllBytes(fd, bytes) ? 0 : errno;
     if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
         error = errno;
     ::close(fd);

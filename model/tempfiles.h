@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <chrono>
 #include <sys/types.h>
@@ -24,10 +25,14 @@ int CreateTempFile(const QByteArray &folder, QByteArray &path);
 int RemoveStaleTempFiles(const QString &folder,
                          std::chrono::seconds minimumAge = std::chrono::hours(1));
 
+// Writes all of `bytes` to `fd`, past interrupted and partial writes. False with errno set
+// when a write failed (EIO when the system wrote nothing and gave no reason).
+bool writeAllBytes(int fd, QByteArrayView bytes);
+
 // Writes `bytes` as the whole content of `target`: into a temporary file beside it, flushed
 // to disk, given `mode`, and renamed over the target. The target is either the old or the
 // new content, never half of one. The error names the target and says why; empty when it
 // worked.
-QString WriteFileReplacing(const QString &target, const QByteArray &bytes, mode_t mode = 0644);
+QString writeFileReplacing(const QString &target, const QByteArray &bytes, mode_t mode = 0644);
 
 } // namespace orv

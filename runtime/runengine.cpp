@@ -149,7 +149,7 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
         // user may still cancel, or save the set elsewhere first.
         bool logWritable = true;
         if (setPath != kUntitled) {
-            const LogResult check = CheckLogWritable(setPath);
+            const LogResult check = checkLogWritable(setPath);
             if (!check.ok()) {
                 logWritable = false;
                 m_prompter.inform(check.error + kCrLf + kCrLf +

@@ -1,5 +1,6 @@
 #include "runreportitem.h"
 
+#include "destinations.h"
 #include "failure.h"
 #include "prompter.h"
 #include "reportitem.h"
@@ -90,22 +91,6 @@ std::int32_t checkedInt(double value)
 }
 
 } // namespace
-
-bool WritesOutputFile(std::int32_t code)
-{
-    switch (code) {
-    case ' ':
-    case 'T':
-    case 'C':
-    case 'X':
-    case 'M':
-    case 'R':
-    case 'W':
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString ResolvedPath(const QString &path)
 {
@@ -335,7 +320,7 @@ void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, Rep
         // A report never replaces the files the run itself depends on (the set file, its
         // log): the runtime cannot know them. The name compared is the one that will be
         // written: "{param:P}" may be the log's name once filled in.
-        if (!preview && WritesOutputFile(item.RI_PRINTER)) {
+        if (!preview && writesOutputFile(item.RI_PRINTER)) {
             const QString written = access.OutputPath(handle).value_or(QString());
             const QString conflict =
                 ProtectedOutputConflict(item.RI_OUTFILE, protectedFiles, written);

@@ -35,10 +35,6 @@ struct RunOutcome
     bool itemFailed() const { return errorCode != 0 || !errorText.isEmpty(); }
 };
 
-// The destinations that write the item's output file (print file, text, the data formats,
-// RTF, worksheet).
-bool WritesOutputFile(std::int32_t code);
-
 // A file that an item's output must never replace, and how messages name it ("the set
 // file", "the set's log").
 struct ProtectedFile

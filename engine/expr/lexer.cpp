@@ -131,21 +131,8 @@ Token Lexer::next()
     }
 
     const QChar c = m_text.at(m_pos);
-    if (c == u'.') {
-        TokenKind kind;
-        bool value = false;
-        if (const int len = dottedKeywordAt(m_pos, &kind, &value)) {
-            tok.kind = kind;
-            tok.source = m_text.mid(m_pos, len);
-            if (kind == TokenKind::Bool)
-                tok.value = value;
-            m_pos += len;
-            return tok;
-        }
-        if (isDigit(at(m_pos + 1)))
-            return readNumber();
-        throw syntaxError(tok.position, QStringLiteral("unexpected '.'"));
-    }
+    if (c == u'.')
+        return readDotted(tok);
     if (isDigit(c))
         return readNumber();
     if (c == u'\'' || c == u'"')
@@ -199,6 +186,24 @@ Token Lexer::next()
         break;
     }
     throw syntaxError(tok.position, QStringLiteral("unexpected ") + describe(c));
+}
+
+// ".AND.", ".T." and their kin, or a number such as ".5".
+Token Lexer::readDotted(Token tok)
+{
+    TokenKind kind;
+    bool value = false;
+    if (const int len = dottedKeywordAt(m_pos, &kind, &value)) {
+        tok.kind = kind;
+        tok.source = m_text.mid(m_pos, len);
+        if (kind == TokenKind::Bool)
+            tok.value = value;
+        m_pos += len;
+        return tok;
+    }
+    if (isDigit(at(m_pos + 1)))
+        return readNumber();
+    throw syntaxError(tok.position, QStringLiteral("unexpected '.'"));
 }
 
 Token Lexer::readNumber()

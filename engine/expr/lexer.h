@@ -55,6 +55,7 @@ public:
 private:
     Token next();
     Token readNumber();
+    Token readDotted(Token tok);
     Token readText();
     Token readDate();
     Token readWord();

@@ -1,13 +1,13 @@
 #include "painttarget.h"
 
 #include "messagefit.h"
+#include "outputfile.h"
 #include "pagegeometry.h"
 #include "pagespool.h"
 #include "previewdialog.h"
 #include "reportpainter.h"
 #include "rtdialogs.h"
 #include "sourcedate.h"
-#include "targetfile.h"
 
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -18,8 +18,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QSaveFile>
-#include <cerrno>
 
 namespace orv::paint {
 
@@ -167,9 +165,8 @@ public:
         }
         std::unique_ptr<PdfTarget> t(new PdfTarget(req, path));
         // Written to a temporary file beside the target, renamed into place by finish().
-        errno = 0;
-        if (!t->m_file.open(QIODevice::WriteOnly)) {
-            *status = t->writeFailure(writers::FileErrorReason(t->m_file, errno));
+        if (!t->m_file.open(path)) {
+            *status = PaintStatus::failure('R', t->m_file.errorString());
             return nullptr;
         }
         if (!t->openSpool(status))
@@ -192,7 +189,7 @@ public:
         // also keeps its fonts in a hash and writes them in its order, which follows the
         // process's random hash seed; with SOURCE_DATE_EPOCH, hashes made from here on (the
         // writer's among them) use a fixed seed, so each run orders the fonts alike.
-        writers::PdfDatePin pin(&m_file);
+        writers::PdfDatePin pin(m_file.device());
         if (writers::sourceDateEpoch())
             QHashSeed::setDeterministicGlobalSeed();
         QPdfWriter writer(&pin);
@@ -224,21 +221,20 @@ public:
             abort();
             return rendered;
         }
-        QString reason;
-        if (!writers::CommitSaveFile(m_file, &reason))
-            return writeFailure(reason);
+        if (!m_file.commit())
+            return PaintStatus::failure('R', m_file.errorString());
         return {};
     }
 
     void abort() override
     {
         m_done = true;
-        m_file.cancelWriting();
+        m_file.cancel();
     }
 
     PaintStatus status() const override
     {
-        if (m_status.ok && m_file.error() != QFileDevice::NoError)
+        if (m_status.ok && !m_file.deviceFailure().isEmpty())
             return writeFailure(writeReason());
         return m_status;
     }
@@ -251,17 +247,22 @@ protected:
 
 private:
     PdfTarget(const PaintRequest &req, const QString &path)
-        : SpoolingTarget(req), m_path(path), m_file(path)
+        : SpoolingTarget(req), m_path(path), m_file(pdfWording())
     {
+    }
+
+    // What the helper says of the file; a folder or a missing folder is told by the
+    // system's reason, as the guard has refused them before a run gets here.
+    static const OutputFile::Wording &pdfWording()
+    {
+        static const QString cannot = QStringLiteral("The file \"%1\" cannot be written: ");
+        static const OutputFile::Wording wording{{}, {}, {}, cannot, cannot, cannot};
+        return wording;
     }
 
     // The reason of a failed write, when the file has one (a full disk); empty when the
     // painter failed for reasons of its own.
-    QString writeReason() const
-    {
-        return m_file.error() != QFileDevice::NoError ? writers::FileErrorReason(m_file, 0)
-                                                      : QString();
-    }
+    QString writeReason() const { return m_file.deviceFailure(); }
 
     // The path shortened in the middle, so that the reason survives the cut of the run's
     // message buffer.
@@ -276,7 +277,7 @@ private:
     }
 
     QString m_path;
-    QSaveFile m_file;
+    OutputFile m_file;
     bool m_done = false;
     bool m_rendered = false;
 };

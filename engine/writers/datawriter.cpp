@@ -1,6 +1,8 @@
 #include "datawriter.h"
 
+#include "csvwriter.h"
 #include "dbfwriter.h"
+#include "destinations.h"
 #include "mergertfwriter.h"
 #include "wkswriter.h"
 
@@ -10,16 +12,25 @@ DataWriter::~DataWriter() = default;
 
 std::unique_ptr<DataWriter> makeDataWriter(char destinationCode)
 {
-    switch (destinationCode) {
-    case 'X':
+    const Destination *destination = findDestination(destinationCode);
+    switch (destination ? destination->writer : DestinationWriter::Asked) {
+    case DestinationWriter::Dbf:
         return std::make_unique<DbfWriter>();
-    case 'M':
+    case DestinationWriter::MergeDocument:
         return std::make_unique<MergeRtfWriter>();
-    case 'W':
+    case DestinationWriter::Worksheet:
         return std::make_unique<WksWriter>();
     default:
         return nullptr;
     }
+}
+
+std::unique_ptr<DataWriter> makeRowWriter(char destinationCode)
+{
+    const Destination *destination = findDestination(destinationCode);
+    if (destination && destination->writer == DestinationWriter::DelimitedText)
+        return std::make_unique<CsvWriter>();
+    return makeDataWriter(destinationCode);
 }
 
 } // namespace orv::writers

@@ -42,10 +42,17 @@ public:
     virtual bool finish() = 0;
     virtual void abort() = 0;
     virtual QString errorString() const = 0;
+    // True for a writer that wants every value as the data source's text (a QByteArray of
+    // UTF-8, a null QVariant for a null) instead of a typed value.
+    virtual bool takesSourceText() const { return false; }
 };
 
-// 'X' dBASE III DBF, 'M' merge data document (RTF), 'W' worksheet (WKS); nullptr for any
-// other destination code.
+// The typed data formats: 'X' dBASE III DBF, 'M' merge data document (RTF), 'W' worksheet
+// (WKS); nullptr for any other destination code.
 std::unique_ptr<DataWriter> makeDataWriter(char destinationCode);
+
+// Every destination whose rows go straight to a file: the data formats and 'C' delimited
+// text; nullptr for any other destination code.
+std::unique_ptr<DataWriter> makeRowWriter(char destinationCode);
 
 } // namespace orv::writers

@@ -150,10 +150,6 @@ bool DbfWriter::spoolValue(qsizetype column, const QVariant &value)
 {
     Field &field = m_fields[column];
     const ValueKind kind = valueKind(value);
-    const auto notA = [&](const QString &what) {
-        return fail(u"Row %1, column %2: \"%3\" is not %4."_s.arg(m_rows + 1)
-                        .arg(m_columns.at(column).name, valueText(value), what));
-    };
     if (kind == ValueKind::Null) {
         m_spoolStream << quint8(SpoolNull);
         return true;
@@ -166,52 +162,8 @@ bool DbfWriter::spoolValue(qsizetype column, const QVariant &value)
         m_spoolStream << quint8(SpoolText) << text;
         return true;
     }
-    case 'N': {
-        bool isInteger = kind == ValueKind::Integer || kind == ValueKind::Logical;
-        qint64 integer = 0;
-        double real = 0;
-        if (kind == ValueKind::Integer && value.typeId() == QMetaType::ULongLong &&
-            value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
-            isInteger = false;
-            real = double(value.toULongLong());
-        } else if (isInteger) {
-            integer = kind == ValueKind::Logical ? (value.toBool() ? 1 : 0) : value.toLongLong();
-        } else if (kind == ValueKind::Real) {
-            real = value.toDouble();
-        } else if (kind == ValueKind::Text) {
-            const QString text = value.toString().trimmed();
-            if (text.isEmpty()) {
-                m_spoolStream << quint8(SpoolNull);
-                return true;
-            }
-            bool ok = false;
-            integer = QLocale::c().toLongLong(text, &ok);
-            isInteger = ok;
-            if (!ok)
-                real = QLocale::c().toDouble(text, &ok);
-            if (!ok)
-                return notA(u"a number"_s);
-        } else {
-            return notA(u"a number"_s);
-        }
-        if (isInteger) {
-            field.intMin = field.anyInteger ? qMin(field.intMin, integer) : integer;
-            field.intMax = field.anyInteger ? qMax(field.intMax, integer) : integer;
-            field.anyInteger = true;
-            m_spoolStream << quint8(SpoolInteger) << integer;
-            return true;
-        }
-        if (!std::isfinite(real)) {
-            m_spoolStream << quint8(SpoolNull); // a DBF number has no infinity or NaN
-            return true;
-        }
-        field.realMin = field.anyReal ? qMin(field.realMin, real) : real;
-        field.realMax = field.anyReal ? qMax(field.realMax, real) : real;
-        field.realDecimals = qMax(field.realDecimals, realDecimals(real));
-        field.anyReal = true;
-        m_spoolStream << quint8(SpoolReal) << real;
-        return true;
-    }
+    case 'N':
+        return spoolNumber(column, value);
     case 'D': {
         QDate date;
         if (kind == ValueKind::Date) {
@@ -227,33 +179,94 @@ bool DbfWriter::spoolValue(qsizetype column, const QVariant &value)
                 date = QDate::fromString(text, u"yyyyMMdd"_s);
         }
         if (!date.isValid() || date.year() < 1 || date.year() > 9999)
-            return notA(u"a date between the years 1 and 9999"_s);
+            return notA(column, value, u"a date between the years 1 and 9999"_s);
         m_spoolStream << quint8(SpoolDate)
                       << qint32(date.year() * 10000 + date.month() * 100 + date.day());
         return true;
     }
-    default: { // 'L'
-        int truth = -1;
-        if (kind == ValueKind::Logical) {
-            truth = value.toBool() ? 1 : 0;
-        } else if (kind == ValueKind::Integer || kind == ValueKind::Real) {
-            truth = value.toDouble() != 0 ? 1 : 0;
-        } else if (kind == ValueKind::Text) {
-            const QString text = value.toString().trimmed().toUpper();
-            if (text.isEmpty()) {
-                m_spoolStream << quint8(SpoolNull);
-                return true;
-            }
-            static const QStringList yes{u"T"_s, u"TRUE"_s, u"Y"_s, u"YES"_s, u"1"_s};
-            static const QStringList no{u"F"_s, u"FALSE"_s, u"N"_s, u"NO"_s, u"0"_s};
-            truth = yes.contains(text) ? 1 : no.contains(text) ? 0 : -1;
+    default: // 'L'
+        return spoolLogical(column, value);
+    }
+}
+
+bool DbfWriter::notA(qsizetype column, const QVariant &value, const QString &what)
+{
+    return fail(u"Row %1, column %2: \"%3\" is not %4."_s.arg(m_rows + 1)
+                    .arg(m_columns.at(column).name, valueText(value), what));
+}
+
+bool DbfWriter::spoolNumber(qsizetype column, const QVariant &value)
+{
+    Field &field = m_fields[column];
+    const ValueKind kind = valueKind(value);
+    bool isInteger = kind == ValueKind::Integer || kind == ValueKind::Logical;
+    qint64 integer = 0;
+    double real = 0;
+    if (kind == ValueKind::Integer && value.typeId() == QMetaType::ULongLong &&
+        value.toULongLong() > quint64(std::numeric_limits<qint64>::max())) {
+        isInteger = false;
+        real = double(value.toULongLong());
+    } else if (isInteger) {
+        integer = kind == ValueKind::Logical ? (value.toBool() ? 1 : 0) : value.toLongLong();
+    } else if (kind == ValueKind::Real) {
+        real = value.toDouble();
+    } else if (kind == ValueKind::Text) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty()) {
+            m_spoolStream << quint8(SpoolNull);
+            return true;
         }
-        if (truth < 0)
-            return notA(u"a logical value (T or F)"_s);
-        m_spoolStream << quint8(SpoolLogical) << quint8(truth);
+        bool ok = false;
+        integer = QLocale::c().toLongLong(text, &ok);
+        isInteger = ok;
+        if (!ok)
+            real = QLocale::c().toDouble(text, &ok);
+        if (!ok)
+            return notA(column, value, u"a number"_s);
+    } else {
+        return notA(column, value, u"a number"_s);
+    }
+    if (isInteger) {
+        field.intMin = field.anyInteger ? qMin(field.intMin, integer) : integer;
+        field.intMax = field.anyInteger ? qMax(field.intMax, integer) : integer;
+        field.anyInteger = true;
+        m_spoolStream << quint8(SpoolInteger) << integer;
         return true;
     }
+    if (!std::isfinite(real)) {
+        m_spoolStream << quint8(SpoolNull); // a DBF number has no infinity or NaN
+        return true;
     }
+    field.realMin = field.anyReal ? qMin(field.realMin, real) : real;
+    field.realMax = field.anyReal ? qMax(field.realMax, real) : real;
+    field.realDecimals = qMax(field.realDecimals, realDecimals(real));
+    field.anyReal = true;
+    m_spoolStream << quint8(SpoolReal) << real;
+    return true;
+}
+
+bool DbfWriter::spoolLogical(qsizetype column, const QVariant &value)
+{
+    const ValueKind kind = valueKind(value);
+    int truth = -1;
+    if (kind == ValueKind::Logical) {
+        truth = value.toBool() ? 1 : 0;
+    } else if (kind == ValueKind::Integer || kind == ValueKind::Real) {
+        truth = value.toDouble() != 0 ? 1 : 0;
+    } else if (kind == ValueKind::Text) {
+        const QString text = value.toString().trimmed().toUpper();
+        if (text.isEmpty()) {
+            m_spoolStream << quint8(SpoolNull);
+            return true;
+        }
+        static const QStringList yes{u"T"_s, u"TRUE"_s, u"Y"_s, u"YES"_s, u"1"_s};
+        static const QStringList no{u"F"_s, u"FALSE"_s, u"N"_s, u"NO"_s, u"0"_s};
+        truth = yes.contains(text) ? 1 : no.contains(text) ? 0 : -1;
+    }
+    if (truth < 0)
+        return notA(column, value, u"a logical value (T or F)"_s);
+    m_spoolStream << quint8(SpoolLogical) << quint8(truth);
+    return true;
 }
 
 bool DbfWriter::writeRow(const QVariantList &values)
@@ -312,15 +325,51 @@ bool DbfWriter::sizeFields()
     return true;
 }
 
-bool DbfWriter::writeTable()
+// The next cell of the spool, as the field shows it.
+QByteArray DbfWriter::readCell(const Field &field)
 {
-    const QStringList names = fieldNames(m_columns);
-    const int fieldCount = int(m_fields.size());
-    const quint16 headerLength = quint16(32 + 32 * fieldCount + 1);
-    int recordLength = 1;
-    for (const Field &field : std::as_const(m_fields))
-        recordLength += field.width;
+    quint8 tag = SpoolNull;
+    m_spoolStream >> tag;
+    QByteArray cell;
+    switch (tag) {
+    case SpoolText:
+        m_spoolStream >> cell;
+        break;
+    case SpoolInteger: {
+        qint64 v = 0;
+        m_spoolStream >> v;
+        cell = formatInteger(v, field.decimals);
+        break;
+    }
+    case SpoolReal: {
+        double v = 0;
+        m_spoolStream >> v;
+        cell = formatReal(v, field.decimals);
+        break;
+    }
+    case SpoolDate: {
+        qint32 v = 0;
+        m_spoolStream >> v;
+        cell = QByteArray::number(v).rightJustified(8, '0');
+        break;
+    }
+    case SpoolLogical: {
+        quint8 v = 0;
+        m_spoolStream >> v;
+        cell = v ? "T" : "F";
+        break;
+    }
+    default:
+        cell = field.type == 'L' ? "?" : "";
+        break;
+    }
+    return cell;
+}
 
+QByteArray DbfWriter::tableHeader(const QStringList &names, quint16 headerLength,
+                                  int recordLength) const
+{
+    const int fieldCount = int(m_fields.size());
     QByteArray header(32, '\0');
     const QDate today = fileDate(); // SOURCE_DATE_EPOCH's day when it is set
     header[0] = 0x03;
@@ -340,6 +389,19 @@ bool DbfWriter::writeTable()
         header += descriptor;
     }
     header += '\x0D';
+    return header;
+}
+
+bool DbfWriter::writeTable()
+{
+    const QStringList names = fieldNames(m_columns);
+    const int fieldCount = int(m_fields.size());
+    const quint16 headerLength = quint16(32 + 32 * fieldCount + 1);
+    int recordLength = 1;
+    for (const Field &field : std::as_const(m_fields))
+        recordLength += field.width;
+
+    const QByteArray header = tableHeader(names, headerLength, recordLength);
     if (!m_out.write(header))
         return fail(m_out.errorString());
 
@@ -353,41 +415,7 @@ bool DbfWriter::writeTable()
         record.clear();
         record += ' ';
         for (const Field &field : std::as_const(m_fields)) {
-            quint8 tag = SpoolNull;
-            m_spoolStream >> tag;
-            QByteArray cell;
-            switch (tag) {
-            case SpoolText:
-                m_spoolStream >> cell;
-                break;
-            case SpoolInteger: {
-                qint64 v = 0;
-                m_spoolStream >> v;
-                cell = formatInteger(v, field.decimals);
-                break;
-            }
-            case SpoolReal: {
-                double v = 0;
-                m_spoolStream >> v;
-                cell = formatReal(v, field.decimals);
-                break;
-            }
-            case SpoolDate: {
-                qint32 v = 0;
-                m_spoolStream >> v;
-                cell = QByteArray::number(v).rightJustified(8, '0');
-                break;
-            }
-            case SpoolLogical: {
-                quint8 v = 0;
-                m_spoolStream >> v;
-                cell = v ? "T" : "F";
-                break;
-            }
-            default:
-                cell = field.type == 'L' ? "?" : "";
-                break;
-            }
+            const QByteArray cell = readCell(field);
             if (cell.size() > field.width)
                 return fail(u"A value does not fit its DBF field."_s);
             // Numbers stand to the right of their field, everything else to the left.

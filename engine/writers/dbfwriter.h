@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datawriter.h"
-#include "targetfile.h"
+#include "outputfile.h"
 
 #include <QDataStream>
 #include <QTemporaryFile>
@@ -60,15 +60,20 @@ private:
 
     bool fail(const QString &message);
     bool spoolValue(qsizetype column, const QVariant &value);
+    bool spoolNumber(qsizetype column, const QVariant &value);
+    bool spoolLogical(qsizetype column, const QVariant &value);
+    bool notA(qsizetype column, const QVariant &value, const QString &what);
     bool sizeFields();
     bool writeTable();
+    QByteArray tableHeader(const QStringList &names, quint16 headerLength, int recordLength) const;
+    QByteArray readCell(const Field &field);
 
     QString m_targetPath;
     QList<Column> m_columns;
     QList<Field> m_fields;
     std::unique_ptr<QTemporaryFile> m_spool;
     QDataStream m_spoolStream;
-    TargetFile m_out;
+    OutputFile m_out;
     QString m_error;
     quint32 m_rows = 0;
     bool m_open = false;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datawriter.h"
-#include "targetfile.h"
+#include "outputfile.h"
 
 namespace orv::writers {
 
@@ -26,7 +26,7 @@ private:
     bool fail(const QString &message);
     bool writeCells(const QStringList &texts);
 
-    TargetFile m_out;
+    OutputFile m_out;
     QByteArray m_rowDefinition;
     QString m_error;
     qsizetype m_columnCount = 0;

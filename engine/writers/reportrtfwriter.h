@@ -1,6 +1,6 @@
 #pragma once
 
-#include "targetfile.h"
+#include "outputfile.h"
 
 #include <QList>
 #include <QString>
@@ -74,7 +74,7 @@ private:
                        int mergeTo = 0);
     QByteArray rowDefinition(RowKind kind, int mergeFrom, int mergeTo) const;
 
-    TargetFile m_out;
+    OutputFile m_out;
     QString m_title;
     QString m_error;
     QList<int> m_cellRightEdges; // twips, from the left margin

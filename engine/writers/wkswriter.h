@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datawriter.h"
-#include "targetfile.h"
+#include "outputfile.h"
 
 namespace orv::writers {
 
@@ -40,7 +40,7 @@ private:
     void addRecord(quint16 type, const QByteArray &body);
     void addLabel(int column, int row, const QString &text);
 
-    TargetFile m_out;
+    OutputFile m_out;
     QByteArray m_pending;
     QString m_error;
     qint64 m_rangeOffset = 0;

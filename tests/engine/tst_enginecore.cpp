@@ -399,7 +399,7 @@ private Q_SLOTS:
                 return QStringLiteral("../etc/passwd");
             return std::nullopt;
         };
-        const orv::OutputNameResult result = orv::ExpandOutputName(name, context);
+        const orv::OutputNameResult result = orv::expandOutputName(name, context);
         QCOMPARE(result.name, expanded);
         QCOMPARE(result.ok(), errorNames.isEmpty());
         if (!errorNames.isEmpty())

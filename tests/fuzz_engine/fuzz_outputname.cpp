@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                            QStringLiteral("West")};
         return values.at(parameter.size() % values.size());
     };
-    const orv::OutputNameResult result = orv::ExpandOutputName(name, context);
+    const orv::OutputNameResult result = orv::expandOutputName(name, context);
     if (!result.ok()) {
         if (!result.name.isEmpty())
             fail("a refused name with a result", name, result.name);

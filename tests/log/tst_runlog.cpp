@@ -506,7 +506,7 @@ void TestRunLog::failedViewerFallsBackToOwnWindow()
 // limit; a viewer whose window never comes gets no key, and no other window ever does.
 void TestRunLog::endKeyWaitsForTheViewersWindow()
 {
-    const QStringList command = EndKeyCommand(u"/usr/bin/xdotool"_s, 4242, 10);
+    const QStringList command = endKeyCommand(u"/usr/bin/xdotool"_s, 4242, 10);
     QCOMPARE(command.mid(0, 3), QStringList({u"timeout"_s, u"10"_s, u"/usr/bin/xdotool"_s}));
     const qsizetype search = command.indexOf(u"search"_s);
     const qsizetype key = command.indexOf(u"key"_s);
@@ -555,7 +555,7 @@ void TestRunLog::purgeOnOpen()
     test::RecordingPrompter prompter;
     prompter.script = {answer};
     ReportSet set(settings, prompter);
-    AttachLogPurge(set, confirm);
+    attachLogPurge(set, confirm);
     QVERIFY(set.OpenReportSet(setPath, u"Opened.ovs"_s));
     QCOMPARE(set.ItemCount, std::int16_t(1));
     QCOMPARE(prompter.prompts.size(), asked ? 1 : 0);

@@ -338,7 +338,7 @@ void TestFileSettings::purgeLimitTakesEffectAtNextOpen()
 
     Fixture f;
     f.prompter.script = {PromptAnswer::Yes}; // the purge's own question
-    AttachLogPurge(f.set, true);
+    attachLogPurge(f.set, true);
     FileSettingsFields fields = FileSettingsLogic::load(f.settings);
     fields.AutoPurgeLog = true;
     fields.AutoPurgeLimit = u"1000000"_s;

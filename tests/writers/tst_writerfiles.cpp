@@ -1,4 +1,5 @@
 #include "datawriter.h"
+#include "destinations.h"
 #include "reportrtfwriter.h"
 
 #include <QDir>
@@ -134,6 +135,44 @@ private Q_SLOTS:
             QVERIFY(orv::writers::makeDataWriter(code));
         for (const char code : {'C', 'T', 'R', 'P', ' ', 'D', '?', 'x', '\0'})
             QVERIFY(!orv::writers::makeDataWriter(code));
+    }
+    // The table decides which destinations stream rows to a writer; "?" writes no file of
+    // its own until a person has chosen, but its suggested file is still guarded.
+    void rowWritersFollowTheDestinationTable()
+    {
+        using orv::DestinationWriter;
+        for (const orv::Destination &d : orv::kDestinations) {
+            const bool rows = d.writer == DestinationWriter::DelimitedText ||
+                              d.writer == DestinationWriter::Dbf ||
+                              d.writer == DestinationWriter::MergeDocument ||
+                              d.writer == DestinationWriter::Worksheet;
+            QVERIFY2(bool(orv::writers::makeRowWriter(d.code)) == rows,
+                     QByteArray(1, d.code).constData());
+        }
+        QVERIFY(!orv::writers::makeRowWriter('x'));
+        QVERIFY(!orv::writesOutputFile('?') && orv::mayWriteOutputFile('?'));
+        QVERIFY(!orv::writesOutputFile('P') && !orv::mayWriteOutputFile('D'));
+        QVERIFY(orv::writesOutputFile(' ') && orv::writesOutputFile('C'));
+    }
+
+    // Delimited text takes the source's bytes as they are: quoted where a comma, a quote
+    // or a line break needs it, invalid UTF-8 untouched, a null an empty field.
+    void delimitedTextKeepsTheSourceBytes()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"out.csv"_s);
+        auto writer = orv::writers::makeRowWriter('C');
+        QVERIFY(writer->takesSourceText());
+        QVERIFY(writer->begin(target, {orv::writers::Column{u"A,1"_s, {}, {}, 0, 0},
+                                       orv::writers::Column{u"B"_s, {}, {}, 0, 0}}));
+        QVERIFY(writer->writeRow({QByteArray("say \"hi\""), QVariant()}));
+        QVERIFY(writer->writeRow({QByteArray("\xff\xfe"), QByteArray("a\nb")}));
+        QVERIFY(writer->finish());
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(),
+                 QByteArray("\"A,1\",B\r\n\"say \"\"hi\"\"\",\r\n\xff\xfe,\"a\nb\"\r\n"));
+        QCOMPARE(entries(dir.path()), QStringList{u"out.csv"_s});
     }
 };
 

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "datawriter.h"
+#include "outputfile.h"
+
+namespace orv::writers {
+
+// Delimited text: a first line of column names, then one line per row, fields separated
+// by commas and lines ended by CR LF. A field holding a comma, a quote or a line break is
+// quoted, its quotes doubled; a null is an empty field. Values are written as the data
+// source gave their text (takesSourceText()), so numbers keep the source's digits.
+class CsvWriter final : public DataWriter
+{
+public:
+    CsvWriter() = default;
+    ~CsvWriter() override;
+    Q_DISABLE_COPY_MOVE(CsvWriter)
+
+    bool begin(const QString &targetPath, const QList<Column> &columns) override;
+    bool writeRow(const QVariantList &values) override;
+    bool finish() override;
+    void abort() override;
+    QString errorString() const override { return m_out.errorString(); }
+    bool takesSourceText() const override { return true; }
+
+private:
+    void writeField(const QByteArray &text);
+
+    OutputFile m_out{OutputFile::reportWording()};
+    QByteArray m_field;
+};
+
+} // namespace orv::writers

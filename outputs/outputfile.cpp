@@ -1,0 +1,180 @@
+#include "outputfile.h"
+
+#include "messagefit.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cerrno>
+
+using namespace Qt::StringLiterals;
+
+namespace orv {
+
+namespace {
+// Large enough that writes are few, small enough that a small export does not touch a
+// quarter of a megabyte of fresh memory (a page fault for every 4 KiB) for its buffer.
+constexpr qsizetype kBufferLimit = 64 * 1024;
+
+// The text of a device that was given no reason.
+bool noReason(const QString &text)
+{
+    static const QString unknown = QFile().errorString();
+    return text.isEmpty() || text == unknown;
+}
+
+// Puts the temporary file in place of its target. The bytes Qt still buffers are flushed
+// and checked first: QSaveFile::commit() alone renames a file whose last write failed (a
+// full disk) into place and reports success. False with the system's reason when anything
+// failed; the temporary file is removed then.
+bool commitSaveFile(QSaveFile &file, QString *reason)
+{
+    errno = 0;
+    // After a failed write, flush() has nothing left to write and succeeds: error() tells.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
+        *reason = fileErrorReason(file, errno);
+        file.cancelWriting();
+        file.commit(); // after cancelWriting this only removes the temporary file
+        return false;
+    }
+    errno = 0;
+    if (file.commit())
+        return true;
+    *reason = fileErrorReason(file, errno);
+    return false;
+}
+
+void removeTemporary(std::unique_ptr<QSaveFile> &file)
+{
+    if (!file)
+        return;
+    file->cancelWriting();
+    file->commit(); // after cancelWriting this only removes the temporary file
+    file.reset();
+}
+} // namespace
+
+QString fileErrorReason(const QFileDevice &file, int error)
+{
+    if (!noReason(file.errorString()))
+        return file.errorString();
+    if (error != 0)
+        return qt_error_string(error);
+    return u"the system gave no reason"_s;
+}
+
+const OutputFile::Wording &OutputFile::outputWording()
+{
+    static const Wording wording{u"No output file name was given."_s,
+                                 u"The output file %1 is a folder."_s,
+                                 u"The folder of the output file %1 does not exist."_s,
+                                 u"Cannot create the output file %1: "_s,
+                                 u"Cannot write the output file %1: "_s,
+                                 u"Cannot save the output file %1: "_s};
+    return wording;
+}
+
+const OutputFile::Wording &OutputFile::reportWording()
+{
+    static const Wording wording{QString(),
+                                 QString(),
+                                 u"The folder of %1 does not exist"_s,
+                                 u"Cannot write %1: "_s,
+                                 u"Cannot write %1: "_s,
+                                 u"Cannot write %1: "_s};
+    return wording;
+}
+
+OutputFile::~OutputFile()
+{
+    cancel();
+}
+
+bool OutputFile::open(const QString &targetPath)
+{
+    cancel();
+    m_error.clear();
+    m_written = 0;
+    m_path = QDir::toNativeSeparators(targetPath);
+    const QFileInfo info(targetPath);
+    if (targetPath.isEmpty() && !m_wording.noName.isEmpty())
+        return fail(m_wording.noName);
+    if (!m_wording.isFolder.isEmpty() && info.isDir())
+        return fail(m_wording.isFolder);
+    if (!m_wording.noFolder.isEmpty() && !info.absoluteDir().exists())
+        return fail(m_wording.noFolder);
+    m_file = std::make_unique<QSaveFile>(targetPath);
+    // Never fall back to writing the target in place: that is what leaves half a file.
+    m_file->setDirectWriteFallback(false);
+    errno = 0;
+    if (!m_file->open(QIODevice::WriteOnly)) {
+        const QString reason = fileErrorReason(*m_file, errno);
+        m_file.reset();
+        return fail(m_wording.cannotCreate, reason);
+    }
+    m_buffer.reserve(kBufferLimit + 4096);
+    return true;
+}
+
+bool OutputFile::write(const char *data, qsizetype size)
+{
+    if (!m_file)
+        return false;
+    m_buffer.append(data, size);
+    m_written += size;
+    return m_buffer.size() < kBufferLimit || flush();
+}
+
+bool OutputFile::flush()
+{
+    if (m_buffer.isEmpty())
+        return true;
+    errno = 0;
+    if (m_file->write(m_buffer) != m_buffer.size())
+        return fail(m_wording.cannotWrite, fileErrorReason(*m_file, errno));
+    m_buffer.clear();
+    return true;
+}
+
+bool OutputFile::patch(qint64 offset, const QByteArray &bytes)
+{
+    if (!m_file || !flush())
+        return false;
+    errno = 0;
+    if (!m_file->seek(offset) || m_file->write(bytes) != bytes.size() || !m_file->seek(m_written))
+        return fail(m_wording.cannotWrite, fileErrorReason(*m_file, errno));
+    return true;
+}
+
+QString OutputFile::deviceFailure() const
+{
+    return m_file && m_file->error() != QFileDevice::NoError ? fileErrorReason(*m_file, 0)
+                                                             : QString();
+}
+
+bool OutputFile::commit()
+{
+    if (!m_file || !flush())
+        return false;
+    QString reason;
+    const bool committed = commitSaveFile(*m_file, &reason);
+    m_file.reset();
+    return committed || fail(m_wording.cannotSave, reason);
+}
+
+void OutputFile::cancel()
+{
+    removeTemporary(m_file);
+    m_buffer.clear();
+}
+
+bool OutputFile::fail(const QString &pattern, const QString &reason)
+{
+    // The reason goes into the pattern as it is (it never holds "%1"); only the path is
+    // shortened, so the reason survives the message buffer's cut.
+    if (m_error.isEmpty())
+        m_error = engine::fitPaths(pattern + reason, {m_path}, engine::kRunMessageBytes);
+    removeTemporary(m_file);
+    return false;
+}
+
+} // namespace orv

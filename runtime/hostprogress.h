@@ -1,0 +1,22 @@
+#pragma once
+
+/* What a program that loads the runtime may offer it besides the routine table: a counter
+   of the rows a report has run through, for a program without windows (orvanta-run prints
+   it on a terminal). The runtime looks the routine up by name in the program; a program
+   without it (Orvanta itself, which shows a progress window) shows no count. Plain C, as
+   the routine table. */
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* rows: the rows fetched so far, or -1 once the report's run is over; elapsedMs: the time
+   since the run began, in milliseconds. Called every so many rows, from the thread that
+   runs the report. */
+typedef void (*OrvRunProgress)(const char *report, long long rows, long long elapsedMs);
+
+#define ORV_RUN_PROGRESS_SYMBOL "orvantaRunProgress"
+
+#ifdef __cplusplus
+}
+#endif
