@@ -408,8 +408,8 @@ void TestItemDialogs::okHandsOneChangeToTheCommit()
     JoinsLogic joins(f.selection.Saved, item, f.prompter);
     std::unique_ptr<QDialog> shown;
     if (dialog == u"frmDestination")
-        shown = std::make_unique<FrmDestination>(item, commit, QStringList{u"Ink"_s},
-                                                 u"/exports"_s, files, f.prompter);
+        shown = std::make_unique<FrmDestination>(item, commit, QStringList{u"Ink"_s}, u"/exports"_s,
+                                                 files, f.prompter);
     else if (dialog == u"frmDataSource")
         shown = std::make_unique<FrmDataSource>(item, commit, QString(), dataSource, f.prompter);
     else if (dialog == u"frmPageSettings")
