@@ -63,7 +63,7 @@ int main(int argc, char *argv[])
         // Before the command line's set opens: opening may purge its log first.
         attachLogPurge(session.set, true);
         window =
-            LoadMainWindow(session.set, session.settings, prompter, *session.access(), commandLine);
+            loadMainWindow(session.set, session.settings, prompter, *session.access(), commandLine);
         prompter.setParent(window.get());
         QObject::connect(window.get(), &FrmOrvanta::closeAccepted, &app, [&] {
             session.SaveSettingsAndEnd(window->windowStateCode());

@@ -28,7 +28,7 @@ DemoCopy::DemoCopy(const QString &sourceFolder, const QString &targetFolder)
 {
 }
 
-QString DemoCopy::InstalledFolder()
+QString DemoCopy::installedFolder()
 {
     const QDir program(QCoreApplication::applicationDirPath());
     const QString installed = program.absoluteFilePath(u"../share/orvanta/examples"_s);
@@ -37,7 +37,7 @@ QString DemoCopy::InstalledFolder()
     return QDir::cleanPath(program.absoluteFilePath(u"../examples"_s));
 }
 
-QString DemoCopy::DefaultTarget()
+QString DemoCopy::defaultTarget()
 {
     // Qt falls back to ~/Documents when the user has no documents folder configured; a
     // folder that does not exist, or one that is the home folder itself, counts as none.

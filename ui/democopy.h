@@ -16,10 +16,10 @@ public:
 
     // The demo the program ships: ../share/orvanta/examples from the program's folder, or,
     // in a build tree, ../examples.
-    static QString InstalledFolder();
+    static QString installedFolder();
     // "Orvanta demo" in the user's documents folder ($XDG_DOCUMENTS_DIR), or in the
     // program's data folder when there is no documents folder.
-    static QString DefaultTarget();
+    static QString defaultTarget();
 
     QString sourceFolder() const { return m_source; }
     QString targetFolder() const { return m_target; }

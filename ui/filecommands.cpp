@@ -31,7 +31,7 @@ bool FileCommands::PromptSave()
                PromptAnswer::Yes});
     switch (answer) {
     case PromptAnswer::Yes:
-        FileSave();
+        fileSave();
         return !set.Changed;
     case PromptAnswer::No:
         return true;
@@ -40,13 +40,13 @@ bool FileCommands::PromptSave()
     }
 }
 
-void FileCommands::FileNew()
+void FileCommands::fileNew()
 {
     if (PromptSave())
         m_window.set().NewSet();
 }
 
-void FileCommands::FileOpen()
+void FileCommands::fileOpen()
 {
     ReportSet &set = m_window.set();
     if (!PromptSave())
@@ -73,7 +73,7 @@ void FileCommands::FileOpen()
     set.OpenReportSet(choice->path, GetFileTitle(choice->path));
 }
 
-void FileCommands::FileSave()
+void FileCommands::fileSave()
 {
     ReportSet &set = m_window.set();
     if (set.ReadOnly) {
@@ -83,17 +83,17 @@ void FileCommands::FileSave()
                    QStringLiteral("Orvanta"), PromptIcon::Information, PromptButtons::OkCancel,
                    PromptAnswer::Cancel});
         if (answer == PromptAnswer::Ok)
-            FileSaveAs();
+            fileSaveAs();
         return;
     }
     if (!set.FilePath.isEmpty() && FileExists(set.FilePath) && set.FilePath != kUntitled) {
         set.SaveSet(set.FilePath);
         return;
     }
-    FileSaveAs();
+    fileSaveAs();
 }
 
-void FileCommands::FileSaveAs()
+void FileCommands::fileSaveAs()
 {
     ReportSet &set = m_window.set();
     const SplitPathResult parts = SplitPath(set.FilePath);
@@ -119,7 +119,7 @@ void FileCommands::FileSaveAs()
     set.SaveSet(path);
 }
 
-void FileCommands::OpenRecentFile(int k)
+void FileCommands::openRecentFile(int k)
 {
     const QStringList &files = m_window.settings().RecentFiles;
     if (k < 1 || k > files.size())
@@ -131,7 +131,7 @@ void FileCommands::OpenRecentFile(int k)
     m_window.set().OpenReportSet(path, GetFileTitle(path));
 }
 
-void FileCommands::OpenTheDemo(const DemoCopy &demo)
+void FileCommands::openTheDemo(const DemoCopy &demo)
 {
     ReportSet &set = m_window.set();
     if (m_window.RunInProgress()) {
@@ -172,9 +172,9 @@ void FileCommands::OpenTheDemo(const DemoCopy &demo)
     set.OpenReportSet(demo.setPath(), GetFileTitle(demo.setPath()));
 }
 
-bool FileCommands::QueryClose()
+bool FileCommands::queryClose()
 {
-    if (m_window.TimerOn) {
+    if (m_window.TimerOn()) {
         const PromptAnswer answer = m_window.prompter().ask(
             Prompt{QStringLiteral("Timer is set. Quit anyway?"), QStringLiteral("Orvanta"),
                    PromptIcon::Exclamation, PromptButtons::OkCancel, PromptAnswer::Ok});

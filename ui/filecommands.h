@@ -16,19 +16,19 @@ public:
     // True when the caller may go on: the changes were saved or given up, or there were none.
     bool PromptSave();
 
-    void FileNew(); // also File -> Close
-    void FileOpen();
-    void FileSave();
-    void FileSaveAs();
+    void fileNew(); // also File -> Close
+    void fileOpen();
+    void fileSave();
+    void fileSaveAs();
     // Entry k (from 1) of the recent-files list.
-    void OpenRecentFile(int k);
+    void openRecentFile(int k);
     // Help -> Open the Demo: makes the copy (asking first when an earlier one is there:
     // Yes replaces it, No opens it as it is) and opens the copy's set.
-    void OpenTheDemo(const DemoCopy &demo);
+    void openTheDemo(const DemoCopy &demo);
 
     // The checks before the main window closes: the scheduled run, then unsaved changes.
     // False keeps the program running.
-    bool QueryClose();
+    bool queryClose();
 
 private:
     WindowLogic &m_window;

@@ -69,22 +69,17 @@ const IndicatorSpec kIndicatorSpecs[kIndicatorCount] = {
     {"chkJoins", "Joins...", "Change tablesin report Joins"},
 };
 
-const char *const kToolHints[9] = {
-    "Dispay a blank runtime set",
-    "Open an existing runtime set",
-    "Save the current runtime set",
-    "Add a report item to the report set",
-    "Delete the selected report item",
-    "Move the selected report item up one row",
-    "Move the selected report item down one row",
-    "Preview the selected report",
-    "Run the selected report",
-};
-
 void setHint(QWidget *w, const QString &hint)
 {
     w->setProperty(kHint, hint);
 }
+
+// Delete .. Run Set of the Reports menu, enabled and disabled together (with the toolbar
+// buttons of the same commands and cmdRun).
+constexpr ActionId kReportsGroup[] = {ActionId::ReportsDelete,   ActionId::ReportsMoveUp,
+                                      ActionId::ReportsMoveDown, ActionId::ReportsDuplicate,
+                                      ActionId::ReportsPreview,  ActionId::ReportsRun,
+                                      ActionId::ReportsRunSet};
 
 } // namespace
 
@@ -104,7 +99,7 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     m_files = std::make_unique<FileCommands>(*m_logic, *m_qtDialogs);
     m_selection = std::make_unique<ReportSelection>(*m_logic, access);
     m_engine = std::make_unique<RunEngine>(access, prompter, *m_logic, settings);
-    m_logic->runEngine = m_engine.get();
+    m_logic->setRunEngine(m_engine.get());
     m_viewer = ViewerLauncher::system();
     // Also called later, when a started viewer ends with a failure: by then the window may
     // be gone.
@@ -116,10 +111,40 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
         return true;
     };
     m_engine->setViewerLauncher(m_viewer);
-    m_logic->fillBoxesHandler = [this](int index) { m_selection->FillBoxes(index); };
+    m_logic->setFillBoxesHandler([this](int index) { m_selection->FillBoxes(index); });
     m_list->chooseReport = [this] { m_selection->SelectReportForItem(); };
-    m_selection->deleteItem = [this] { m_list->Delete(); };
+    m_selection->deleteItem = [this] { m_list->deleteItem(); };
 
+    m_actions = new ActionRegistry(this);
+    setCentralWidget(buildCentral());
+    buildMenus();
+    wireActions();
+    wireList();
+    qApp->installEventFilter(this);
+
+    const QSize hint = sizeHint().expandedTo(QSize(660, 440));
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize fitted = screen ? fitSize(hint, screen->availableGeometry().size()) : hint;
+    if (fitted == hint) {
+        setFixedSize(hint);
+        return;
+    }
+    // A small screen at a large scale: the window keeps its design size as its largest and
+    // shows the rest through scroll bars, rather than running past the screen's edge.
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("scrollMain"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    QWidget *content = takeCentralWidget();
+    content->setMinimumSize(content->sizeHint());
+    scroll->setWidget(content);
+    setCentralWidget(scroll);
+    setMaximumSize(hint);
+    resize(fitted);
+}
+
+QWidget *FrmOrvanta::buildCentral()
+{
     auto *central = new QWidget(this);
     central->setObjectName(QStringLiteral("background"));
     setHint(central, QString());
@@ -177,31 +202,7 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     m_picStatus->setFont(statusFont);
     m_picStatus->setMinimumHeight(QFontMetrics(statusFont).height() + 8);
     outer->addWidget(m_picStatus);
-    setCentralWidget(central);
-
-    buildMenus();
-    wireList();
-    qApp->installEventFilter(this);
-
-    const QSize hint = sizeHint().expandedTo(QSize(660, 440));
-    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    const QSize fitted = screen ? FitSize(hint, screen->availableGeometry().size()) : hint;
-    if (fitted == hint) {
-        setFixedSize(hint);
-        return;
-    }
-    // A small screen at a large scale: the window keeps its design size as its largest and
-    // shows the rest through scroll bars, rather than running past the screen's edge.
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("scrollMain"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    QWidget *content = takeCentralWidget();
-    content->setMinimumSize(content->sizeHint());
-    scroll->setWidget(content);
-    setCentralWidget(scroll);
-    setMaximumSize(hint);
-    resize(fitted);
+    return central;
 }
 
 FrmOrvanta::~FrmOrvanta()
@@ -223,48 +224,27 @@ void FrmOrvanta::setHelpHandler(std::function<void(const QString &page)> show)
     m_qtDialogs->showHelp = std::move(show);
 }
 
-QAction *FrmOrvanta::addAction(QMenu *menu, const char *name, const QString &caption,
-                               const QKeySequence &shortcut)
-{
-    QAction *action = menu->addAction(caption);
-    action->setObjectName(QLatin1String(name));
-    if (!shortcut.isEmpty()) {
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WindowShortcut);
-        m_menuShortcuts.append(shortcut);
-    }
-    return action;
-}
-
 void FrmOrvanta::buildMenus()
 {
     QMenuBar *bar = menuBar();
-    m_fileMenu = bar->addMenu(QStringLiteral("&File"));
-    m_fileMenu->setObjectName(QStringLiteral("mnuFile"));
-    auto run = [this](QAction *a, std::function<void()> f, FailureForm form = FailureForm::Plain) {
-        connect(a, &QAction::triggered, this, [this, f, form] { guarded(f, form); });
-    };
-    run(addAction(m_fileMenu, "mnuFileNew", QStringLiteral("&New"),
-                  QKeySequence(Qt::CTRL | Qt::Key_N)),
-        [this] { m_files->FileNew(); });
-    run(
-        addAction(m_fileMenu, "mnuFileOpen", QStringLiteral("&Open..."),
-                  QKeySequence(Qt::CTRL | Qt::Key_O)),
-        [this] { m_files->FileOpen(); }, FailureForm::FileDialog);
-    run(addAction(m_fileMenu, "mnuFileClose", QStringLiteral("&Close")),
-        [this] { m_files->FileNew(); });
-    m_fileMenu->addSeparator();
-    run(
-        addAction(m_fileMenu, "mnuFileSave", QStringLiteral("&Save"),
-                  QKeySequence(Qt::CTRL | Qt::Key_S)),
-        [this] { m_files->FileSave(); }, FailureForm::FileDialog);
-    run(
-        addAction(m_fileMenu, "mnuFileSaveAs", QStringLiteral("Save &As..."),
-                  QKeySequence(Qt::CTRL | Qt::Key_A)),
-        [this] { m_files->FileSaveAs(); }, FailureForm::FileDialog);
-    m_fileMenu->addSeparator();
-    QAction *exit = addAction(m_fileMenu, "mnuFileExit", QStringLiteral("E&xit"));
-    connect(exit, &QAction::triggered, this, &QWidget::close);
+    for (const MenuSpec &spec : menuLayout()) {
+        QMenu *menu = bar->addMenu(QLatin1String(spec.title));
+        menu->setObjectName(QLatin1String(spec.objectName));
+        for (const std::optional<ActionId> &entry : spec.entries) {
+            if (entry)
+                menu->addAction(m_actions->action(*entry));
+            else
+                menu->addSeparator();
+        }
+    }
+    m_fileMenu = bar->findChild<QMenu *>(QStringLiteral("mnuFile"));
+    m_reportsMenu = bar->findChild<QMenu *>(QStringLiteral("mnuReports"));
+    m_copyMenu = bar->findChild<QMenu *>(QStringLiteral("mnuCopy"));
+    m_optionsMenu = bar->findChild<QMenu *>(QStringLiteral("mnuOptions"));
+    m_menuShortcuts = m_actions->shortcuts();
+    for (ActionId id : kReportsGroup)
+        m_reportsGroup.append(m_actions->action(id));
+
     // Alt+F4 belongs to the window in every control, and closes it as Exit does.
     auto *altF4 = new QAction(this);
     altF4->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
@@ -272,63 +252,43 @@ void FrmOrvanta::buildMenus()
     QWidget::addAction(altF4);
     m_menuShortcuts.append(altF4->shortcut());
     connect(altF4, &QAction::triggered, this, &QWidget::close);
+    // The recent files follow this separator, which shows once there are any.
     m_dashFileList = m_fileMenu->addSeparator();
     m_dashFileList->setObjectName(QStringLiteral("mnuDashFileList"));
     m_dashFileList->setVisible(false);
+}
 
-    QMenu *view = bar->addMenu(QStringLiteral("&View"));
-    view->setObjectName(QStringLiteral("mnuView"));
-    run(addAction(view, "mnuViewLog", QStringLiteral("&Log"), QKeySequence(Qt::CTRL | Qt::Key_L)),
-        [this] { OpenLogFile(m_set.FilePath, m_settings.LogViewer, m_prompter, m_viewer); });
-    run(addAction(view, "mnuViewInstructions", QStringLiteral("&Instructions"),
-                  QKeySequence(Qt::CTRL | Qt::Key_I)),
-        [this] { showInstructions(); });
-
-    m_reportsMenu = bar->addMenu(QStringLiteral("&Reports"));
-    m_reportsMenu->setObjectName(QStringLiteral("mnuReports"));
-    run(addAction(m_reportsMenu, "mnuReportsAdd", QStringLiteral("&Add"),
-                  QKeySequence(Qt::CTRL | Qt::Key_Insert)),
-        [this] { m_list->Add(); });
-    QAction *del = addAction(m_reportsMenu, "mnuReportsDelete", QStringLiteral("&Delete"));
-    run(del, [this] { m_list->Delete(); });
-    QAction *up = addAction(m_reportsMenu, "mnuReportsMoveUp", QStringLiteral("&Move &Up"));
-    run(up, [this] { m_list->MoveUp(); });
-    QAction *down = addAction(m_reportsMenu, "mnuReportsMoveDown", QStringLiteral("Move Do&wn"));
-    run(down, [this] { m_list->MoveDown(); });
-    QAction *dup = addAction(m_reportsMenu, "mnuReportsDuplicate", QStringLiteral("Duplicate"));
-    run(dup, [this] { m_list->Duplicate(); });
-    m_reportsMenu->addSeparator();
-    QAction *preview =
-        addAction(m_reportsMenu, "mnuReportsPreview", QStringLiteral("Pre&view This Report"),
-                  QKeySequence(Qt::CTRL | Qt::Key_V));
-    run(preview, [this] { PreviewSelectedReport(); });
-    QAction *runOne = addAction(m_reportsMenu, "mnuReportsRun", QStringLiteral("R&un This Report"),
-                                QKeySequence(Qt::CTRL | Qt::Key_U));
-    run(runOne, [this] { RunSelectedReport(); });
-    QAction *runSetAction = addAction(m_reportsMenu, "mnuReportsRunSet", QStringLiteral("&Run Set"),
-                                      QKeySequence(Qt::CTRL | Qt::Key_R));
-    run(runSetAction, [this] { RunReportSet(); });
-    m_reportsGroup = {del, up, down, dup, preview, runOne, runSetAction};
-
-    // The commands of these menus come with their dialogs.
-    m_copyMenu = bar->addMenu(QStringLiteral("&Copy"));
-    m_copyMenu->setObjectName(QStringLiteral("mnuCopy"));
-    addAction(m_copyMenu, "mnuCopyParameters", QStringLiteral("&Parameters..."));
-    addAction(m_copyMenu, "mnuCopyQueries", QStringLiteral("&Queries"));
-    addAction(m_copyMenu, "mnuCopyPrinter", QStringLiteral("P&rinter"));
-    m_optionsMenu = bar->addMenu(QStringLiteral("&Options"));
-    m_optionsMenu->setObjectName(QStringLiteral("mnuOptions"));
-    addAction(m_optionsMenu, "mnuOptionsFileSettings", QStringLiteral("&File Settings..."));
-
-    QMenu *help = bar->addMenu(QStringLiteral("&Help"));
-    help->setObjectName(QStringLiteral("mnuHelp"));
-    addAction(help, "mnuHelpContents", QStringLiteral("&Contents"));
-    addAction(help, "mnuHelpSearch", QStringLiteral("&Search for Help on..."));
-    run(addAction(help, "mnuHelpDemo", QStringLiteral("Open the &Demo")), [this] {
-        m_files->OpenTheDemo(DemoCopy(DemoCopy::InstalledFolder(), DemoCopy::DefaultTarget()));
+// The window's own commands; the dialogs register theirs (Copy, Options, Help) when they
+// are composed.
+void FrmOrvanta::wireActions()
+{
+    using A = ActionId;
+    auto on = [this](ActionId id, std::function<void()> f, FailureForm form = FailureForm::Plain) {
+        m_actions->setHandler(id, [this, f = std::move(f), form] { guarded(f, form); });
+    };
+    on(A::FileNew, [this] { m_files->fileNew(); });
+    on(
+        A::FileOpen, [this] { m_files->fileOpen(); }, FailureForm::FileDialog);
+    on(A::FileClose, [this] { m_files->fileNew(); });
+    on(
+        A::FileSave, [this] { m_files->fileSave(); }, FailureForm::FileDialog);
+    on(
+        A::FileSaveAs, [this] { m_files->fileSaveAs(); }, FailureForm::FileDialog);
+    m_actions->setHandler(A::FileExit, [this] { close(); });
+    on(A::ViewLog,
+       [this] { OpenLogFile(m_set.FilePath, m_settings.LogViewer, m_prompter, m_viewer); });
+    on(A::ViewInstructions, [this] { showInstructions(); });
+    on(A::ReportsAdd, [this] { m_list->add(); });
+    on(A::ReportsDelete, [this] { m_list->deleteItem(); });
+    on(A::ReportsMoveUp, [this] { m_list->moveUp(); });
+    on(A::ReportsMoveDown, [this] { m_list->moveDown(); });
+    on(A::ReportsDuplicate, [this] { m_list->duplicate(); });
+    on(A::ReportsPreview, [this] { PreviewSelectedReport(); });
+    on(A::ReportsRun, [this] { RunSelectedReport(); });
+    on(A::ReportsRunSet, [this] { RunReportSet(); });
+    on(A::HelpDemo, [this] {
+        m_files->openTheDemo(DemoCopy(DemoCopy::installedFolder(), DemoCopy::defaultTarget()));
     });
-    help->addSeparator();
-    addAction(help, "mnuHelpAbout", QStringLiteral("&About Orvanta..."));
 }
 
 void FrmOrvanta::buildToolbar(QWidget *strip)
@@ -336,30 +296,33 @@ void FrmOrvanta::buildToolbar(QWidget *strip)
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(3);
-    const ToolIcon pictures[7] = {ToolIcon::New,     ToolIcon::Open,   ToolIcon::Save,
-                                  ToolIcon::Add,     ToolIcon::Delete, ToolIcon::MoveUp,
-                                  ToolIcon::MoveDown};
-    for (int i = 0; i < 9; ++i) {
+    for (int i = 0; i < kToolCount; ++i) {
+        const ToolSpec &tool = toolbarLayout()[i];
+        const ActionSpec &spec = actionSpec(tool.id);
         auto *button = new QToolButton(strip);
         button->setObjectName(QStringLiteral("sscTools%1").arg(i));
         button->setFocusPolicy(Qt::NoFocus);
-        if (i < 7) {
-            button->setIcon(toolIcon(pictures[i]));
+        if (spec.toolIcon) {
+            button->setIcon(toolIcon(*spec.toolIcon));
             button->setIconSize(QSize(24, 24));
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
         } else {
-            button->setText(i == 7 ? QStringLiteral("Pre&view") : QStringLiteral("R&un"));
+            button->setText(QLatin1String(spec.toolText));
             button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         }
         button->setMinimumHeight(32);
-        connect(button, &QToolButton::clicked, this, [this, i] { toolbarClicked(i); });
+        connect(button, &QToolButton::clicked, this, [this, id = tool.id] { toolbarClicked(id); });
         m_tools[i] = button;
         row->addWidget(button);
-        if (i == 2 || i == 6)
+        if (tool.gapAfter)
             row->addSpacing(10);
     }
     row->addStretch(1);
+    buildRunButtons(strip, row);
+}
 
+void FrmOrvanta::buildRunButtons(QWidget *strip, QHBoxLayout *row)
+{
     m_cmdRun = new QPushButton(QStringLiteral("&Run Set"), strip);
     m_cmdRun->setObjectName(QStringLiteral("cmdRun"));
     m_cmdRun->setMinimumHeight(32);
@@ -371,11 +334,13 @@ void FrmOrvanta::buildToolbar(QWidget *strip)
     // Cancel takes the place of Run Set: same size, same spot.
     m_cmdCancelSet->setMinimumWidth(m_cmdRun->sizeHint().width());
     m_cmdRun->setMinimumWidth(m_cmdCancelSet->sizeHint().width());
-    // Toolbar buttons 7 and 8 share the Run Set button's font.
-    m_tools[7]->setFont(m_cmdRun->font());
-    m_tools[8]->setFont(m_cmdRun->font());
+    // The toolbar buttons with a caption share the Run Set button's font.
+    for (QToolButton *tool : m_tools) {
+        if (tool->toolButtonStyle() == Qt::ToolButtonTextOnly)
+            tool->setFont(m_cmdRun->font());
+    }
     connect(m_cmdRun, &QPushButton::clicked, this, [this] { guarded([this] { RunReportSet(); }); });
-    connect(m_cmdCancelSet, &QPushButton::clicked, this, &FrmOrvanta::CancelSet);
+    connect(m_cmdCancelSet, &QPushButton::clicked, this, &FrmOrvanta::cancelSet);
     row->addWidget(m_cmdRun);
     row->addWidget(m_cmdCancelSet);
     row->addSpacing(10);
@@ -409,7 +374,7 @@ void FrmOrvanta::buildReportFrame(QFrame *frame)
     m_cmdSelectReport->setObjectName(QStringLiteral("cmdSelectReport"));
     setHint(m_cmdSelectReport, QStringLiteral("Select a report"));
     connect(m_cmdSelectReport, &QPushButton::clicked, this,
-            [this] { guarded([this] { m_selection->SelectReportClicked(); }); });
+            [this] { guarded([this] { m_selection->selectReportClicked(); }); });
 
     auto readOnlyBox = [frame](const char *name) {
         auto *box = new QLineEdit(frame);
@@ -482,47 +447,13 @@ void FrmOrvanta::wireList()
     connect(m_lstReports, &ReportList::contextMenuWanted, this,
             [this](const QPoint &pos) { m_reportsMenu->popup(pos); });
     connect(m_lstReports, &ReportList::deleteReleased, this,
-            [this] { guarded([this] { m_list->Delete(); }); });
+            [this] { guarded([this] { m_list->deleteItem(); }); });
 }
 
-void FrmOrvanta::toolbarClicked(int index)
+void FrmOrvanta::toolbarClicked(ActionId id)
 {
     focusReportList();
-    guarded(
-        [this, index] {
-            switch (index) {
-            case 0:
-                m_files->FileNew();
-                break;
-            case 1:
-                m_files->FileOpen();
-                break;
-            case 2:
-                m_files->FileSave();
-                break;
-            case 3:
-                m_list->Add();
-                break;
-            case 4:
-                m_list->Delete();
-                break;
-            case 5:
-                m_list->MoveUp();
-                break;
-            case 6:
-                m_list->MoveDown();
-                break;
-            case 7:
-                PreviewSelectedReport();
-                break;
-            case 8:
-                RunSelectedReport();
-                break;
-            default:
-                break;
-            }
-        },
-        index == 1 || index == 2 ? FailureForm::FileDialog : FailureForm::Plain);
+    m_actions->run(id);
 }
 
 void FrmOrvanta::RunReportSet()
@@ -543,7 +474,7 @@ void FrmOrvanta::PreviewSelectedReport()
     closeIfAsked();
 }
 
-void FrmOrvanta::CancelSet()
+void FrmOrvanta::cancelSet()
 {
     m_engine->requestCancel();
     focusReportList();
@@ -587,12 +518,13 @@ void FrmOrvanta::CenterForm(QWidget *window)
 
 void FrmOrvanta::AdjustToolTipLabels()
 {
-    for (int i = 0; i < 9; ++i) {
-        setHint(m_tools[i], QLatin1String(kToolHints[i]));
+    for (int i = 0; i < kToolCount; ++i) {
+        const QString hint = QLatin1String(actionSpec(toolbarLayout()[i].id).toolHint);
+        setHint(m_tools[i], hint);
         // A picture alone says little: the buttons without a caption tell their hint as a
         // tooltip too.
         if (m_tools[i]->toolButtonStyle() == Qt::ToolButtonIconOnly)
-            m_tools[i]->setToolTip(QLatin1String(kToolHints[i]));
+            m_tools[i]->setToolTip(hint);
     }
     setHint(m_cmdRun, QStringLiteral("Run the complete report set"));
     setHint(m_cmdTimer, QStringLiteral("Set a timer for running the set"));
@@ -692,7 +624,7 @@ void FrmOrvanta::closeEvent(QCloseEvent *event)
         return;
     }
     bool go = true;
-    guarded([this, &go] { go = m_files->QueryClose(); });
+    guarded([this, &go] { go = m_files->queryClose(); });
     if (!go) {
         event->ignore();
         return;

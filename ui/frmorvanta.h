@@ -1,5 +1,6 @@
 #pragma once
 
+#include "actionregistry.h"
 #include "failure.h"
 #include "mainview.h"
 #include "runlog.h"
@@ -15,6 +16,7 @@ class QAction;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -52,6 +54,8 @@ public:
     ListCommands &listCommands() { return *m_list; }
     FileCommands &fileCommands() { return *m_files; }
     ReportSelection &selection() { return *m_selection; }
+    // The menu and toolbar commands; the dialogs set the handlers of theirs here.
+    ActionRegistry &actions() { return *m_actions; }
     // Tests replace the file dialogs with a script.
     void setFileDialogs(FileDialogs &dialogs);
 
@@ -60,7 +64,7 @@ public:
     void RunSelectedReport();
     void PreviewSelectedReport();
     // cmdCancelSet: the set run stops before its next item.
-    void CancelSet();
+    void cancelSet();
     // The dialog that an indicator check box opens; none until that dialog exists.
     void setIndicatorDialog(Indicator which, std::function<void()> open);
     // The instructions dialog, opened by View -> Instructions and by a set that asks for it.
@@ -119,19 +123,20 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QWidget *buildCentral();
     void buildMenus();
+    void wireActions();
     void buildToolbar(QWidget *strip);
+    void buildRunButtons(QWidget *strip, QHBoxLayout *row);
     void buildReportFrame(QFrame *frame);
     void buildIndicators(QGroupBox *frame);
     void wireList();
-    void toolbarClicked(int index);
+    void toolbarClicked(ActionId id);
     void indicatorPressed(int index);
     // Runs a command; an unexpected failure is shown in the given form and ends it.
     void guarded(const std::function<void()> &command, FailureForm form = FailureForm::Plain);
     // A close asked for during a run happens when the run has ended.
     void closeIfAsked();
-    QAction *addAction(QMenu *menu, const char *name, const QString &caption,
-                       const QKeySequence &shortcut = {});
 
     ReportSet &m_set;
     AppSettings &m_settings;
@@ -142,8 +147,9 @@ private:
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<ReportSelection> m_selection;
     std::unique_ptr<RunEngine> m_engine;
+    ActionRegistry *m_actions = nullptr;
 
-    std::array<QToolButton *, 9> m_tools{};
+    std::array<QToolButton *, kToolCount> m_tools{};
     QPushButton *m_cmdRun = nullptr;
     QPushButton *m_cmdCancelSet = nullptr;
     QToolButton *m_cmdTimer = nullptr;

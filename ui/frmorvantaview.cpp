@@ -119,8 +119,10 @@ void FrmOrvanta::EnableReportsMenu(bool EnableThem)
 {
     for (QAction *a : std::as_const(m_reportsGroup))
         a->setEnabled(EnableThem);
-    for (int i = 4; i <= 8; ++i)
-        m_tools[i]->setEnabled(EnableThem);
+    for (int i = 0; i < kToolCount; ++i) {
+        if (m_reportsGroup.contains(m_actions->action(toolbarLayout()[i].id)))
+            m_tools[i]->setEnabled(EnableThem);
+    }
     m_cmdRun->setEnabled(EnableThem);
 }
 
@@ -142,7 +144,7 @@ void FrmOrvanta::setRecentFileCaptions(const QStringList &captions)
             QAction *entry = m_fileMenu->addAction(QString());
             entry->setObjectName(QStringLiteral("mnuFileRecentFileList%1").arg(k + 1));
             connect(entry, &QAction::triggered, this,
-                    [this, k] { guarded([this, k] { m_files->OpenRecentFile(k + 1); }); });
+                    [this, k] { guarded([this, k] { m_files->openRecentFile(k + 1); }); });
             m_recentActions.append(entry);
         }
         m_recentActions[k]->setText(captions.at(k));

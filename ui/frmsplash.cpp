@@ -36,7 +36,7 @@ void FillAboutLabels(QWidget *window)
     if (auto *app = window->findChild<QLabel *>(QStringLiteral("lblApplication")))
         app->setText(QStringLiteral("Orvanta"));
     if (auto *version = window->findChild<QLabel *>(QStringLiteral("lblVersion")))
-        version->setText(ProgramVersionText());
+        version->setText(programVersionText());
     // A label without a buddy shows the ampersand as it is.
     if (auto *platform = window->findChild<QLabel *>(QStringLiteral("lblPlatform")))
         platform->setText(QStringLiteral("For T&T\u00ae SQL 8"));
@@ -76,7 +76,7 @@ FrmSplash::FrmSplash(QWidget *parent)
 
     m_imgPaw = label(this, "imgPaw");
     m_imgPaw->setPixmap(drawnIcon(ToolIcon::Paw).pixmap(twips(kPawSize), twips(kPawSize)));
-    const PawStep start = PawPosition(0);
+    const PawStep start = pawPosition(0);
     m_imgPaw->setGeometry(twips(start.left), twips(start.top), twips(kPawSize), twips(kPawSize));
 
     FillAboutLabels(this);
@@ -102,7 +102,7 @@ int FrmSplash::twips(int value) const
 
 void FrmSplash::pawTick()
 {
-    const PawStep step = PawPosition(m_step);
+    const PawStep step = pawPosition(m_step);
     m_imgPaw->move(twips(step.left), twips(step.top));
     if (!step.more) {
         m_timPaw.stop();

@@ -48,7 +48,7 @@ void ListCommands::drop(int boundary)
     const int c = set.CurrentItem;
     if (c < 0 || c >= set.ItemCount)
         return;
-    const int d = DropTarget(boundary, set.ItemCount, c);
+    const int d = dropTarget(boundary, set.ItemCount, c);
     if (d != c)
         moveCurrentTo(d);
     // A blank row (empty Description) is not displayed by a plain click.
@@ -57,7 +57,7 @@ void ListCommands::drop(int boundary)
         m_window.FillBoxes(set.CurrentItem);
 }
 
-void ListCommands::Add()
+void ListCommands::add()
 {
     if (!m_window.set().NewItem())
         return;
@@ -65,7 +65,7 @@ void ListCommands::Add()
         chooseReport();
 }
 
-void ListCommands::Delete()
+void ListCommands::deleteItem()
 {
     ReportSet &set = m_window.set();
     MainView &view = m_window.view();
@@ -88,7 +88,7 @@ void ListCommands::Delete()
     set.Changed = true;
 }
 
-void ListCommands::MoveUp()
+void ListCommands::moveUp()
 {
     const ReportSet &set = m_window.set();
     if (set.CurrentItem <= 0 || set.CurrentItem >= set.ItemCount)
@@ -96,7 +96,7 @@ void ListCommands::MoveUp()
     moveCurrentTo(set.CurrentItem - 1);
 }
 
-void ListCommands::MoveDown()
+void ListCommands::moveDown()
 {
     const ReportSet &set = m_window.set();
     if (set.CurrentItem < 0 || set.CurrentItem >= set.ItemCount - 1)
@@ -104,7 +104,7 @@ void ListCommands::MoveDown()
     moveCurrentTo(set.CurrentItem + 1);
 }
 
-void ListCommands::Duplicate()
+void ListCommands::duplicate()
 {
     ReportSet &set = m_window.set();
     MainView &view = m_window.view();

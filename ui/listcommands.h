@@ -24,14 +24,14 @@ public:
     // A mouse press on `row` (the row under the pointer). Returns true when a drag of the
     // list begins (left button on a row).
     bool press(int row, bool rightButton);
-    // The end of a drag over the list at row boundary `boundary` (see DropBoundary).
+    // The end of a drag over the list at row boundary `boundary` (see dropBoundary).
     void drop(int boundary);
 
-    void Add();
-    void Delete();
-    void MoveUp();
-    void MoveDown();
-    void Duplicate();
+    void add();
+    void deleteItem();
+    void moveUp();
+    void moveDown();
+    void duplicate();
 
 private:
     void moveCurrentTo(int target);

@@ -13,17 +13,17 @@
 
 namespace orv {
 
-std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings,
+std::unique_ptr<FrmOrvanta> loadMainWindow(ReportSet &set, AppSettings &settings,
                                            Prompter &prompter, RuntimeAccess &access,
                                            const QString &commandLine)
 {
     auto window = std::make_unique<FrmOrvanta>(set, settings, prompter, access);
     WindowLogic &logic = window->logic();
-    RegisterItemDialogs(*window, access);
-    RegisterSetDialogs(*window, set, prompter);
+    registerItemDialogs(*window, access);
+    registerSetDialogs(*window, set, prompter);
     set.setView(&logic);
-    RegisterQueryDialogs(*window, access);
-    RegisterHelpDialogs(*window, settings, set, prompter, access);
+    registerQueryDialogs(*window, access);
+    registerHelpDialogs(*window, settings, set, prompter, access);
     logic.UpdateFileListMenu();
     set.NewSet();
     FrmOrvanta::CenterForm(window.get());

@@ -16,7 +16,7 @@ class RuntimeAccess;
 // the set named on the command line opened ("Error in command line." when that fails),
 // the hints laid on their controls and the stored window state (never minimised). The
 // window is returned unshown.
-std::unique_ptr<FrmOrvanta> LoadMainWindow(ReportSet &set, AppSettings &settings,
+std::unique_ptr<FrmOrvanta> loadMainWindow(ReportSet &set, AppSettings &settings,
                                            Prompter &prompter, RuntimeAccess &access,
                                            const QString &commandLine);
 

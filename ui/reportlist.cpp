@@ -31,7 +31,7 @@ int ReportList::topRow() const
 
 void ReportList::mousePressEvent(QMouseEvent *event)
 {
-    const int row = RowUnderPointer(int(event->position().y()), rowHeight(), topRow());
+    const int row = rowUnderPointer(int(event->position().y()), rowHeight(), topRow());
     if (row < 0 || row >= count()) {
         event->accept();
         return;
@@ -72,7 +72,7 @@ void ReportList::mouseReleaseEvent(QMouseEvent *event)
         viewport()->unsetCursor();
         const QPoint pos = event->position().toPoint();
         if (viewport()->rect().contains(pos))
-            Q_EMIT dropped(DropBoundary(pos.y(), rowHeight(), topRow()));
+            Q_EMIT dropped(dropBoundary(pos.y(), rowHeight(), topRow()));
     }
     event->accept();
 }

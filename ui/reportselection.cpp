@@ -38,7 +38,7 @@ ReportSelection::ReportSelection(WindowLogic &window, RuntimeAccess &access)
 {
 }
 
-void ReportSelection::SelectReportClicked()
+void ReportSelection::selectReportClicked()
 {
     ReportSet &set = m_window.set();
     if (m_window.view().selectedRow() == -1 && !set.NewItem())

@@ -37,7 +37,7 @@ public:
     std::function<void()> deleteItem;
 
     // cmdSelectReport: adds an item first when the list has no selected row.
-    void SelectReportClicked();
+    void selectReportClicked();
     // The report choice for the current item.
     void SelectReportForItem();
     // Opens item `index`'s report, reads its saved settings and shows the item.

@@ -72,7 +72,7 @@ bool SetTimer::timerActive() const
 
 void SetTimer::EnableTimer(bool TimerOn)
 {
-    m_window.TimerOn = TimerOn;
+    m_window.setTimerOn(TimerOn);
     m_label = TimerOn ? m_set.TimerDate + u' ' + m_set.TimerTime : QString();
     m_window.view().setTimerLabel(m_label);
     m_bold = false;
@@ -86,14 +86,14 @@ void SetTimer::EnableTimer(bool TimerOn)
 
 void SetTimer::tick()
 {
-    if (!m_window.TimerOn) {
+    if (!m_window.TimerOn()) {
         // NewSet switched the schedule off (and emptied the label) behind our back.
         EnableTimer(false);
         return;
     }
     // A run or a preview under way refuses another run; the due run waits for the first
     // tick after it, rather than being switched off and refused.
-    if (m_window.runEngine && m_window.runEngine->busy())
+    if (m_window.runEngine() && m_window.runEngine()->busy())
         return;
     try {
         const std::optional<QDateTime> due = readTimerMoment(m_label, m_clock->now().date());

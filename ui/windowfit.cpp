@@ -4,14 +4,14 @@
 
 namespace orv {
 
-QSize FitSize(QSize wanted, QSize available, QSize frame)
+QSize fitSize(QSize wanted, QSize available, QSize frame)
 {
     const QSize room(std::max(1, available.width() - frame.width()),
                      std::max(1, available.height() - frame.height()));
     return wanted.boundedTo(room);
 }
 
-QPoint FitPosition(QPoint preferred, QSize frameSize, const QRect &area)
+QPoint fitPosition(QPoint preferred, QSize frameSize, const QRect &area)
 {
     const auto place = [](int at, int size, int first, int length) {
         const int last = first + length - size; // the furthest start that still fits

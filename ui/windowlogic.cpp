@@ -41,7 +41,7 @@ void WindowLogic::selectReportRow(int row)
 
 void WindowLogic::disableTimer()
 {
-    TimerOn = false;
+    m_timerOn = false;
     m_view.setTimerLabel(QString());
 }
 
@@ -55,13 +55,13 @@ void WindowLogic::clearItemFields()
 
 void WindowLogic::fillBoxes(int index)
 {
-    if (fillBoxesHandler)
-        fillBoxesHandler(index);
+    if (m_fillBoxesHandler)
+        m_fillBoxesHandler(index);
 }
 
 bool WindowLogic::RunInProgress() const
 {
-    return runEngine && runEngine->RunInProgress();
+    return m_runEngine && m_runEngine->RunInProgress();
 }
 
 QString WindowLogic::formCaption() const
@@ -77,14 +77,14 @@ void WindowLogic::setFormCaption()
     m_view.setCaption(formCaption());
 }
 
-void WindowLogic::enableControls()
+void WindowLogic::EnableControls()
 {
-    m_view.applyEnabling(EnablingFor(m_view.selectedRow() != -1, RunInProgress()));
+    m_view.applyEnabling(enablingFor(m_view.selectedRow() != -1, RunInProgress()));
 }
 
 void WindowLogic::updateIndicators()
 {
-    m_view.setIndicators(IndicatorsFor(m_set.currentItem()));
+    m_view.setIndicators(indicatorsFor(m_set.currentItem()));
 }
 
 void WindowLogic::updateFileListMenu()

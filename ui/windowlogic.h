@@ -22,15 +22,20 @@ class WindowLogic final : public SetView, public RunView
 public:
     WindowLogic(ReportSet &set, AppSettings &settings, Prompter &prompter, MainView &view);
 
-    // The runs; RunInProgress() reads it (a set run or a single-report run is under way,
-    // never a preview).
-    const RunEngine *runEngine = nullptr;
+    // The runs, made after this logic; RunInProgress() asks them (a set run or a
+    // single-report run is under way, never a preview).
+    void setRunEngine(const RunEngine *engine) { m_runEngine = engine; }
+    const RunEngine *runEngine() const { return m_runEngine; }
     bool RunInProgress() const;
     // The scheduled run is armed (the timer dialog sets it; NewSet switches it off).
-    bool TimerOn = false;
+    bool TimerOn() const { return m_timerOn; }
+    void setTimerOn(bool on) { m_timerOn = on; }
 
     // FillBoxes lives with the report selection; the composer plugs it in here.
-    std::function<void(int index)> fillBoxesHandler;
+    void setFillBoxesHandler(std::function<void(int index)> handler)
+    {
+        m_fillBoxesHandler = std::move(handler);
+    }
 
     // SetView
     void clearReportList() override;
@@ -41,7 +46,8 @@ public:
     void clearItemFields() override;
     void fillBoxes(int index) override;
     void setFormCaption() override;
-    void enableControls() override;
+    // The model's name for EnableControls.
+    void enableControls() override { EnableControls(); }
     void updateIndicators() override;
     void updateFileListMenu() override;
     void showInstructions() override;
@@ -50,7 +56,7 @@ public:
     void WriteStatus(const QString &text) override;
     void setBusy(bool busy) override;
     void SwitchRun_Cancel() override;
-    void EnableControls() override { enableControls(); }
+    void EnableControls() override;
     void focusReportList() override;
     bool cancelShown() const { return m_cancelShown; }
 
@@ -79,6 +85,9 @@ private:
     AppSettings &m_settings;
     Prompter &m_prompter;
     MainView &m_view;
+    const RunEngine *m_runEngine = nullptr;
+    bool m_timerOn = false;
+    std::function<void(int index)> m_fillBoxesHandler;
     bool m_cancelShown = false;
 };
 

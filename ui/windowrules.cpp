@@ -6,7 +6,7 @@
 
 namespace orv {
 
-ControlEnabling EnablingFor(bool rowSelected, bool runInProgress)
+ControlEnabling enablingFor(bool rowSelected, bool runInProgress)
 {
     ControlEnabling e;
     e.indicators = rowSelected && !runInProgress;
@@ -16,7 +16,7 @@ ControlEnabling EnablingFor(bool rowSelected, bool runInProgress)
     return e;
 }
 
-IndicatorTicks IndicatorsFor(const ReportItem *item)
+IndicatorTicks indicatorsFor(const ReportItem *item)
 {
     IndicatorTicks ticks{};
     if (!item)
@@ -36,21 +36,21 @@ IndicatorTicks IndicatorsFor(const ReportItem *item)
     return ticks;
 }
 
-int RowUnderPointer(int y, int rowHeight, int topRow)
+int rowUnderPointer(int y, int rowHeight, int topRow)
 {
     if (rowHeight <= 0)
         return topRow;
     return topRow + int(std::floor(double(y) / rowHeight));
 }
 
-int DropBoundary(int y, int rowHeight, int topRow)
+int dropBoundary(int y, int rowHeight, int topRow)
 {
     if (rowHeight <= 0)
         return topRow;
     return int(std::floor(topRow + double(y) / rowHeight + 0.5));
 }
 
-int DropTarget(int boundary, int count, int current)
+int dropTarget(int boundary, int count, int current)
 {
     if (boundary <= 0)
         return 0;
@@ -61,7 +61,7 @@ int DropTarget(int boundary, int count, int current)
     return boundary - 1;
 }
 
-PawStep PawPosition(int step)
+PawStep pawPosition(int step)
 {
     // The frame is 4455 by 3135; the paw is designed at left 60, top 2760 and climbs 300
     // per tick while moving right 600 every second tick.

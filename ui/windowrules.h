@@ -24,7 +24,7 @@ struct ControlEnabling
     bool options = false;
     bool operator==(const ControlEnabling &) const = default;
 };
-ControlEnabling EnablingFor(bool rowSelected, bool runInProgress);
+ControlEnabling enablingFor(bool rowSelected, bool runInProgress);
 
 // The seven indicator check boxes, in the order of the "Other Settings" frame.
 enum class Indicator { DataSource, Queries, Output, PageSettings, Parameters, MasterInfo, Joins };
@@ -32,16 +32,16 @@ inline constexpr int kIndicatorCount = 7;
 using IndicatorTicks = std::array<bool, kIndicatorCount>;
 
 // UpdateIndicators: all clear without a current item.
-IndicatorTicks IndicatorsFor(const ReportItem *item);
+IndicatorTicks indicatorsFor(const ReportItem *item);
 
 // List geometry is in pixels: `y` from the top of the list's client area, `rowHeight` the
 // height of one row, `topRow` the first visible row.
-int RowUnderPointer(int y, int rowHeight, int topRow);
+int rowUnderPointer(int y, int rowHeight, int topRow);
 // The row boundary nearest to the pointer (0 is the top edge of the first row).
-int DropBoundary(int y, int rowHeight, int topRow);
+int dropBoundary(int y, int rowHeight, int topRow);
 // Where the dragged item `current` lands when dropped at `boundary` in a list of `count`
 // rows: the item leaves its place, so boundaries below it count one less.
-int DropTarget(int boundary, int count, int current);
+int dropTarget(int boundary, int count, int current);
 
 // The splash's paw at tick `step` (counted from 0), in 1/1440 inch inside the splash frame.
 // `more` is false once the paw has left the frame: the animation stops there.
@@ -51,6 +51,6 @@ struct PawStep
     int top = 0;
     bool more = false;
 };
-PawStep PawPosition(int step);
+PawStep pawPosition(int step);
 
 } // namespace orv

@@ -6,6 +6,7 @@
 #include "querydialoglogic.h"
 #include "querydialogs.h"
 #include "recordingprompter.h"
+#include "recordingruntime.h"
 #include "reportset.h"
 #include "runreportitem.h"
 #include "runtimeaccess.h"
@@ -78,6 +79,9 @@ private Q_SLOTS:
     void hostileValue_data();
     void hostileValue();
     void openedFromTheMainWindow();
+    void fieldNamesAreReadForEveryRow_data();
+    void fieldNamesAreReadForEveryRow();
+    void okHandsTheQueryToTheCommit();
 
 private:
     // Runs the current item to a CSV file; the CUSTNO column of the rows it wrote.
@@ -165,14 +169,14 @@ void TestFrmQuery::setRow(FrmQuery &dialog, int n, const QString &field, bool ne
 void TestFrmQuery::fieldNamesFromTheRuntime()
 {
     const querydialog::FieldNames customers =
-        querydialog::ReadFieldNames(*m_access, m_set->item(0));
+        querydialog::readFieldNames(*m_access, m_set->item(0));
     QVERIFY(!customers.message);
     QCOMPARE(customers.names,
              QStringList({QStringLiteral("CUSTNO"), QStringLiteral("NAME"), QStringLiteral("CITY"),
                           QStringLiteral("STATE"), QStringLiteral("REGION")}));
     ReportItem sales = m_set->item(0);
     sales.RI_REPORT = QStringLiteral("Monthly Sales");
-    const querydialog::FieldNames names = querydialog::ReadFieldNames(*m_access, sales);
+    const querydialog::FieldNames names = querydialog::readFieldNames(*m_access, sales);
     QVERIFY(!names.message);
     QCOMPARE(names.names.value(0), QStringLiteral("ORDERNO"));
     QVERIFY(names.names.contains(QStringLiteral("CUST.STATE")));
@@ -181,7 +185,7 @@ void TestFrmQuery::fieldNamesFromTheRuntime()
     // A library path longer than the runtime's buffer never reaches the runtime.
     ReportItem tooLong = m_set->item(0);
     tooLong.RI_LIBRARY = QStringLiteral("/tmp/") + QString(400, u'x') + QStringLiteral(".toml");
-    const querydialog::FieldNames none = querydialog::ReadFieldNames(*m_access, tooLong);
+    const querydialog::FieldNames none = querydialog::readFieldNames(*m_access, tooLong);
     QVERIFY(none.names.isEmpty());
     QVERIFY(none.message.has_value());
     QCOMPARE(none.message->title, QStringLiteral("Program Error"));
@@ -222,7 +226,7 @@ void TestFrmQuery::unreadableReport()
     item.RI_FILTER = QStringLiteral("CUSTNO > 1");
     const ReportItem before = item;
 
-    FrmQuery dialog(item, *m_set, *m_access, m_prompter, QString(), [] {});
+    FrmQuery dialog(item, commitTo(*m_set, item), *m_access, m_prompter, QString(), [] {});
     qDebug() << m_prompter.texts();
     QCOMPARE(m_prompter.prompts.size(), 2);
     const Prompt &opening = m_prompter.prompts.at(0);
@@ -254,8 +258,8 @@ void TestFrmQuery::controlsFollowUsageAndMode()
     item.RI_QUERY = 'S';
     item.AdvancedFilter = 1;
     item.RI_FILTER = QStringLiteral("  CUSTNO > 5  ");
-    FrmQuery dialog(item, *m_set, *m_access, m_prompter, QStringLiteral(" REGION = @Region "),
-                    [this] { ++m_indicatorUpdates; });
+    FrmQuery dialog(item, commitTo(*m_set, item), *m_access, m_prompter,
+                    QStringLiteral(" REGION = @Region "), [this] { ++m_indicatorUpdates; });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto visible = [&dialog](const char *name) {
@@ -303,7 +307,7 @@ void TestFrmQuery::controlsFollowUsageAndMode()
 void TestFrmQuery::rowEditor()
 {
     ReportItem &item = m_set->item(0);
-    FrmQuery dialog(item, *m_set, *m_access, m_prompter, QString(),
+    FrmQuery dialog(item, commitTo(*m_set, item), *m_access, m_prompter, QString(),
                     [this] { ++m_indicatorUpdates; });
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
@@ -394,7 +398,7 @@ void TestFrmQuery::rowEditor()
     QCOMPARE(item.RI_FILTER, QStringLiteral("CUSTNO > 100 .AND.  Not InList(STATE,'CA','NY')>0"));
 
     // Opened again, the dialog shows the same rows.
-    FrmQuery again(item, *m_set, *m_access, m_prompter, QString(), [] {});
+    FrmQuery again(item, commitTo(*m_set, item), *m_access, m_prompter, QString(), [] {});
     QCOMPARE(again.rowCount(), 2);
     QCOMPARE(again.queryRows(), kept);
     QVERIFY2(m_prompter.prompts.isEmpty(), qPrintable(m_prompter.texts().join(u'\n')));
@@ -402,7 +406,8 @@ void TestFrmQuery::rowEditor()
 
 void TestFrmQuery::scrollingRows()
 {
-    FrmQuery dialog(m_set->item(0), *m_set, *m_access, m_prompter, QString(), [] {});
+    FrmQuery dialog(m_set->item(0), commitTo(*m_set, m_set->item(0)), *m_access, m_prompter,
+                    QString(), [] {});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     chooseUsage(dialog, 'C');
@@ -456,7 +461,7 @@ void TestFrmQuery::okNeedsAQuery()
 {
     ReportItem &item = m_set->item(0);
     const ReportItem before = item;
-    FrmQuery dialog(item, *m_set, *m_access, m_prompter, QString(), [] {});
+    FrmQuery dialog(item, commitTo(*m_set, item), *m_access, m_prompter, QString(), [] {});
     dialog.show();
     chooseUsage(dialog, 'O');
     dialog.findChild<QCheckBox *>(QStringLiteral("chkAdvanced"))->click();
@@ -481,7 +486,8 @@ void TestFrmQuery::okNeedsAQuery()
 
 void TestFrmQuery::notBoxSwitchesOnARealDoubleClick()
 {
-    FrmQuery dialog(m_set->item(0), *m_set, *m_access, m_prompter, QString(), [] {});
+    FrmQuery dialog(m_set->item(0), commitTo(*m_set, m_set->item(0)), *m_access, m_prompter,
+                    QString(), [] {});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     chooseUsage(dialog, 'O');
@@ -512,7 +518,7 @@ void TestFrmQuery::notBoxSwitchesOnARealDoubleClick()
 void TestFrmQuery::enterInsertsNoLineBreak()
 {
     ReportItem &item = m_set->item(0);
-    FrmQuery dialog(item, *m_set, *m_access, m_prompter, QString(), [] {});
+    FrmQuery dialog(item, commitTo(*m_set, item), *m_access, m_prompter, QString(), [] {});
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     chooseUsage(dialog, 'O');
@@ -581,7 +587,7 @@ void TestFrmQuery::builtQueryRunsLikeSqlite()
         QSKIP("the sqlite3 command is not installed");
     ReportItem &item = m_set->item(0);
     {
-        FrmQuery dialog(item, *m_set, *m_access, m_prompter, QString(), [] {});
+        FrmQuery dialog(item, commitTo(*m_set, item), *m_access, m_prompter, QString(), [] {});
         chooseUsage(dialog, usage);
         auto *add = dialog.findChild<QPushButton *>(QStringLiteral("cmdAddQuery"));
         add->click();
@@ -632,7 +638,7 @@ void TestFrmQuery::hostileValue()
         QSKIP("the sqlite3 command is not installed");
     const QStringList countBefore = sqlite(QStringLiteral("SELECT count(*) FROM CUSTOMERS;"));
     ReportItem &item = m_set->item(0);
-    QVERIFY(!querydialog::StoreQuery(item, 'O', false, QString(),
+    QVERIFY(!querydialog::storeQuery(item, 'O', false, QString(),
                                      {QueryRow{field, false, QStringLiteral("="), value}}));
     RunOutcome outcome;
     const QStringList got = runToCsv(outcome);
@@ -668,7 +674,7 @@ void TestFrmQuery::openedFromTheMainWindow()
     ReportSet set(m_settings, m_prompter);
     FrmOrvanta window(set, m_settings, m_prompter, *m_access);
     set.setView(&window.logic());
-    RegisterQueryDialogs(window, *m_access);
+    registerQueryDialogs(window, *m_access);
     set.NewSet();
     QVERIFY(set.OpenReportSet(setPath, QStringLiteral("three.ovs")));
     window.show();
@@ -715,6 +721,79 @@ void TestFrmQuery::openedFromTheMainWindow()
         QCOMPARE(set.item(i).AdvancedFilter, std::int16_t(i == 2 ? 1 : 0));
     }
     set.setView(nullptr);
+}
+
+void TestFrmQuery::fieldNamesAreReadForEveryRow_data()
+{
+    QTest::addColumn<bool>("sourceDown");
+    QTest::newRow("source reached") << false;
+    QTest::newRow("source down") << true;
+}
+
+// The template row reads the report's field names at the opening, and every added row reads
+// them again: one opening of the report each, and, while the data source is down, one
+// message each. Nothing else in the dialog opens the report.
+void TestFrmQuery::fieldNamesAreReadForEveryRow()
+{
+    QFETCH(bool, sourceDown);
+    RecordingRuntime runtime;
+    if (sourceDown) {
+        runtime.defaultScript.selectFails = true;
+        runtime.defaultScript.selectErrorCode = "C";
+        runtime.defaultScript.selectErrorMessage = "The data source cannot be reached";
+    }
+    RuntimeAccess access(runtime);
+    ReportItem &item = m_set->item(0);
+    item.RI_QUERY = 'O';
+    FrmQuery dialog(item, commitTo(*m_set, item), access, m_prompter, QString(), [] {});
+    QCOMPARE(runtime.count("chooseReport"), 1);
+    QCOMPARE(m_prompter.prompts.size(), sourceDown ? 1 : 0);
+
+    auto *add = dialog.findChild<QPushButton *>(QStringLiteral("cmdAddQuery"));
+    for (int i = 0; i < 3; ++i)
+        add->click();
+    QCOMPARE(dialog.rowCount(), 3);
+    QCOMPARE(runtime.count("chooseReport"), 4);
+    QCOMPARE(m_prompter.prompts.size(), sourceDown ? 4 : 0);
+    if (!sourceDown)
+        QCOMPARE(runtime.count("endReport"), 4);
+
+    dialog.findChild<QPushButton *>(QStringLiteral("cmdCancel"))->click();
+    QCOMPARE(runtime.count("chooseReport"), 4);
+}
+
+// OK changes nothing itself: it hands one change to the commit its caller gave it, and the
+// caller decides what becomes of the item and the set.
+void TestFrmQuery::okHandsTheQueryToTheCommit()
+{
+    ReportItem &item = m_set->item(0);
+    item.RI_QUERY = 'S';
+    item.AdvancedFilter = 1;
+    item.RI_FILTER = QStringLiteral("CUSTNO > 5");
+    const ReportItem before = item;
+    QList<ItemEdit> edits;
+    FrmQuery dialog(
+        item, [&edits](const ItemEdit &edit) { edits.append(edit); }, *m_access, m_prompter,
+        QString(), [this] { ++m_indicatorUpdates; });
+    chooseUsage(dialog, 'O');
+    dialog.findChild<QPlainTextEdit *>(QStringLiteral("txtAdvancedFilter"))
+        ->setPlainText(QStringLiteral("CUSTNO < 7"));
+    dialog.findChild<QPushButton *>(QStringLiteral("cmdOK"))->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(m_indicatorUpdates, 1);
+    QVERIFY(item == before);
+    QVERIFY(!m_set->Changed);
+    QCOMPARE(edits.size(), 1);
+
+    ReportItem changed = before;
+    edits.first()(changed);
+    QCOMPARE(changed.RI_QUERY, std::int16_t('O'));
+    QCOMPARE(changed.RI_FILTER, QStringLiteral("CUSTNO < 7"));
+    QCOMPARE(changed.AdvancedFilter, std::int16_t(1));
+    ReportItem expected = before;
+    expected.RI_QUERY = 'O';
+    expected.RI_FILTER = QStringLiteral("CUSTNO < 7");
+    QVERIFY(changed == expected); // nothing else of the item moves
 }
 
 QTEST_MAIN(TestFrmQuery)

@@ -124,13 +124,13 @@ void TestQueryDialogLogic::scrollAfterAdd()
     QFETCH(int, panelHeight);
     QFETCH(Scroll, current);
     QFETCH(Scroll, expected);
-    const Scroll got = ScrollAfterAdd(rowCount, 20, panelHeight, current);
+    const Scroll got = querydialog::scrollAfterAdd(rowCount, 20, panelHeight, current);
     QCOMPARE(got.maximum, expected.maximum);
     QCOMPARE(got.enabled, expected.enabled);
     QCOMPARE(got.value, expected.value);
     // The new row is the lowest visible one when the bar scrolls.
     if (got.enabled)
-        QVERIFY(RowTop(rowCount, got.value, 20) + 20 <= panelHeight);
+        QVERIFY(rowTop(rowCount, got.value, 20) + 20 <= panelHeight);
 }
 
 void TestQueryDialogLogic::rowAtHeight_data()
@@ -155,14 +155,14 @@ void TestQueryDialogLogic::rowAtHeight()
     QFETCH(int, rowCount);
     QFETCH(int, scrollValue);
     QFETCH(int, expected);
-    QCOMPARE(RowAtHeight(y, rowCount, scrollValue, 20), expected);
+    QCOMPARE(querydialog::rowAtHeight(y, rowCount, scrollValue, 20), expected);
 }
 
 void TestQueryDialogLogic::toggleNot()
 {
-    QCOMPARE(ToggleNot(0), 1);
-    QCOMPARE(ToggleNot(1), 0);
-    QCOMPARE(ToggleNot(-1), -1); // nothing chosen stays so
+    QCOMPARE(querydialog::toggleNot(0), 1);
+    QCOMPARE(querydialog::toggleNot(1), 0);
+    QCOMPARE(querydialog::toggleNot(-1), -1); // nothing chosen stays so
 }
 
 void TestQueryDialogLogic::load_data()
@@ -227,7 +227,7 @@ void TestQueryDialogLogic::load()
     item.RI_QUERY = std::int16_t(usage);
     item.AdvancedFilter = std::int16_t(advanced);
     item.RI_FILTER = filter;
-    const Load got = LoadQuery(item, QStringLiteral("  REGION = @Region "), fields);
+    const Load got = loadQuery(item, QStringLiteral("  REGION = @Region "), fields);
     QCOMPARE(got.usageIndex, usageIndex);
     QCOMPARE(got.advanced, advanced != 0);
     QCOMPARE(got.freeText, freeText);
@@ -326,7 +326,7 @@ void TestQueryDialogLogic::store()
     item.RI_FILTER = QStringLiteral("OLD = 1");
     item.AdvancedFilter = freeTextMode ? 0 : 1;
     const ReportItem before = item;
-    const std::optional<Prompt> got = StoreQuery(item, usage, freeTextMode, freeText, rows);
+    const std::optional<Prompt> got = storeQuery(item, usage, freeTextMode, freeText, rows);
     if (!refusal.isEmpty()) {
         QVERIFY(got.has_value());
         QCOMPARE(got->text, refusal);
@@ -347,22 +347,22 @@ void TestQueryDialogLogic::combinedQueryMustFit()
     // "(own) AND (saved)" is what the runtime gets: 9 bytes around the two queries.
     const QString own = QStringLiteral("A = 1");
     const QString fits = QString(2000 - 9 - own.size(), u'x');
-    QCOMPARE(CombinedQuery(own, fits).toUtf8().size(), 2000);
-    QCOMPARE(CombinedQuery(QStringLiteral(" A = 1 "), QStringLiteral(" B ")),
+    QCOMPARE(combinedQuery(own, fits).toUtf8().size(), 2000);
+    QCOMPARE(combinedQuery(QStringLiteral(" A = 1 "), QStringLiteral(" B ")),
              QStringLiteral("(A = 1) AND (B)"));
-    QCOMPARE(CombinedQuery(own, QStringLiteral("  ")), own);
+    QCOMPARE(combinedQuery(own, QStringLiteral("  ")), own);
 
     ReportItem item;
-    QVERIFY(!StoreQuery(item, 'C', true, own, {}, fits));
+    QVERIFY(!storeQuery(item, 'C', true, own, {}, fits));
     QCOMPARE(item.RI_FILTER, own);
     item = ReportItem{};
-    const std::optional<Prompt> refused = StoreQuery(item, 'C', true, own, {}, fits + u'x');
+    const std::optional<Prompt> refused = storeQuery(item, 'C', true, own, {}, fits + u'x');
     QVERIFY(refused);
     QCOMPARE(refused->text, QStringLiteral("The query is too long: 2001 bytes with the saved "
                                            "query, and the runtime takes at most 2000."));
     QVERIFY(item == ReportItem{});
     // Overriding leaves the saved query out of the count.
-    QVERIFY(!StoreQuery(item, 'O', true, own, {}, fits + u'x'));
+    QVERIFY(!storeQuery(item, 'O', true, own, {}, fits + u'x'));
 }
 
 void TestQueryDialogLogic::copyQueries()
@@ -384,7 +384,7 @@ void TestQueryDialogLogic::copyQueries()
     set.CurrentItem = 1;
     set.Changed = false;
 
-    const std::optional<Prompt> message = CopyQueries(set);
+    const std::optional<Prompt> message = querydialog::copyQueries(set);
     QVERIFY(message.has_value());
     QCOMPARE(message->text, QStringLiteral("Query settings copied to all report items."));
     QCOMPARE(message->icon, PromptIcon::Information);
@@ -400,7 +400,7 @@ void TestQueryDialogLogic::copyQueries()
     QCOMPARE(set.item(2).RI_MASTER, QStringLiteral("KEEP"));
 
     set.CurrentItem = -1;
-    QVERIFY(!CopyQueries(set).has_value());
+    QVERIFY(!querydialog::copyQueries(set).has_value());
 }
 
 QTEST_GUILESS_MAIN(TestQueryDialogLogic)

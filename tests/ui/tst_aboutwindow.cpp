@@ -41,7 +41,7 @@ void TestAboutWindow::versionText()
     QFETCH(int, minor);
     QFETCH(int, revision);
     QFETCH(QString, text);
-    QCOMPARE(VersionText(major, minor, revision), text);
+    QCOMPARE(orv::versionText(major, minor, revision), text);
 }
 
 void TestAboutWindow::labelsAndCaption()
@@ -56,8 +56,8 @@ void TestAboutWindow::labelsAndCaption()
     };
     QCOMPARE(text("lblApplication"), u"Orvanta"_s);
     // The project's version, the one the splash shows too.
-    QCOMPARE(text("lblVersion"),
-             VersionText(ORVANTA_VERSION_MAJOR, ORVANTA_VERSION_MINOR, ORVANTA_VERSION_REVISION));
+    QCOMPARE(text("lblVersion"), orv::versionText(ORVANTA_VERSION_MAJOR, ORVANTA_VERSION_MINOR,
+                                                  ORVANTA_VERSION_REVISION));
     QCOMPARE(text("lblPlatform"), u"For T&T\u00ae SQL 8"_s);
     QVERIFY(!about.findChild<QLabel *>(u"imgLogo"_s)->pixmap().isNull());
     QVERIFY(prompter.prompts.isEmpty());

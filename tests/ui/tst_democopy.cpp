@@ -127,7 +127,7 @@ void TestDemoCopy::copyPointsIntoItself()
 
     WindowFixture f;
     NoDialogs dialogs;
-    FileCommands(f.logic, dialogs).OpenTheDemo(demo);
+    FileCommands(f.logic, dialogs).openTheDemo(demo);
     QCOMPARE(f.set.FilePath, demo.setPath());
     QVERIFY(!f.set.ReadOnly);
     QCOMPARE(f.set.ItemCount, 2);
@@ -159,7 +159,7 @@ void TestDemoCopy::earlierCopy()
     WindowFixture f;
     NoDialogs dialogs;
     FileCommands files(f.logic, dialogs);
-    files.OpenTheDemo(demo);
+    files.openTheDemo(demo);
     QCOMPARE(f.set.FilePath, demo.setPath());
     QVERIFY(f.prompter.prompts.isEmpty());
     const QByteArray fresh = readFile(demo.setPath());
@@ -169,7 +169,7 @@ void TestDemoCopy::earlierCopy()
     QVERIFY(writeFile(library, "edited"));
 
     f.prompter.script = {answer};
-    files.OpenTheDemo(demo);
+    files.openTheDemo(demo);
 
     QCOMPARE(f.prompter.prompts.size(), 1);
     QCOMPARE(f.prompter.prompts.at(0).buttons, PromptButtons::YesNoCancel);
@@ -187,7 +187,7 @@ void TestDemoCopy::missingDemo()
     DemoCopy demo(dir.filePath(u"nowhere"_s), dir.filePath(u"copy"_s));
     WindowFixture f;
     NoDialogs dialogs;
-    FileCommands(f.logic, dialogs).OpenTheDemo(demo);
+    FileCommands(f.logic, dialogs).openTheDemo(demo);
     QCOMPARE(f.prompter.texts(),
              QStringList{u"The demo is not installed: "_s + dir.filePath(u"nowhere"_s) +
                          u" holds no demo.ovs."_s});

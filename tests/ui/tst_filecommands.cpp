@@ -62,7 +62,7 @@ void TestFileCommands::saveOfANewSetAsksForAName()
     FileCommands files(f.logic, dialogs);
     f.settings.ReportSetPath = m_dir.path();
     f.set.NewItem();
-    files.FileSave();
+    files.fileSave();
     QCOMPARE(dialogs.shown.size(), 1);
     const FileDialogSpec &spec = dialogs.shown.constFirst();
     QCOMPARE(spec.title, QStringLiteral("Save As"));
@@ -75,7 +75,7 @@ void TestFileCommands::saveOfANewSetAsksForAName()
 
     const QString path = m_dir.filePath(QStringLiteral("new.ovs"));
     dialogs.answers.append(FileDialogChoice{path, false});
-    files.FileSave();
+    files.fileSave();
     QVERIFY(FileExists(path));
     QCOMPARE(f.set.FilePath, path);
     QVERIFY(!f.set.Changed);
@@ -97,7 +97,7 @@ void TestFileCommands::saveOfAReadOnlySet()
     QCOMPARE(f.view.caption, QStringLiteral("held.ovs - Orvanta (Read Only)"));
 
     f.prompter.script = {PromptAnswer::Cancel};
-    files.FileSave();
+    files.fileSave();
     QCOMPARE(f.prompter.texts(),
              QStringList{QStringLiteral("held.ovs is read only.\r\n\r\n"
                                         "Would you like to save it under a different name?")});
@@ -110,7 +110,7 @@ void TestFileCommands::saveOfAReadOnlySet()
     const QString copy = m_dir.filePath(QStringLiteral("copy.ovs"));
     f.prompter.script = {PromptAnswer::Ok};
     dialogs.answers.append(FileDialogChoice{copy, false});
-    files.FileSave();
+    files.fileSave();
     QCOMPARE(dialogs.shown.size(), 1);
     QCOMPARE(dialogs.shown.constFirst().fileName, QStringLiteral("held.ovs"));
     QVERIFY(!f.set.ReadOnly);
@@ -142,7 +142,7 @@ void TestFileCommands::saveAsOverAnExistingFile()
     f.set.NewItem();
     f.prompter.script = {answer};
     dialogs.answers.append(FileDialogChoice{target, false});
-    files.FileSaveAs();
+    files.fileSaveAs();
     QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("Replace existing file?")});
     QCOMPARE(f.prompter.prompts.constFirst().buttons, PromptButtons::YesNoCancel);
     QCOMPARE(readFile(target) != "old content", replaced);
@@ -157,7 +157,7 @@ void TestFileCommands::cancelledSaveStopsExit()
     FileCommands files(f.logic, dialogs);
     f.set.NewItem();
     f.prompter.script = {PromptAnswer::Yes};
-    QVERIFY(!files.QueryClose());
+    QVERIFY(!files.queryClose());
     QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("Save changes to Untitled.ovs?")});
     QCOMPARE(f.prompter.prompts.constFirst().icon, PromptIcon::Question);
     QCOMPARE(f.prompter.prompts.constFirst().buttons, PromptButtons::YesNoCancel);
@@ -167,13 +167,13 @@ void TestFileCommands::cancelledSaveStopsExit()
 
     // New stops the same way; Cancel stops without a dialog; No gives the changes up.
     f.prompter.script = {PromptAnswer::Cancel};
-    files.FileNew();
+    files.fileNew();
     QCOMPARE(f.set.ItemCount, 1);
     QCOMPARE(dialogs.shown.size(), 1);
     f.prompter.script = {PromptAnswer::No};
-    files.FileNew();
+    files.fileNew();
     QCOMPARE(f.set.ItemCount, 0);
-    QVERIFY(files.QueryClose()); // nothing changed any more: no question
+    QVERIFY(files.queryClose()); // nothing changed any more: no question
     QCOMPARE(f.prompter.prompts.size(), 3);
 }
 
@@ -182,24 +182,24 @@ void TestFileCommands::closingWithTheTimerSet()
     WindowFixture f;
     ScriptedDialogs dialogs;
     FileCommands files(f.logic, dialogs);
-    f.logic.TimerOn = true;
+    f.logic.setTimerOn(true);
     f.prompter.script = {PromptAnswer::Cancel};
-    QVERIFY(!files.QueryClose());
+    QVERIFY(!files.queryClose());
     QCOMPARE(f.prompter.texts(), QStringList{QStringLiteral("Timer is set. Quit anyway?")});
     QCOMPARE(f.prompter.prompts.constFirst().icon, PromptIcon::Exclamation);
     QCOMPARE(f.prompter.prompts.constFirst().buttons, PromptButtons::OkCancel);
-    QVERIFY(f.logic.TimerOn);
+    QVERIFY(f.logic.TimerOn());
 
     // OK, then Cancel at the save question: still running, the timer still on.
     f.set.Changed = true;
     f.prompter.script = {PromptAnswer::Ok, PromptAnswer::Cancel};
-    QVERIFY(!files.QueryClose());
+    QVERIFY(!files.queryClose());
     QCOMPARE(f.prompter.prompts.size(), 3);
-    QVERIFY(f.logic.TimerOn);
+    QVERIFY(f.logic.TimerOn());
 
     f.set.Changed = false;
     f.prompter.script = {PromptAnswer::Ok};
-    QVERIFY(files.QueryClose());
+    QVERIFY(files.queryClose());
 }
 
 void TestFileCommands::recentFilesMenu()
@@ -243,7 +243,7 @@ void TestFileCommands::openWithTheReadOnlyBox()
     f.set.NewSet();
 
     dialogs.answers.append(FileDialogChoice{path, true});
-    files.FileOpen();
+    files.fileOpen();
     const FileDialogSpec &spec = dialogs.shown.constFirst();
     QCOMPARE(spec.title, QStringLiteral("Open Report Set"));
     QVERIFY(spec.showReadOnly);
@@ -255,7 +255,7 @@ void TestFileCommands::openWithTheReadOnlyBox()
     QCOMPARE(f.view.selected, 0);
 
     // Cancelling the dialog leaves the read-only request cleared and the set as it is.
-    files.FileOpen();
+    files.fileOpen();
     QVERIFY(!f.set.OpenReadOnly);
     QCOMPARE(f.set.ItemCount, 1);
 }

@@ -414,7 +414,7 @@ void TestFrmOrvanta::loadWithACommandLine()
     RecordingRuntime runtime;
     RuntimeAccess access(runtime);
     ReportSet set(settings, prompter);
-    const auto window = LoadMainWindow(set, settings, prompter, access, commandLine);
+    const auto window = loadMainWindow(set, settings, prompter, access, commandLine);
     QCOMPARE(prompter.texts(), messages);
     QCOMPARE(window->windowTitle(), QStringLiteral("Untitled.ovs - Orvanta"));
     QCOMPARE(bool(window->windowState() & Qt::WindowMaximized), maximised);

@@ -37,14 +37,14 @@ void TestHelpCache::onlyOlderManualsGo()
     collection.close();
     QVERIFY(QFile::link(root.filePath(u"outside"_s), root.filePath(stamp(1))));
 
-    QCOMPARE(RemoveOlderHelpCaches(dir.path(), manual), 1);
+    QCOMPARE(removeOlderHelpCaches(dir.path(), manual), 1);
 
     QVERIFY(!root.exists(older));
     for (const QString &name : kept)
         QVERIFY2(root.exists(name + u"/sub"_s), qPrintable(name));
     QVERIFY(root.exists(u"outside/sub"_s));
     QVERIFY(QFileInfo(root.filePath(stamp(1))).isSymLink());
-    QCOMPARE(RemoveOlderHelpCaches(dir.path() + u"/missing"_s, manual), 0);
+    QCOMPARE(removeOlderHelpCaches(dir.path() + u"/missing"_s, manual), 0);
 }
 
 QTEST_GUILESS_MAIN(TestHelpCache)

@@ -185,7 +185,7 @@ void TestHelpWindow::menuAndOpenDialogReachTheWindow()
     RuntimeAccess access(runtime);
     ReportSet set(settings, prompter);
     FrmOrvanta window(set, settings, prompter, access);
-    RegisterHelpDialogs(window, settings, set, prompter, access);
+    registerHelpDialogs(window, settings, set, prompter, access);
     window.show();
 
     window.findChild<QAction *>(u"mnuHelpContents"_s)->trigger();
@@ -367,7 +367,7 @@ void TestHelpWindow::helpThatCannotOpenSaysWhy()
     RuntimeAccess access(runtime);
     ReportSet set(settings, prompter);
     FrmOrvanta window(set, settings, prompter, access);
-    RegisterHelpDialogs(window, settings, set, prompter, access);
+    registerHelpDialogs(window, settings, set, prompter, access);
     // The cache location of the test mode, made unusable: a plain file where the folder
     // goes.
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
@@ -414,7 +414,7 @@ void TestHelpWindow::f1OpensThePageOfTheActiveDialog()
 {
     QFETCH(QString, window);
     QFETCH(QString, page);
-    QCOMPARE(HelpPageForWindow(window), page);
+    QCOMPARE(helpPageForWindow(window), page);
     if (page.isEmpty())
         return;
     HelpWindow help(kManual, m_cache.path());
@@ -426,7 +426,7 @@ void TestHelpWindow::f1OpensThePageOfTheActiveDialog()
     RuntimeAccess access(runtime);
     ReportSet set(settings, prompter);
     FrmOrvanta main(set, settings, prompter, access);
-    RegisterHelpDialogs(main, settings, set, prompter, access);
+    registerHelpDialogs(main, settings, set, prompter, access);
     main.show();
     QVERIFY(QTest::qWaitForWindowActive(&main));
     QDialog dialog(&main);

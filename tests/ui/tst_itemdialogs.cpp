@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace orv;
 using namespace orv::test;
@@ -90,6 +91,8 @@ private Q_SLOTS:
     void masterInfo();
     void joins();
     void joinListsScrollTogether();
+    void okHandsOneChangeToTheCommit_data();
+    void okHandsOneChangeToTheCommit();
     void indicatorsOpenTheDialogs();
     void copyPrinter();
     void cupsPrintersListed();
@@ -104,7 +107,8 @@ void TestItemDialogs::destination()
     item.Printer = u" Laser "_s;
     ScriptedDialogs dialogs;
     dialogs.answer = FileDialogChoice{u"/tmp/sales.csv"_s, false};
-    FrmDestination dialog(item, {u"Ink"_s, u"Laser"_s}, u"/exports"_s, dialogs, f.prompter);
+    FrmDestination dialog(item, commitTo(f.set, item), {u"Ink"_s, u"Laser"_s}, u"/exports"_s,
+                          dialogs, f.prompter);
     dialog.show();
     auto *combo = child<QComboBox>(&dialog, "cboDestination");
     auto *box = child<QLineEdit>(&dialog, "txtRI_OUTFILE");
@@ -151,7 +155,8 @@ void TestItemDialogs::destinationRefusesMissingFile()
     item.Printer = u"Gone"_s;
     const ReportItem before = item;
     ScriptedDialogs dialogs;
-    FrmDestination dialog(item, {u"Ink"_s}, u"/exports"_s, dialogs, f.prompter);
+    FrmDestination dialog(item, commitTo(f.set, item), {u"Ink"_s}, u"/exports"_s, dialogs,
+                          f.prompter);
     dialog.show();
     auto *combo = child<QComboBox>(&dialog, "cboDestination");
     QCOMPARE(combo->currentIndex(), 0);
@@ -191,7 +196,7 @@ void TestItemDialogs::dataSource()
     f.runtime.chosenDataSource = "/data/other.sqlite";
     DataSourceLogic logic(f.set, f.access, f.selection, f.prompter);
     {
-        FrmDataSource dialog(item, u"saved.sqlite"_s, logic, f.prompter);
+        FrmDataSource dialog(item, commitTo(f.set, item), u"saved.sqlite"_s, logic, f.prompter);
         dialog.show();
         QCOMPARE(child<QLineEdit>(&dialog, "txtSavedDataSource")->text(), u"saved.sqlite"_s);
         QVERIFY(child<QLineEdit>(&dialog, "txtSavedDataSource")->isReadOnly());
@@ -209,7 +214,7 @@ void TestItemDialogs::dataSource()
     QCOMPARE(item.UserName, u"ann"_s);
     QVERIFY(f.set.Changed);
 
-    FrmDataSource dialog(item, QString(), logic, f.prompter);
+    FrmDataSource dialog(item, commitTo(f.set, item), QString(), logic, f.prompter);
     dialog.show();
     child<QLineEdit>(&dialog, "txtUserName")->setText(QString(51, u'u'));
     click(&dialog, "cmdOK");
@@ -229,7 +234,7 @@ void TestItemDialogs::pageSettings()
     ItemFixture f;
     ReportItem &item = f.item();
     {
-        FrmPageSettings dialog(item, f.prompter);
+        FrmPageSettings dialog(item, commitTo(f.set, item), f.prompter);
         dialog.show();
         for (const char *name : {"txtRI_COPIES", "txtRI_BEGPAGE", "txtRI_ENDPAGE"})
             QCOMPARE(child<QLineEdit>(&dialog, name)->text(), QString());
@@ -242,7 +247,7 @@ void TestItemDialogs::pageSettings()
     QCOMPARE(item.RI_COPIES, 3.0);
     QCOMPARE(item.RI_BEGPAGE, 5.0);
     QCOMPARE(item.RI_ENDPAGE, 0.0);
-    FrmPageSettings dialog(item, f.prompter);
+    FrmPageSettings dialog(item, commitTo(f.set, item), f.prompter);
     dialog.show();
     QCOMPARE(child<QLineEdit>(&dialog, "txtRI_COPIES")->text(), u"3"_s);
     QCOMPARE(child<QLineEdit>(&dialog, "txtRI_ENDPAGE")->text(), QString());
@@ -264,7 +269,7 @@ void TestItemDialogs::masterInfo()
     const QString longSaved = u"/very/long/folder/name/of/the/saved/master/table/ORDERS.dbf"_s;
     TableChoice choice(f.set, f.access, f.selection, f.prompter);
     {
-        FrmMasterInfo dialog(item, longSaved, choice);
+        FrmMasterInfo dialog(item, commitTo(f.set, item), longSaved, choice);
         dialog.show();
         const QString shown = child<QLineEdit>(&dialog, "txtSavedMasterInfo")->text();
         QVERIFY(shown.startsWith(u"/ve..."_s));
@@ -278,7 +283,7 @@ void TestItemDialogs::masterInfo()
         click(&dialog, "cmdCancel");
     }
     QCOMPARE(item.RI_MASTER, u" ORDERS "_s);
-    FrmMasterInfo dialog(item, longSaved, choice);
+    FrmMasterInfo dialog(item, commitTo(f.set, item), longSaved, choice);
     dialog.show();
     click(&dialog, "cmdClearMaster");
     QCOMPARE(child<QLineEdit>(&dialog, "txtMasterTable")->text(), QString());
@@ -299,7 +304,7 @@ void TestItemDialogs::joins()
     saved.JoinTable[1] = u"PRODUCTS"_s;
     TableChoice choice(f.set, f.access, f.selection, f.prompter);
     JoinsLogic logic(saved, item, f.prompter);
-    FrmJoins dialog(item, logic, choice);
+    FrmJoins dialog(commitTo(f.set, item), logic, choice);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     auto *aliases = child<QListWidget>(&dialog, "lstJoinAliases");
@@ -360,7 +365,7 @@ void TestItemDialogs::joinListsScrollTogether()
     }
     TableChoice choice(f.set, f.access, f.selection, f.prompter);
     JoinsLogic logic(saved, f.item(), f.prompter);
-    FrmJoins dialog(f.item(), logic, choice);
+    FrmJoins dialog(commitTo(f.set, f.item()), logic, choice);
     dialog.resize(400, 250);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -376,6 +381,54 @@ void TestItemDialogs::joinListsScrollTogether()
     QCOMPARE(files->currentRow(), 2);
 }
 
+void TestItemDialogs::okHandsOneChangeToTheCommit_data()
+{
+    QTest::addColumn<QString>("dialog");
+    for (const char *name :
+         {"frmDestination", "frmDataSource", "frmPageSettings", "frmMasterInfo", "frmJoins"})
+        QTest::newRow(name) << QString::fromLatin1(name);
+}
+
+// The item dialogs read the item and never write it: OK hands exactly one change to the
+// commit their caller gave them, and nothing else reaches the item or the set.
+void TestItemDialogs::okHandsOneChangeToTheCommit()
+{
+    QFETCH(QString, dialog);
+    ItemFixture f;
+    ReportItem &item = f.item();
+    item.RI_PRINTER = std::int16_t('P');
+    item.RI_MASTER = u"ORDERS"_s;
+    item.DataSource = u"demo.sqlite"_s;
+    const ReportItem before = item;
+    QList<ItemEdit> edits;
+    const ItemCommit commit = [&edits](const ItemEdit &edit) { edits.append(edit); };
+    ScriptedDialogs files;
+    TableChoice choice(f.set, f.access, f.selection, f.prompter);
+    DataSourceLogic dataSource(f.set, f.access, f.selection, f.prompter);
+    JoinsLogic joins(f.selection.Saved, item, f.prompter);
+    std::unique_ptr<QDialog> shown;
+    if (dialog == u"frmDestination")
+        shown = std::make_unique<FrmDestination>(item, commit, QStringList{u"Ink"_s}, u"/exports"_s,
+                                                 files, f.prompter);
+    else if (dialog == u"frmDataSource")
+        shown = std::make_unique<FrmDataSource>(item, commit, QString(), dataSource, f.prompter);
+    else if (dialog == u"frmPageSettings")
+        shown = std::make_unique<FrmPageSettings>(item, commit, f.prompter);
+    else if (dialog == u"frmMasterInfo")
+        shown = std::make_unique<FrmMasterInfo>(item, commit, QString(), choice);
+    else
+        shown = std::make_unique<FrmJoins>(commit, joins, choice);
+    shown->show();
+    click(shown.get(), "cmdOK");
+    QVERIFY2(f.prompter.prompts.isEmpty(), qPrintable(f.prompter.texts().join(u'\n')));
+    QCOMPARE(shown->result(), int(QDialog::Accepted));
+    QCOMPARE(edits.size(), 1);
+    QVERIFY(item == before);
+    QVERIFY(!f.set.Changed);
+    edits.first()(item);
+    QCOMPARE(item.RI_MASTER, before.RI_MASTER); // the change is the dialog's values as shown
+}
+
 void TestItemDialogs::indicatorsOpenTheDialogs()
 {
     AppSettings settings;
@@ -386,7 +439,7 @@ void TestItemDialogs::indicatorsOpenTheDialogs()
     ReportSet set(settings, prompter);
     FrmOrvanta window(set, settings, prompter, access);
     ScriptedDialogs dialogs;
-    RegisterItemDialogs(window, access,
+    registerItemDialogs(window, access,
                         {[] {
                              return QStringList{u"Ink"_s, u"Laser"_s};
                          },
@@ -448,7 +501,7 @@ void TestItemDialogs::copyPrinter()
     RuntimeAccess access(runtime);
     ReportSet set(settings, prompter);
     FrmOrvanta window(set, settings, prompter, access);
-    RegisterItemDialogs(window, access, {[] { return QStringList(); }, nullptr});
+    registerItemDialogs(window, access, {[] { return QStringList(); }, nullptr});
     set.setView(&window.logic());
     set.NewSet();
     set.NewItem();
@@ -474,11 +527,12 @@ void TestItemDialogs::cupsPrintersListed()
                 u"ORVANTA_REQUIRE_CUPS=1 but the queue %1 is not listed"_s.arg(queue.printer())));
         QSKIP("no CUPS queue here");
     }
-    QVERIFY(InstalledPrinters().contains(queue.printer()));
+    QVERIFY(installedPrinters().contains(queue.printer()));
     ItemFixture f;
     f.item().Printer = queue.printer();
     ScriptedDialogs dialogs;
-    FrmDestination dialog(f.item(), InstalledPrinters(), QString(), dialogs, f.prompter);
+    FrmDestination dialog(f.item(), commitTo(f.set, f.item()), installedPrinters(), QString(),
+                          dialogs, f.prompter);
     auto *printers = child<QListWidget>(&dialog, "lstPrinters");
     QCOMPARE(printers->selectedItems().value(0)->text(), queue.printer());
 }

@@ -154,7 +154,7 @@ void TestItemDialogsRun::initTestCase()
     m_access = std::make_unique<RuntimeAccess>(m_runtime);
     m_set = std::make_unique<ReportSet>(m_settings, m_prompter);
     m_window = std::make_unique<FrmOrvanta>(*m_set, m_settings, m_prompter, *m_access);
-    RegisterItemDialogs(*m_window, *m_access);
+    registerItemDialogs(*m_window, *m_access);
     m_set->setView(&m_window->logic());
     m_set->NewSet();
     m_window->show();

@@ -42,7 +42,7 @@ void TestListCommands::deleteOnlyItemStartsANewSet()
     f.fill({QStringLiteral("Only")});
     f.set.FilePath = QStringLiteral("/tmp/x.ovs");
     f.set.Changed = true;
-    f.list.Delete(); // no row selected, as from the Delete key
+    f.list.deleteItem(); // no row selected, as from the Delete key
     QCOMPARE(f.set.ItemCount, 0);
     QCOMPARE(f.set.CurrentItem, -1);
     QCOMPARE(f.set.FilePath, QStringLiteral("Untitled.ovs"));
@@ -72,7 +72,7 @@ void TestListCommands::deleteRow()
     f.fill({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     f.set.item(2).Join[7] = JoinEntry{QStringLiteral("X"), QStringLiteral("T")};
     f.view.selectRow(row);
-    f.list.Delete();
+    f.list.deleteItem();
     QCOMPARE(f.descriptions(), left);
     QCOMPARE(f.view.rows, left);
     QCOMPARE(int(f.set.CurrentItem), current);
@@ -98,7 +98,7 @@ void TestListCommands::deleteWithoutSelection()
     QFETCH(QStringList, items);
     WindowFixture f;
     f.fill(items);
-    f.list.Delete();
+    f.list.deleteItem();
     QCOMPARE(f.prompter.texts(),
              QStringList{QStringLiteral("Please select a report from this list.")});
     QCOMPARE(f.prompter.prompts.constFirst().icon, PromptIcon::None);
@@ -112,7 +112,7 @@ void TestListCommands::duplicate()
     f.fill({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     f.set.item(0).Parameter[9] = ParameterEntry{QStringLiteral("P"), QStringLiteral("V")};
     f.list.press(0, true); // right press: row 0 selected and current
-    f.list.Duplicate();
+    f.list.duplicate();
     QCOMPARE(f.set.ItemCount, 4);
     QCOMPARE(f.set.CurrentItem, 3);
     QCOMPARE(f.set.item(3), f.set.item(0));
@@ -125,7 +125,7 @@ void TestListCommands::duplicateRefusesABlankRow()
     WindowFixture f;
     f.fill({QStringLiteral("A"), QString()});
     f.list.press(1, true);
-    f.list.Duplicate();
+    f.list.duplicate();
     QCOMPARE(f.set.ItemCount, 2);
     QCOMPARE(f.prompter.texts(),
              QStringList{QStringLiteral("Please select a report to duplicate.")});
@@ -198,11 +198,11 @@ void TestListCommands::keyboardSelectionIsNotTheCurrentItem()
     f.fill({QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
     f.list.press(0, true);
     f.view.selectRow(2); // arrow keys: the selection moves, c stays
-    f.list.MoveDown();   // moves item c = 0
+    f.list.moveDown();   // moves item c = 0
     QCOMPARE(f.descriptions().join(QString()), QStringLiteral("BAC"));
     QCOMPARE(f.set.CurrentItem, 1);
     f.view.selectRow(2);
-    f.list.Delete(); // removes the selected row, not c
+    f.list.deleteItem(); // removes the selected row, not c
     QCOMPARE(f.descriptions().join(QString()), QStringLiteral("BA"));
 }
 
@@ -211,9 +211,9 @@ void TestListCommands::moveAtTheEnds()
     WindowFixture f;
     f.fill({QStringLiteral("A"), QStringLiteral("B")});
     f.list.press(0, true);
-    f.list.MoveUp();
+    f.list.moveUp();
     f.list.press(1, true);
-    f.list.MoveDown();
+    f.list.moveDown();
     QCOMPARE(f.descriptions().join(QString()), QStringLiteral("AB"));
     QVERIFY(!f.set.Changed);
 }
@@ -243,7 +243,7 @@ void TestListCommands::selectReportCancelledRemovesTheNewItem()
     cancel.selectFails = true;
     cancel.selectErrorCode = "C";
     f.runtime.scripts.insert(QByteArray(), cancel); // the choice passes an empty report name
-    f.selection.SelectReportClicked();              // no row selected: an item is added first
+    f.selection.selectReportClicked();              // no row selected: an item is added first
     QCOMPARE(f.set.ItemCount, 2);
     QCOMPARE(f.view.rows.size(), 2);
     QCOMPARE(f.descriptions().join(u','), QStringLiteral("A,B"));
@@ -253,7 +253,7 @@ void TestListCommands::selectReportCancelledRemovesTheNewItem()
     // Add on an empty set, cancelled: the set is empty again.
     WindowFixture g;
     g.runtime.scripts.insert(QByteArray(), cancel);
-    g.list.Add();
+    g.list.add();
     QCOMPARE(g.set.ItemCount, 0);
     QVERIFY(g.view.rows.isEmpty());
 }
@@ -290,7 +290,7 @@ void TestListCommands::selectReportTakesTheBaseName()
     chosen.libraryBack = "/lib/sales.toml";
     chosen.reportBack = "Sales.Summary";
     f.runtime.scripts.insert(QByteArray(), chosen);
-    f.list.Add();
+    f.list.add();
     QCOMPARE(f.set.ItemCount, 1);
     const ReportItem &item = f.set.item(0);
     QCOMPARE(item.Description, QStringLiteral("Sales"));

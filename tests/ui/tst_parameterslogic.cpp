@@ -222,7 +222,7 @@ void TestParametersLogic::copy()
         fillSlots(f.set.item(f.set.CurrentItem), slots);
     }
     f.set.CurrentItem = 0;
-    QCOMPARE(CopyParameters(f.set, 0, all ? ParameterCopyMode::All : ParameterCopyMode::Defined),
+    QCOMPARE(copyParameters(f.set, 0, all ? ParameterCopyMode::All : ParameterCopyMode::Defined),
              text);
     Items got;
     for (int i = 0; i < f.set.ItemCount; ++i)
@@ -235,7 +235,7 @@ void TestParametersLogic::copyMarksTheSetChanged()
     WindowFixture f;
     f.set.NewItem();
     f.set.Changed = false;
-    CopyParameters(f.set, 0, ParameterCopyMode::Defined);
+    copyParameters(f.set, 0, ParameterCopyMode::Defined);
     QVERIFY(f.set.Changed);
 }
 

@@ -181,7 +181,7 @@ void TestRunUnderTyping::typingAndClickingCancelNothing()
     ReportSet set(settings, prompter);
     FrmOrvanta window(set, settings, prompter, access);
     set.setView(&window.logic());
-    RegisterHelpDialogs(window, settings, set, prompter, access);
+    registerHelpDialogs(window, settings, set, prompter, access);
     set.NewSet();
     QVERIFY(set.OpenReportSet(m_setPath, QStringLiteral("long.ovs")));
     window.move(0, 0);

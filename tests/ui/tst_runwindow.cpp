@@ -30,7 +30,7 @@ struct RunFixture : WindowFixture
     RunEngine engine{access, prompter, logic, settings};
     RunFixture()
     {
-        logic.runEngine = &engine;
+        logic.setRunEngine(&engine);
         ViewerLauncher none;
         none.findProgram = [](const QString &) { return QString(); };
         none.startDetached = [](const QString &, const QStringList &, QString *, qint64 *) {
@@ -129,32 +129,32 @@ void TestRunWindow::listCommandsDuringARun_data()
     }) << abcd << abcd;
     QTest::newRow("delete the running item") << ListAction([](RunFixture &f) {
         f.list.press(0, true);
-        f.list.Delete();
+        f.list.deleteItem();
     }) << abcd << QStringList{u"B"_s, u"C"_s, u"D"_s};
     QTest::newRow("delete the next item") << ListAction([](RunFixture &f) {
         f.list.press(1, true);
-        f.list.Delete();
+        f.list.deleteItem();
     }) << QStringList{u"A"_s, u"C"_s, u"D"_s}
                                           << QStringList{u"A"_s, u"C"_s, u"D"_s};
     QTest::newRow("move the running item down") << ListAction([](RunFixture &f) {
         f.list.press(0, true);
-        f.list.MoveDown();
+        f.list.moveDown();
     }) << abcd << QStringList{u"B"_s, u"A"_s, u"C"_s, u"D"_s};
     QTest::newRow("move the last item to the top") << ListAction([](RunFixture &f) {
         f.list.press(3, true);
-        f.list.MoveUp();
-        f.list.MoveUp();
-        f.list.MoveUp();
+        f.list.moveUp();
+        f.list.moveUp();
+        f.list.moveUp();
     }) << QStringList{u"A"_s, u"D"_s, u"B"_s, u"C"_s}
                                                    << QStringList{u"D"_s, u"A"_s, u"B"_s, u"C"_s};
     QTest::newRow("duplicate the running item") << ListAction([](RunFixture &f) {
         f.list.press(0, true);
-        f.list.Duplicate();
+        f.list.duplicate();
     }) << abcd << QStringList{u"A"_s, u"B"_s, u"C"_s, u"D"_s, u"A"_s};
     QTest::newRow("delete everything") << ListAction([](RunFixture &f) {
         while (f.set.ItemCount > 0) {
             f.list.press(0, true);
-            f.list.Delete();
+            f.list.deleteItem();
         }
     }) << QStringList{u"A"_s} << QStringList();
 }

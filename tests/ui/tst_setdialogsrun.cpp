@@ -99,7 +99,7 @@ void TestSetDialogsRun::init()
     m_set = std::make_unique<ReportSet>(m_settings, m_prompter);
     m_window = std::make_unique<FrmOrvanta>(*m_set, m_settings, m_prompter, *m_access);
     m_set->setView(&m_window->logic());
-    RegisterSetDialogs(*m_window, *m_set, m_prompter);
+    registerSetDialogs(*m_window, *m_set, m_prompter);
     m_set->NewSet();
     QVERIFY(m_set->OpenReportSet(m_setPath, QStringLiteral("customers.ovs")));
     m_window->show();
@@ -176,7 +176,7 @@ void TestSetDialogsRun::scheduledSetRunsOnce()
     QVERIFY(!timer->timerActive());
     QVERIFY(label->text().isEmpty());
     QVERIFY(!label->font().bold());
-    QVERIFY(!m_window->logic().TimerOn);
+    QVERIFY(!m_window->logic().TimerOn());
 
     clock.at = clock.at.addSecs(60);
     timer->tick();

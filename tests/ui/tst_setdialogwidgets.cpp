@@ -48,7 +48,7 @@ struct Window
     Window()
     {
         set.setView(&window.logic());
-        RegisterSetDialogs(window, set, prompter);
+        registerSetDialogs(window, set, prompter);
         clock.at = kNow;
         timer()->setClock(clock);
         set.NewSet();
@@ -298,7 +298,7 @@ void TestSetDialogWidgets::instructionsOfTheCommandLineSetAfterTheWindow()
         windowVisible = window && window->isVisible();
         child<QPushButton>(modal, "cmdOK")->click();
     });
-    window = LoadMainWindow(set, settings, prompter, access, path);
+    window = loadMainWindow(set, settings, prompter, access, path);
     QCOMPARE(window->rowCount(), 1);
     QCOMPARE(opened, 0);
     window->show();
@@ -345,7 +345,7 @@ void TestSetDialogWidgets::timerDialog()
     QTest::mouseClick(cmdTimer, Qt::LeftButton);
     QCOMPARE(w.find<QLabel>(QStringLiteral("lblTimerTime"))->text(),
              QStringLiteral("12/13/2026 06:06 pm"));
-    QVERIFY(w.window.logic().TimerOn);
+    QVERIFY(w.window.logic().TimerOn());
     QVERIFY(w.timer()->timerActive());
     QVERIFY(w.set.Changed);
 

@@ -176,7 +176,7 @@ void TestSetTimer::set()
     QCOMPARE(outcome.message.value_or(QString()), message);
     QCOMPARE(int(outcome.focus), focus);
     QCOMPARE(outcome.accepted, message.isEmpty());
-    QCOMPARE(f.logic.TimerOn, message.isEmpty());
+    QCOMPARE(f.logic.TimerOn(), message.isEmpty());
     QCOMPARE(f.timer.timerActive(), message.isEmpty());
     QCOMPARE(f.set.Changed, message.isEmpty());
     if (message.isEmpty()) {
@@ -192,9 +192,9 @@ void TestSetTimer::rejectedSetLeavesTheScheduleOff()
 {
     TimerFixture f;
     QVERIFY(f.dialog.set(QStringLiteral("12/14/2026"), QStringLiteral("09:00 am")).accepted);
-    QVERIFY(f.logic.TimerOn);
+    QVERIFY(f.logic.TimerOn());
     QVERIFY(!f.dialog.set(QString(), QStringLiteral("09:00 am")).accepted);
-    QVERIFY(!f.logic.TimerOn);
+    QVERIFY(!f.logic.TimerOn());
     QVERIFY(!f.timer.timerActive());
     QCOMPARE(f.view.timerLabel, QString());
     // The earlier texts stay, for the next opening of the dialog.
@@ -208,7 +208,7 @@ void TestSetTimer::clear()
     QVERIFY(f.dialog.set(QStringLiteral("12/14/2026"), QStringLiteral("09:00 am")).accepted);
     f.set.Changed = false;
     f.dialog.clear();
-    QVERIFY(!f.logic.TimerOn);
+    QVERIFY(!f.logic.TimerOn());
     QVERIFY(!f.timer.timerActive());
     QVERIFY(f.set.TimerDate.isEmpty() && f.set.TimerTime.isEmpty());
     QVERIFY(f.set.Changed);
@@ -243,7 +243,7 @@ void TestSetTimer::dueTickRunsOnceAndStopsBlinking()
     f.boldSteps.clear();
     f.timer.tick();
     QCOMPARE(f.runs, 1);
-    QVERIFY(!f.logic.TimerOn);
+    QVERIFY(!f.logic.TimerOn());
     QVERIFY(!f.timer.timerActive());
     QCOMPARE(f.view.timerLabel, QString());
     QCOMPARE(f.boldSteps.value(f.boldSteps.size() - 1, true), false);
@@ -277,7 +277,7 @@ void TestSetTimer::scheduleGoneBeforeItsMoment()
         f.set.NewSet();
     else
         QVERIFY(f.set.OpenReportSet(other, QStringLiteral("other.ovs")));
-    QVERIFY(!f.logic.TimerOn);
+    QVERIFY(!f.logic.TimerOn());
     f.clock.at = kNow.addSecs(3600);
     f.timer.tick();
     f.timer.tick();
@@ -295,7 +295,7 @@ void TestSetTimer::unreadableLabel()
     f.timer.EnableTimer(true);
     f.timer.tick();
     QCOMPARE(f.runs, 0);
-    QVERIFY(!f.logic.TimerOn);
+    QVERIFY(!f.logic.TimerOn());
     QCOMPARE(f.prompter.texts().value(0).endsWith(QStringLiteral(" in Timer")), true);
     QCOMPARE(f.prompter.prompts.value(0).title, QStringLiteral("Orvanta"));
 }
@@ -305,7 +305,7 @@ void TestSetTimer::noTickRunsDuringARun()
     TimerFixture f;
     f.fill({QStringLiteral("A"), QStringLiteral("B")});
     RunEngine engine(f.access, f.prompter, f.logic, f.settings);
-    f.logic.runEngine = &engine;
+    f.logic.setRunEngine(&engine);
     f.timer.runSet = [&] {
         ++f.runs;
         engine.RunReportSet(f.set);
@@ -332,7 +332,7 @@ void TestSetTimer::theDueRunWaitsForAPreview()
     TimerFixture f;
     f.fill({QStringLiteral("A"), QStringLiteral("B")});
     RunEngine engine(f.access, f.prompter, f.logic, f.settings);
-    f.logic.runEngine = &engine;
+    f.logic.setRunEngine(&engine);
     f.timer.runSet = [&] {
         ++f.runs;
         engine.RunReportSet(f.set);
@@ -343,7 +343,7 @@ void TestSetTimer::theDueRunWaitsForAPreview()
     f.runtime.onExec = [&](std::int32_t) { f.timer.tick(); };
     engine.PreviewSelectedReport(f.set, 0);
     QCOMPARE(f.runs, 0);
-    QVERIFY(f.logic.TimerOn);
+    QVERIFY(f.logic.TimerOn());
     f.runtime.onExec = nullptr;
     f.timer.tick();
     QCOMPARE(f.runs, 1);

@@ -46,7 +46,7 @@ void TestWindowRules::enabling()
     QFETCH(bool, selected);
     QFETCH(bool, running);
     QFETCH(ControlEnabling, expected);
-    QCOMPARE(EnablingFor(selected, running), expected);
+    QCOMPARE(enablingFor(selected, running), expected);
 }
 
 void TestWindowRules::indicators_data()
@@ -107,10 +107,10 @@ void TestWindowRules::indicators()
 {
     QFETCH(ReportItem, item);
     QFETCH(int, ticked);
-    const IndicatorTicks ticks = IndicatorsFor(&item);
+    const IndicatorTicks ticks = indicatorsFor(&item);
     for (int i = 0; i < kIndicatorCount; ++i)
         QCOMPARE(ticks[i], bool(ticked & (1 << i)));
-    QCOMPARE(IndicatorsFor(nullptr), IndicatorTicks{});
+    QCOMPARE(indicatorsFor(nullptr), IndicatorTicks{});
 }
 
 void TestWindowRules::dropTarget_data()
@@ -140,32 +140,32 @@ void TestWindowRules::dropTarget()
     QFETCH(int, count);
     QFETCH(int, current);
     QFETCH(int, target);
-    QCOMPARE(DropTarget(DropBoundary(y, 20, topRow), count, current), target);
+    QCOMPARE(orv::dropTarget(dropBoundary(y, 20, topRow), count, current), target);
 }
 
 void TestWindowRules::rowGeometry()
 {
-    QCOMPARE(RowUnderPointer(0, 20, 0), 0);
-    QCOMPARE(RowUnderPointer(19, 20, 0), 0);
-    QCOMPARE(RowUnderPointer(20, 20, 0), 1);
-    QCOMPARE(RowUnderPointer(5, 20, 7), 7);
-    QCOMPARE(DropBoundary(9, 20, 0), 0);
-    QCOMPARE(DropBoundary(10, 20, 0), 1);
+    QCOMPARE(rowUnderPointer(0, 20, 0), 0);
+    QCOMPARE(rowUnderPointer(19, 20, 0), 0);
+    QCOMPARE(rowUnderPointer(20, 20, 0), 1);
+    QCOMPARE(rowUnderPointer(5, 20, 7), 7);
+    QCOMPARE(dropBoundary(9, 20, 0), 0);
+    QCOMPARE(dropBoundary(10, 20, 0), 1);
 }
 
 void TestWindowRules::pawLeavesTheFrame()
 {
-    QCOMPARE(PawPosition(0).left, 60);
-    QCOMPARE(PawPosition(0).top, 2760);
-    QCOMPARE(PawPosition(1).left, 660); // odd steps go 300 further right
-    QCOMPARE(PawPosition(2).left, 660);
-    QCOMPARE(PawPosition(2).top, 2160);
+    QCOMPARE(pawPosition(0).left, 60);
+    QCOMPARE(pawPosition(0).top, 2760);
+    QCOMPARE(pawPosition(1).left, 660); // odd steps go 300 further right
+    QCOMPARE(pawPosition(2).left, 660);
+    QCOMPARE(pawPosition(2).top, 2160);
     int steps = 0;
-    while (PawPosition(steps).more)
+    while (pawPosition(steps).more)
         ++steps;
     // Ten ticks of 100 ms: about one second, leaving at the top.
     QCOMPARE(steps, 10);
-    QVERIFY(PawPosition(steps).top < 0);
+    QVERIFY(pawPosition(steps).top < 0);
 }
 
 void TestWindowRules::nameFilters()
@@ -206,13 +206,13 @@ void TestWindowRules::fitToScreen()
     QFETCH(QPoint, preferred);
     QFETCH(QSize, size);
     QFETCH(QPoint, position);
-    const QSize fitted = orv::FitSize(wanted, area.size());
+    const QSize fitted = orv::fitSize(wanted, area.size());
     QCOMPARE(fitted, size);
-    const QPoint at = orv::FitPosition(preferred, fitted + orv::kFrameAllowance, area);
+    const QPoint at = orv::fitPosition(preferred, fitted + orv::kFrameAllowance, area);
     QCOMPARE(at, position);
     QVERIFY(area.contains(QRect(at, fitted + orv::kFrameAllowance)));
     // A frame larger than the area keeps its top left corner on the screen.
-    QCOMPARE(orv::FitPosition(QPoint(-50, -50), area.size() * 2, area), area.topLeft());
+    QCOMPARE(orv::fitPosition(QPoint(-50, -50), area.size() * 2, area), area.topLeft());
 }
 
 QTEST_APPLESS_MAIN(TestWindowRules)

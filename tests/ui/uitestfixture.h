@@ -30,9 +30,9 @@ struct WindowFixture
     {
         view.logic = &logic;
         set.setView(&logic);
-        logic.fillBoxesHandler = [this](int index) { selection.FillBoxes(index); };
+        logic.setFillBoxesHandler([this](int index) { selection.FillBoxes(index); });
         list.chooseReport = [this] { selection.SelectReportForItem(); };
-        selection.deleteItem = [this] { list.Delete(); };
+        selection.deleteItem = [this] { list.deleteItem(); };
         set.NewSet();
     }
 

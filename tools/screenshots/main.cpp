@@ -145,7 +145,7 @@ int mainShots(const QString &outDir, const QString &demoDir)
     }
     session.settings.ReportSetPath = work.path();
     session.settings.ExportPath = work.filePath(u"output"_s);
-    std::unique_ptr<FrmOrvanta> window = LoadMainWindow(
+    std::unique_ptr<FrmOrvanta> window = loadMainWindow(
         session.set, session.settings, prompter, *session.access(), work.filePath(u"demo.ovs"_s));
     window->show();
     if (!QTest::qWaitForWindowExposed(window.get()))

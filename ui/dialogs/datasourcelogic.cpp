@@ -74,12 +74,17 @@ QString DataSourceLogic::checkOk(const QString &dataSource, const QString &userN
 void DataSourceLogic::store(const QString &dataSource, const QString &userName,
                             const QString &password)
 {
-    if (ReportItem *item = m_set.currentItem()) {
-        item->DataSource = dataSource;
-        item->UserName = userName;
-        item->Password = password;
-    }
+    if (ReportItem *item = m_set.currentItem())
+        storeLogin(*item, dataSource, userName, password);
     m_set.Changed = true;
+}
+
+void DataSourceLogic::storeLogin(ReportItem &item, const QString &dataSource,
+                                 const QString &userName, const QString &password)
+{
+    item.DataSource = dataSource;
+    item.UserName = userName;
+    item.Password = password;
 }
 
 } // namespace orv

@@ -9,6 +9,7 @@ class Prompter;
 class ReportSelection;
 class ReportSet;
 class RuntimeAccess;
+struct ReportItem;
 
 // The rules of the Data Source dialog without widgets: the runtime's data source dialog
 // for the current item's report, and OK's checks and store.
@@ -30,7 +31,10 @@ public:
     // Why OK cannot store these texts; empty when it can.
     static QString checkOk(const QString &dataSource, const QString &userName,
                            const QString &password);
-    // OK: the texts as typed into the current item; the set is changed.
+    // OK: the texts as typed into the item.
+    static void storeLogin(ReportItem &item, const QString &dataSource, const QString &userName,
+                           const QString &password);
+    // The same into the current item; the set is changed.
     void store(const QString &dataSource, const QString &userName, const QString &password);
 
 private:

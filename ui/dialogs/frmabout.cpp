@@ -17,14 +17,14 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-QString VersionText(int major, int minor, int revision)
+QString versionText(int major, int minor, int revision)
 {
     return u"Version %1.%2.%3"_s.arg(major).arg(minor).arg(revision, 4, 10, QChar(u'0'));
 }
 
-QString ProgramVersionText()
+QString programVersionText()
 {
-    return VersionText(ORVANTA_VERSION_MAJOR, ORVANTA_VERSION_MINOR, ORVANTA_VERSION_REVISION);
+    return versionText(ORVANTA_VERSION_MAJOR, ORVANTA_VERSION_MINOR, ORVANTA_VERSION_REVISION);
 }
 
 FrmAbout::FrmAbout(Prompter &prompter, QWidget *parent) : QDialog(parent)

@@ -7,9 +7,9 @@ namespace orv {
 class Prompter;
 
 // "Version 1.1.0005": major, minor and the revision with at least four digits.
-QString VersionText(int major, int minor, int revision);
+QString versionText(int major, int minor, int revision);
 // The program's own version text, from the project's version.
-QString ProgramVersionText();
+QString programVersionText();
 
 // frmAbout, "About Orvanta": the program's symbol, name, version and the report writer it
 // serves, and an OK button that Enter and Esc press.

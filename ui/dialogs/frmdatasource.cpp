@@ -15,9 +15,10 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-FrmDataSource::FrmDataSource(const ReportItem &item, const QString &savedDataSource,
-                             DataSourceLogic &logic, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_logic(logic), m_prompter(prompter)
+FrmDataSource::FrmDataSource(const ReportItem &item, ItemCommit commit,
+                             const QString &savedDataSource, DataSourceLogic &logic,
+                             Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_commit(std::move(commit)), m_logic(logic), m_prompter(prompter)
 {
     setObjectName(u"frmDataSource"_s);
     setWindowTitle(u"Data Source"_s);
@@ -87,7 +88,10 @@ void FrmDataSource::confirm()
         m_prompter.inform(problem, PromptIcon::Exclamation);
         return;
     }
-    m_logic.store(m_txtDataSource->text(), m_txtUserName->text(), m_txtPassword->text());
+    m_commit([dataSource = m_txtDataSource->text(), user = m_txtUserName->text(),
+              password = m_txtPassword->text()](ReportItem &item) {
+        DataSourceLogic::storeLogin(item, dataSource, user, password);
+    });
     accept();
 }
 

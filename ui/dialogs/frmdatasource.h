@@ -1,5 +1,7 @@
 #pragma once
 
+#include "itemedit.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -16,12 +18,13 @@ class FrmDataSource final : public QDialog
 {
     Q_OBJECT
 public:
-    FrmDataSource(const ReportItem &item, const QString &savedDataSource, DataSourceLogic &logic,
-                  Prompter &prompter, QWidget *parent = nullptr);
+    FrmDataSource(const ReportItem &item, ItemCommit commit, const QString &savedDataSource,
+                  DataSourceLogic &logic, Prompter &prompter, QWidget *parent = nullptr);
 
 private:
     void confirm();
 
+    ItemCommit m_commit;
     DataSourceLogic &m_logic;
     Prompter &m_prompter;
     QLineEdit *m_txtDataSource = nullptr;

@@ -29,11 +29,11 @@ bool folderExists(const QString &folder)
 
 } // namespace
 
-FrmDestination::FrmDestination(ReportItem &item, const QStringList &printers,
-                               const QString &exportPath, FileDialogs &fileDialogs,
-                               Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_item(item), m_exportPath(exportPath), m_fileDialogs(fileDialogs),
-      m_prompter(prompter)
+FrmDestination::FrmDestination(const ReportItem &item, ItemCommit commit,
+                               const QStringList &printers, const QString &exportPath,
+                               FileDialogs &fileDialogs, Prompter &prompter, QWidget *parent)
+    : QDialog(parent), m_commit(std::move(commit)), m_exportPath(exportPath),
+      m_fileDialogs(fileDialogs), m_prompter(prompter)
 {
     setObjectName(u"frmDestination"_s);
     setWindowTitle(u"Report Destination"_s);
@@ -93,14 +93,7 @@ FrmDestination::FrmDestination(ReportItem &item, const QStringList &printers,
     setTabOrder(cmdDefaultPrinter, cmdOK);
     setTabOrder(cmdOK, cmdCancel);
 
-    // Load.
-    m_cboDestination->setCurrentIndex(DestinationLogic::entryIndex(item.RI_PRINTER));
-    m_txtOutFile->setText(TrimBlanks(item.RI_OUTFILE));
-    destinationChosen();
-    const int printer = DestinationLogic::printerIndex(printers, item.Printer);
-    m_lstPrinters->setCurrentRow(printer);
-    if (printer < 0)
-        m_lstPrinters->clearSelection();
+    load(item, printers);
 
     connect(m_cboDestination, &QComboBox::activated, this, [this] { destinationChosen(); });
     connect(m_cmdSelectOutputFile, &QPushButton::clicked, this, [this] { selectOutputFile(); });
@@ -110,6 +103,18 @@ FrmDestination::FrmDestination(ReportItem &item, const QStringList &printers,
     });
     connect(cmdOK, &QPushButton::clicked, this, [this] { confirm(); });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// The item's destination, output file and printer (a printer not installed selects none).
+void FrmDestination::load(const ReportItem &item, const QStringList &printers)
+{
+    m_cboDestination->setCurrentIndex(DestinationLogic::entryIndex(item.RI_PRINTER));
+    m_txtOutFile->setText(TrimBlanks(item.RI_OUTFILE));
+    destinationChosen();
+    const int printer = DestinationLogic::printerIndex(printers, item.Printer);
+    m_lstPrinters->setCurrentRow(printer);
+    if (printer < 0)
+        m_lstPrinters->clearSelection();
 }
 
 char16_t FrmDestination::selectedCode() const
@@ -142,7 +147,9 @@ void FrmDestination::confirm()
         m_prompter.inform(problem, PromptIcon::Exclamation);
         return;
     }
-    DestinationLogic::store(m_item, selectedCode(), m_txtOutFile->text(), printer);
+    m_commit([code = selectedCode(), box = m_txtOutFile->text(), printer](ReportItem &item) {
+        DestinationLogic::store(item, code, box, printer);
+    });
     m_stored = true;
     accept();
 }

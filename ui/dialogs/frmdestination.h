@@ -1,5 +1,7 @@
 #pragma once
 
+#include "itemedit.h"
+
 #include <QDialog>
 #include <QStringList>
 
@@ -20,19 +22,21 @@ class FrmDestination final : public QDialog
 {
     Q_OBJECT
 public:
-    FrmDestination(ReportItem &item, const QStringList &printers, const QString &exportPath,
-                   FileDialogs &fileDialogs, Prompter &prompter, QWidget *parent = nullptr);
+    FrmDestination(const ReportItem &item, ItemCommit commit, const QStringList &printers,
+                   const QString &exportPath, FileDialogs &fileDialogs, Prompter &prompter,
+                   QWidget *parent = nullptr);
 
-    // True once OK has stored into the item.
+    // True once OK has handed its change to the commit.
     bool stored() const { return m_stored; }
 
 private:
+    void load(const ReportItem &item, const QStringList &printers);
     char16_t selectedCode() const;
     void destinationChosen();
     void selectOutputFile();
     void confirm();
 
-    ReportItem &m_item;
+    ItemCommit m_commit;
     QString m_exportPath;
     FileDialogs &m_fileDialogs;
     Prompter &m_prompter;

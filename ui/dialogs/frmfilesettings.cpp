@@ -14,6 +14,24 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
+namespace {
+
+QLineEdit *namedBox(QWidget *parent, const char *name, const QString &text)
+{
+    auto *box = new QLineEdit(text, parent);
+    box->setObjectName(QLatin1String(name));
+    return box;
+}
+
+QLabel *buddyLabel(QWidget *parent, const QString &text, QWidget *buddy)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
 FrmFileSettings::FrmFileSettings(const FileSettingsFields &fields, FileSettingsLogic &logic,
                                  QWidget *parent)
     : QDialog(parent), m_logic(logic)
@@ -25,9 +43,7 @@ FrmFileSettings::FrmFileSettings(const FileSettingsFields &fields, FileSettingsL
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     auto lineEdit = [this](const char *name, const QString &text) {
-        auto *box = new QLineEdit(text, this);
-        box->setObjectName(QLatin1String(name));
-        return box;
+        return namedBox(this, name, text);
     };
     m_txtReportSetPath = lineEdit("txtReportSetPath", fields.ReportSetPath);
     m_txtLibraryPath = lineEdit("txtLibraryPath", fields.LibraryPath);
@@ -40,21 +56,8 @@ FrmFileSettings::FrmFileSettings(const FileSettingsFields &fields, FileSettingsL
     cmdDataSource->setAutoDefault(false);
     cmdDataSource->setMaximumWidth(cmdDataSource->fontMetrics().horizontalAdvance(u"...."_s) + 16);
 
-    m_chkAutoPurgeLog = new QCheckBox(u"AutoPurge"_s, this);
-    m_chkAutoPurgeLog->setObjectName(u"chkAutoPurgeLog"_s);
-    m_chkAutoPurgeLog->setChecked(fields.AutoPurgeLog);
-    m_txtAutoPurgeLimit = lineEdit("txtAutoPurgeLimit", fields.AutoPurgeLimit);
-    m_txtAutoPurgeDownTo = lineEdit("txtAutoPurgeDownTo", fields.AutoPurgeDownTo);
-    // Room for ten digits and a sign.
-    const int numberWidth =
-        m_txtAutoPurgeLimit->fontMetrics().horizontalAdvance(u"-0000000000"_s) + 12;
-    m_txtAutoPurgeLimit->setFixedWidth(numberWidth);
-    m_txtAutoPurgeDownTo->setFixedWidth(numberWidth);
-
     auto label = [this](const QString &text, QWidget *buddy) {
-        auto *l = new QLabel(text, this);
-        l->setBuddy(buddy);
-        return l;
+        return buddyLabel(this, text, buddy);
     };
 
     auto *grid = new QGridLayout;
@@ -71,16 +74,7 @@ FrmFileSettings::FrmFileSettings(const FileSettingsFields &fields, FileSettingsL
     grid->addWidget(m_txtLogViewer, 4, 1, 1, 2);
     grid->setColumnStretch(1, 1);
 
-    auto *purge = new QHBoxLayout;
-    purge->addWidget(m_chkAutoPurgeLog);
-    purge->addSpacing(8);
-    purge->addWidget(label(u"If over"_s, m_txtAutoPurgeLimit));
-    purge->addWidget(m_txtAutoPurgeLimit);
-    purge->addWidget(new QLabel(u"bytes,"_s, this));
-    purge->addWidget(label(u"reduce down to"_s, m_txtAutoPurgeDownTo));
-    purge->addWidget(m_txtAutoPurgeDownTo);
-    purge->addWidget(new QLabel(u"bytes"_s, this));
-    purge->addStretch(1);
+    QHBoxLayout *purge = buildPurgeRow(fields);
 
     const OkCancel okCancel = makeOkCancel(this);
     auto *outer = new QVBoxLayout(this);
@@ -95,6 +89,33 @@ FrmFileSettings::FrmFileSettings(const FileSettingsFields &fields, FileSettingsL
     });
     connect(okCancel.ok, &QPushButton::clicked, this, &FrmFileSettings::confirm);
     connect(okCancel.cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+// AutoPurge with the two sizes of the log, in bytes.
+QHBoxLayout *FrmFileSettings::buildPurgeRow(const FileSettingsFields &fields)
+{
+    m_chkAutoPurgeLog = new QCheckBox(u"AutoPurge"_s, this);
+    m_chkAutoPurgeLog->setObjectName(u"chkAutoPurgeLog"_s);
+    m_chkAutoPurgeLog->setChecked(fields.AutoPurgeLog);
+    m_txtAutoPurgeLimit = namedBox(this, "txtAutoPurgeLimit", fields.AutoPurgeLimit);
+    m_txtAutoPurgeDownTo = namedBox(this, "txtAutoPurgeDownTo", fields.AutoPurgeDownTo);
+    // Room for ten digits and a sign.
+    const int numberWidth =
+        m_txtAutoPurgeLimit->fontMetrics().horizontalAdvance(u"-0000000000"_s) + 12;
+    m_txtAutoPurgeLimit->setFixedWidth(numberWidth);
+    m_txtAutoPurgeDownTo->setFixedWidth(numberWidth);
+
+    auto *purge = new QHBoxLayout;
+    purge->addWidget(m_chkAutoPurgeLog);
+    purge->addSpacing(8);
+    purge->addWidget(buddyLabel(this, u"If over"_s, m_txtAutoPurgeLimit));
+    purge->addWidget(m_txtAutoPurgeLimit);
+    purge->addWidget(new QLabel(u"bytes,"_s, this));
+    purge->addWidget(buddyLabel(this, u"reduce down to"_s, m_txtAutoPurgeDownTo));
+    purge->addWidget(m_txtAutoPurgeDownTo);
+    purge->addWidget(new QLabel(u"bytes"_s, this));
+    purge->addStretch(1);
+    return purge;
 }
 
 FileSettingsFields FrmFileSettings::fields() const

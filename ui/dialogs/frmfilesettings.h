@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QCheckBox;
+class QHBoxLayout;
 class QLineEdit;
 
 namespace orv {
@@ -22,6 +23,7 @@ public:
     FileSettingsFields fields() const;
 
 private:
+    QHBoxLayout *buildPurgeRow(const FileSettingsFields &fields);
     void confirm();
     QLineEdit *box(FileSettingsBox which) const;
 

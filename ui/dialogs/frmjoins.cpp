@@ -18,27 +18,13 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-FrmJoins::FrmJoins(ReportItem &item, JoinsLogic &logic, TableChoice &choice, QWidget *parent)
-    : QDialog(parent), m_item(item), m_logic(logic), m_choice(choice)
+FrmJoins::FrmJoins(ItemCommit commit, JoinsLogic &logic, TableChoice &choice, QWidget *parent)
+    : QDialog(parent), m_commit(std::move(commit)), m_logic(logic), m_choice(choice)
 {
     setObjectName(u"frmJoins"_s);
     setWindowTitle(u"Joins"_s);
 
-    m_lstAliases = new QListWidget(this);
-    m_lstAliases->setObjectName(u"lstJoinAliases"_s);
-    m_lstFiles = new QListWidget(this);
-    m_lstFiles->setObjectName(u"lstJoinFiles"_s);
-    for (int i = 0; i < logic.lines().size(); ++i) {
-        m_lstAliases->addItem(logic.lines().at(i).alias);
-        m_lstFiles->addItem(logic.tableOf(i));
-    }
-    for (QListWidget *list : {m_lstAliases, m_lstFiles}) {
-        // The other list's scroll bar serves both; one bar at the right edge.
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        list->setMinimumHeight(160);
-    }
-    m_lstAliases->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_lstAliases->setMaximumWidth(m_lstAliases->fontMetrics().horizontalAdvance(u"WWWWWWWWWWWW"_s));
+    buildLists();
 
     m_txtSelectedJoin = new QLineEdit(this);
     m_txtSelectedJoin->setObjectName(u"txtSelectedJoin"_s);
@@ -105,10 +91,30 @@ FrmJoins::FrmJoins(ReportItem &item, JoinsLogic &logic, TableChoice &choice, QWi
     connect(m_lstFiles, &QListWidget::itemDoubleClicked, this, [this] { editSelected(); });
     connect(m_cmdEdit, &QPushButton::clicked, this, [this] { editSelected(); });
     connect(cmdOK, &QPushButton::clicked, this, [this] {
-        m_logic.store(m_item);
+        m_commit([this](ReportItem &item) { m_logic.store(item); });
         accept();
     });
     connect(m_cmdCancel, &QPushButton::clicked, this, &FrmJoins::reject);
+}
+
+// The alias lines beside their replacement tables, one line of each per join.
+void FrmJoins::buildLists()
+{
+    m_lstAliases = new QListWidget(this);
+    m_lstAliases->setObjectName(u"lstJoinAliases"_s);
+    m_lstFiles = new QListWidget(this);
+    m_lstFiles->setObjectName(u"lstJoinFiles"_s);
+    for (int i = 0; i < m_logic.lines().size(); ++i) {
+        m_lstAliases->addItem(m_logic.lines().at(i).alias);
+        m_lstFiles->addItem(m_logic.tableOf(i));
+    }
+    for (QListWidget *list : {m_lstAliases, m_lstFiles}) {
+        // The other list's scroll bar serves both; one bar at the right edge.
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        list->setMinimumHeight(160);
+    }
+    m_lstAliases->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_lstAliases->setMaximumWidth(m_lstAliases->fontMetrics().horizontalAdvance(u"WWWWWWWWWWWW"_s));
 }
 
 void FrmJoins::aliasSelected(int row)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "itemedit.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -19,7 +21,7 @@ class FrmJoins final : public QDialog
 {
     Q_OBJECT
 public:
-    FrmJoins(ReportItem &item, JoinsLogic &logic, TableChoice &choice, QWidget *parent = nullptr);
+    FrmJoins(ItemCommit commit, JoinsLogic &logic, TableChoice &choice, QWidget *parent = nullptr);
 
     // Edit for the selected alias line (also double-clicking a line of either list).
     void editSelected();
@@ -28,10 +30,11 @@ public Q_SLOTS:
     void reject() override;
 
 private:
+    void buildLists();
     void aliasSelected(int row);
     void coordinatedScroll(int topIndex);
 
-    ReportItem &m_item;
+    ItemCommit m_commit;
     JoinsLogic &m_logic;
     TableChoice &m_choice;
     QListWidget *m_lstAliases = nullptr;

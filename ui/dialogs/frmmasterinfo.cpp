@@ -16,9 +16,9 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-FrmMasterInfo::FrmMasterInfo(ReportItem &item, const QString &savedMaster, TableChoice &choice,
-                             QWidget *parent)
-    : QDialog(parent), m_item(item)
+FrmMasterInfo::FrmMasterInfo(const ReportItem &item, ItemCommit commit, const QString &savedMaster,
+                             TableChoice &choice, QWidget *parent)
+    : QDialog(parent), m_commit(std::move(commit))
 {
     setObjectName(u"frmMasterInfo"_s);
     setWindowTitle(u"Master Table Information"_s);
@@ -65,7 +65,8 @@ FrmMasterInfo::FrmMasterInfo(ReportItem &item, const QString &savedMaster, Table
     });
     connect(cmdClear, &QPushButton::clicked, m_txtMasterTable, &QLineEdit::clear);
     connect(cmdOK, &QPushButton::clicked, this, [this] {
-        m_item.RI_MASTER = m_txtMasterTable->text();
+        m_commit(
+            [master = m_txtMasterTable->text()](ReportItem &item) { item.RI_MASTER = master; });
         accept();
     });
     connect(cmdCancel, &QPushButton::clicked, this, &QDialog::reject);

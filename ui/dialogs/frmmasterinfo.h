@@ -1,5 +1,7 @@
 #pragma once
 
+#include "itemedit.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -15,11 +17,11 @@ class FrmMasterInfo final : public QDialog
 {
     Q_OBJECT
 public:
-    FrmMasterInfo(ReportItem &item, const QString &savedMaster, TableChoice &choice,
-                  QWidget *parent = nullptr);
+    FrmMasterInfo(const ReportItem &item, ItemCommit commit, const QString &savedMaster,
+                  TableChoice &choice, QWidget *parent = nullptr);
 
 private:
-    ReportItem &m_item;
+    ItemCommit m_commit;
     QLineEdit *m_txtMasterTable = nullptr;
 };
 

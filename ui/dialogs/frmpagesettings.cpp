@@ -14,8 +14,9 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-FrmPageSettings::FrmPageSettings(ReportItem &item, Prompter &prompter, QWidget *parent)
-    : QDialog(parent), m_item(item), m_prompter(prompter)
+FrmPageSettings::FrmPageSettings(const ReportItem &item, ItemCommit commit, Prompter &prompter,
+                                 QWidget *parent)
+    : QDialog(parent), m_commit(std::move(commit)), m_prompter(prompter)
 {
     setObjectName(u"frmPageSettings"_s);
     setWindowTitle(u"Page Settings"_s);
@@ -53,8 +54,10 @@ void FrmPageSettings::confirm()
         m_prompter.inform(problem, PromptIcon::Exclamation);
         return;
     }
-    PageSettingsLogic::store(m_item, m_txtCopies->text(), m_txtBegPage->text(),
-                             m_txtEndPage->text());
+    m_commit([copies = m_txtCopies->text(), begin = m_txtBegPage->text(),
+              end = m_txtEndPage->text()](ReportItem &item) {
+        PageSettingsLogic::store(item, copies, begin, end);
+    });
     accept();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "itemedit.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -14,12 +16,13 @@ class FrmPageSettings final : public QDialog
 {
     Q_OBJECT
 public:
-    FrmPageSettings(ReportItem &item, Prompter &prompter, QWidget *parent = nullptr);
+    FrmPageSettings(const ReportItem &item, ItemCommit commit, Prompter &prompter,
+                    QWidget *parent = nullptr);
 
 private:
     void confirm();
 
-    ReportItem &m_item;
+    ItemCommit m_commit;
     Prompter &m_prompter;
     QLineEdit *m_txtCopies = nullptr;
     QLineEdit *m_txtBegPage = nullptr;

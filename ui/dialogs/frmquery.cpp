@@ -55,11 +55,12 @@ QPixmap markerArrow(int size)
 
 } // namespace
 
-FrmQuery::FrmQuery(ReportItem &item, ReportSet &set, RuntimeAccess &access, Prompter &prompter,
-                   const QString &savedFilter, std::function<void()> updateIndicators,
-                   QWidget *parent)
-    : QDialog(parent), m_item(item), m_set(set), m_access(access), m_prompter(prompter),
-      m_savedFilter(savedFilter), m_updateIndicators(std::move(updateIndicators))
+FrmQuery::FrmQuery(const ReportItem &item, ItemCommit commit, RuntimeAccess &access,
+                   Prompter &prompter, const QString &savedFilter,
+                   std::function<void()> updateIndicators, QWidget *parent)
+    : QDialog(parent), m_item(item), m_commit(std::move(commit)), m_access(access),
+      m_prompter(prompter), m_savedFilter(savedFilter),
+      m_updateIndicators(std::move(updateIndicators))
 {
     setObjectName(QStringLiteral("frmQuery"));
     setWindowTitle(QStringLiteral("Query Settings"));
@@ -102,6 +103,51 @@ void FrmQuery::buildControls()
     m_lblUserQuery->setGeometry(kMargin, y, inner, 18);
     y += 20;
 
+    y += buildRowEditor(y, inner, rowHeight) + 8;
+
+    m_cmdAddQuery = new QPushButton(QStringLiteral("&Add"), this);
+    m_cmdAddQuery->setObjectName(QStringLiteral("cmdAddQuery"));
+    m_cmdAddQuery->setAutoDefault(false);
+    m_cmdAddQuery->setGeometry(kMargin, y, 88, 28);
+    m_cmdRemoveQuery = new QPushButton(QStringLiteral("&Remove"), this);
+    m_cmdRemoveQuery->setObjectName(QStringLiteral("cmdRemoveQuery"));
+    m_cmdRemoveQuery->setAutoDefault(false);
+    m_cmdRemoveQuery->setGeometry(kMargin + 96, y, 88, 28);
+    m_chkAdvanced = new QCheckBox(QStringLiteral("Ad&vanced"), this);
+    m_chkAdvanced->setObjectName(QStringLiteral("chkAdvanced"));
+    m_chkAdvanced->setGeometry(kMargin + 200, y, 140, 28);
+    y += 36;
+
+    m_lblNote = new QLabel(this);
+    m_lblNote->setObjectName(QStringLiteral("lblNote"));
+    m_lblNote->setWordWrap(true);
+    m_lblNote->setGeometry(kMargin, y, inner, 36);
+
+    m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    m_cmdOK->setDefault(true);
+    m_cmdOK->setGeometry(kDialogWidth - kMargin - 2 * 92 - 8, kDialogHeight - kMargin - 30, 92, 30);
+    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    m_cmdCancel->setAutoDefault(false);
+    m_cmdCancel->setGeometry(kDialogWidth - kMargin - 92, kDialogHeight - kMargin - 30, 92, 30);
+
+    setTabOrder(m_cboFilterUsage, m_txtSavedFilter);
+    setTabOrder(m_txtSavedFilter, m_txtAdvancedFilter);
+    setTabOrder(m_txtAdvancedFilter, m_cmdAddQuery);
+    setTabOrder(m_cmdAddQuery, m_cmdRemoveQuery);
+    setTabOrder(m_cmdRemoveQuery, m_chkAdvanced);
+    setTabOrder(m_chkAdvanced, m_cmdOK);
+    setTabOrder(m_cmdOK, m_cmdCancel);
+    setTabOrder(m_cmdCancel, m_vscQueryLines);
+
+    wireControls();
+}
+
+// The row editor at height y: the panel with its scroll bar and selection marker, the hidden
+// template row, and the free-text box that takes the panel's place. Returns its height.
+int FrmQuery::buildRowEditor(int y, int inner, int rowHeight)
+{
     // The row editor: a borderless panel whose rows are laid out by PositionQueryLines.
     const int panelHeight = 6 * rowHeight + 2;
     m_picUserQuery = new QFrame(this);
@@ -147,44 +193,11 @@ void FrmQuery::buildControls()
     m_txtAdvancedFilter->installEventFilter(this);
     m_txtAdvancedFilter->setGeometry(m_picUserQuery->geometry());
     m_txtAdvancedFilter->hide();
-    y += panelHeight + 8;
+    return panelHeight;
+}
 
-    m_cmdAddQuery = new QPushButton(QStringLiteral("&Add"), this);
-    m_cmdAddQuery->setObjectName(QStringLiteral("cmdAddQuery"));
-    m_cmdAddQuery->setAutoDefault(false);
-    m_cmdAddQuery->setGeometry(kMargin, y, 88, 28);
-    m_cmdRemoveQuery = new QPushButton(QStringLiteral("&Remove"), this);
-    m_cmdRemoveQuery->setObjectName(QStringLiteral("cmdRemoveQuery"));
-    m_cmdRemoveQuery->setAutoDefault(false);
-    m_cmdRemoveQuery->setGeometry(kMargin + 96, y, 88, 28);
-    m_chkAdvanced = new QCheckBox(QStringLiteral("Ad&vanced"), this);
-    m_chkAdvanced->setObjectName(QStringLiteral("chkAdvanced"));
-    m_chkAdvanced->setGeometry(kMargin + 200, y, 140, 28);
-    y += 36;
-
-    m_lblNote = new QLabel(this);
-    m_lblNote->setObjectName(QStringLiteral("lblNote"));
-    m_lblNote->setWordWrap(true);
-    m_lblNote->setGeometry(kMargin, y, inner, 36);
-
-    m_cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    m_cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    m_cmdOK->setDefault(true);
-    m_cmdOK->setGeometry(kDialogWidth - kMargin - 2 * 92 - 8, kDialogHeight - kMargin - 30, 92, 30);
-    m_cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    m_cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
-    m_cmdCancel->setAutoDefault(false);
-    m_cmdCancel->setGeometry(kDialogWidth - kMargin - 92, kDialogHeight - kMargin - 30, 92, 30);
-
-    setTabOrder(m_cboFilterUsage, m_txtSavedFilter);
-    setTabOrder(m_txtSavedFilter, m_txtAdvancedFilter);
-    setTabOrder(m_txtAdvancedFilter, m_cmdAddQuery);
-    setTabOrder(m_cmdAddQuery, m_cmdRemoveQuery);
-    setTabOrder(m_cmdRemoveQuery, m_chkAdvanced);
-    setTabOrder(m_chkAdvanced, m_cmdOK);
-    setTabOrder(m_cmdOK, m_cmdCancel);
-    setTabOrder(m_cmdCancel, m_vscQueryLines);
-
+void FrmQuery::wireControls()
+{
     connect(m_cboFilterUsage, &QComboBox::activated, this,
             [this] { guarded([this] { ShowControls(); }); });
     connect(m_chkAdvanced, &QCheckBox::clicked, this,
@@ -251,7 +264,7 @@ void FrmQuery::loadQuery()
         QStringList fields;
         for (int i = 0; i < m_rows[0].field->count(); ++i)
             fields.append(m_rows[0].field->itemText(i));
-        return querydialog::LoadQuery(m_item, m_savedFilter, fields);
+        return querydialog::loadQuery(m_item, m_savedFilter, fields);
     }();
     m_cboFilterUsage->setCurrentIndex(load.usageIndex);
     ShowControls();
@@ -357,7 +370,7 @@ void FrmQuery::AddQueryLine(bool fromAddButton)
     const querydialog::Scroll before_{m_vscQueryLines->maximum(), m_vscQueryLines->isEnabled(),
                                       m_vscQueryLines->value()};
     const querydialog::Scroll after =
-        querydialog::ScrollAfterAdd(n, m_rowHeight, m_picUserQuery->height(), before_);
+        querydialog::scrollAfterAdd(n, m_rowHeight, m_picUserQuery->height(), before_);
     m_vscQueryLines->setMaximum(after.maximum);
     m_vscQueryLines->setEnabled(after.enabled);
     m_vscQueryLines->setValue(after.value);
@@ -393,7 +406,7 @@ void FrmQuery::PositionQueryLines()
 {
     const int value = m_vscQueryLines->value();
     for (int n = 1; n < m_rows.size(); ++n) {
-        const int top = querydialog::RowTop(n, value, m_rowHeight);
+        const int top = querydialog::rowTop(n, value, m_rowHeight);
         const RowControls &row = m_rows[n];
         for (QWidget *w : row.widgets())
             w->move(w->x(), top);
@@ -439,7 +452,7 @@ void FrmQuery::DisplayValueField(int row)
 
 void FrmQuery::FillFieldList(int row)
 {
-    const querydialog::FieldNames read = querydialog::ReadFieldNames(m_access, m_item);
+    const querydialog::FieldNames read = querydialog::readFieldNames(m_access, m_item);
     if (read.message)
         m_prompter.ask(*read.message);
     m_rows[row].field->addItems(read.names);
@@ -469,7 +482,7 @@ bool FrmQuery::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::MouseButtonPress) {
             const int y = static_cast<QMouseEvent *>(event)->position().toPoint().y();
             const int n =
-                querydialog::RowAtHeight(y, rowCount(), m_vscQueryLines->value(), m_rowHeight);
+                querydialog::rowAtHeight(y, rowCount(), m_vscQueryLines->value(), m_rowHeight);
             if (n > 0)
                 SelectQueryRow(n);
         }
@@ -488,7 +501,7 @@ bool FrmQuery::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Space) {
-            notBox->setCurrentIndex(querydialog::ToggleNot(notBox->currentIndex()));
+            notBox->setCurrentIndex(querydialog::toggleNot(notBox->currentIndex()));
             return true;
         }
         // Typed characters choose nothing here; navigation keys keep working.
@@ -510,7 +523,7 @@ bool FrmQuery::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::MouseButtonDblClick) {
         m_notPopup->stop();
         m_notPopupFor = nullptr;
-        notBox->setCurrentIndex(querydialog::ToggleNot(notBox->currentIndex()));
+        notBox->setCurrentIndex(querydialog::toggleNot(notBox->currentIndex()));
         return true;
     }
     return false;
@@ -519,16 +532,23 @@ bool FrmQuery::eventFilter(QObject *watched, QEvent *event)
 void FrmQuery::okClicked()
 {
     const bool freeTextMode = m_chkAdvanced->isChecked();
-    if (const std::optional<Prompt> refusal = querydialog::StoreQuery(
-            m_item, usageCode(), freeTextMode, m_txtAdvancedFilter->toPlainText(), queryRows(),
+    // Checked and built on a copy: the item itself changes only through the commit.
+    ReportItem edited = m_item;
+    if (const std::optional<Prompt> refusal = querydialog::storeQuery(
+            edited, usageCode(), freeTextMode, m_txtAdvancedFilter->toPlainText(), queryRows(),
             m_savedFilter)) {
         m_prompter.ask(*refusal);
         return;
     }
+    m_commit([usage = edited.RI_QUERY, filter = edited.RI_FILTER,
+              mode = edited.AdvancedFilter](ReportItem &item) {
+        item.RI_QUERY = usage;
+        item.RI_FILTER = filter;
+        item.AdvancedFilter = mode;
+    });
     if (m_updateIndicators)
         m_updateIndicators();
     accept();
-    m_set.Changed = true;
 }
 
 void FrmQuery::reject()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "itemedit.h"
 #include "queryfilter.h"
 
 #include <QDialog>
@@ -21,19 +22,18 @@ class QTimer;
 namespace orv {
 
 class Prompter;
-class ReportSet;
 class RuntimeAccess;
 struct ReportItem;
 
 // frmQuery, "Query Settings": the usage of the current item's query, its free text or its
 // rows (field, Not, operator, value), and the report's own saved query. The rules live in
-// querydialoglogic; this class builds the controls and lays out the rows. OK stores into
-// the item and marks the set changed; OK and Cancel end with `updateIndicators`.
+// querydialoglogic; this class builds the controls and lays out the rows. OK hands the
+// item's new query to the commit; OK and Cancel end with `updateIndicators`.
 class FrmQuery final : public QDialog
 {
     Q_OBJECT
 public:
-    FrmQuery(ReportItem &item, ReportSet &set, RuntimeAccess &access, Prompter &prompter,
+    FrmQuery(const ReportItem &item, ItemCommit commit, RuntimeAccess &access, Prompter &prompter,
              const QString &savedFilter, std::function<void()> updateIndicators,
              QWidget *parent = nullptr);
 
@@ -71,6 +71,8 @@ private:
     };
 
     void buildControls();
+    int buildRowEditor(int y, int inner, int rowHeight);
+    void wireControls();
     RowControls makeRow(int top);
     void loadQuery();
     int rowOf(QObject *control) const;
@@ -80,8 +82,8 @@ private:
     void guarded(const std::function<void()> &handler, const QString &suffix = {},
                  const QString &title = QStringLiteral("Orvanta"));
 
-    ReportItem &m_item;
-    ReportSet &m_set;
+    const ReportItem &m_item;
+    ItemCommit m_commit;
     RuntimeAccess &m_access;
     Prompter &m_prompter;
     QString m_savedFilter;

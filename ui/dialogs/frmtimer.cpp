@@ -51,30 +51,7 @@ FrmTimer::FrmTimer(TimerDialogLogic &logic, Prompter &prompter, QWidget *parent)
     clockRow->addWidget(cmdCopy);
     outer->addLayout(clockRow);
 
-    auto *grid = new QGridLayout;
-    grid->setHorizontalSpacing(6);
-    m_date = new QLineEdit(this);
-    m_date->setObjectName(QStringLiteral("txtTimerDate"));
-    m_time = new QLineEdit(this);
-    m_time->setObjectName(QStringLiteral("txtTimerTime"));
-    auto *dateLabel = new QLabel(QStringLiteral("Date"), this);
-    dateLabel->setBuddy(m_date);
-    auto *timeLabel = new QLabel(QStringLiteral("Time"), this);
-    timeLabel->setBuddy(m_time);
-    auto *dateUp = arrowButton(this, "cmdDateUp", Qt::UpArrow);
-    auto *dateDown = arrowButton(this, "cmdDateDown", Qt::DownArrow);
-    auto *timeUp = arrowButton(this, "cmdTimeUp", Qt::UpArrow);
-    auto *timeDown = arrowButton(this, "cmdTimeDown", Qt::DownArrow);
-    grid->addWidget(dateLabel, 0, 0);
-    grid->addWidget(m_date, 1, 0);
-    grid->addWidget(dateUp, 1, 1);
-    grid->addWidget(dateDown, 1, 2);
-    grid->addWidget(timeLabel, 0, 4);
-    grid->addWidget(m_time, 1, 4);
-    grid->addWidget(timeUp, 1, 5);
-    grid->addWidget(timeDown, 1, 6);
-    grid->setColumnMinimumWidth(3, 16);
-    outer->addLayout(grid);
+    outer->addLayout(buildDateTimeBoxes());
     outer->addSpacing(8);
 
     auto *buttons = new QHBoxLayout;
@@ -99,14 +76,6 @@ FrmTimer::FrmTimer(TimerDialogLogic &logic, Prompter &prompter, QWidget *parent)
         m_date->setText(now.date);
         m_time->setText(now.time);
     });
-    connect(dateUp, &QToolButton::clicked, this,
-            [this] { showOutcome(TimerDialogLogic::AdjustDate(m_date->text(), +1), m_date); });
-    connect(dateDown, &QToolButton::clicked, this,
-            [this] { showOutcome(TimerDialogLogic::AdjustDate(m_date->text(), -1), m_date); });
-    connect(timeUp, &QToolButton::clicked, this,
-            [this] { showOutcome(TimerDialogLogic::AdjustTime(m_time->text(), +1), m_time); });
-    connect(timeDown, &QToolButton::clicked, this,
-            [this] { showOutcome(TimerDialogLogic::AdjustTime(m_time->text(), -1), m_time); });
     connect(cmdOK, &QPushButton::clicked, this, &FrmTimer::setClicked);
     connect(cmdClear, &QPushButton::clicked, this, [this] {
         m_logic.clear();
@@ -126,6 +95,43 @@ FrmTimer::FrmTimer(TimerDialogLogic &logic, Prompter &prompter, QWidget *parent)
     m_date->setText(boxes.date);
     m_time->setText(boxes.time);
     setFixedSize(sizeHint());
+}
+
+// The date and time boxes with their arrow buttons.
+QGridLayout *FrmTimer::buildDateTimeBoxes()
+{
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    m_date = new QLineEdit(this);
+    m_date->setObjectName(QStringLiteral("txtTimerDate"));
+    m_time = new QLineEdit(this);
+    m_time->setObjectName(QStringLiteral("txtTimerTime"));
+    auto *dateLabel = new QLabel(QStringLiteral("Date"), this);
+    dateLabel->setBuddy(m_date);
+    auto *timeLabel = new QLabel(QStringLiteral("Time"), this);
+    timeLabel->setBuddy(m_time);
+    auto *dateUp = arrowButton(this, "cmdDateUp", Qt::UpArrow);
+    auto *dateDown = arrowButton(this, "cmdDateDown", Qt::DownArrow);
+    auto *timeUp = arrowButton(this, "cmdTimeUp", Qt::UpArrow);
+    auto *timeDown = arrowButton(this, "cmdTimeDown", Qt::DownArrow);
+    grid->addWidget(dateLabel, 0, 0);
+    grid->addWidget(m_date, 1, 0);
+    grid->addWidget(dateUp, 1, 1);
+    grid->addWidget(dateDown, 1, 2);
+    grid->addWidget(timeLabel, 0, 4);
+    grid->addWidget(m_time, 1, 4);
+    grid->addWidget(timeUp, 1, 5);
+    grid->addWidget(timeDown, 1, 6);
+    grid->setColumnMinimumWidth(3, 16);
+    connect(dateUp, &QToolButton::clicked, this,
+            [this] { showOutcome(TimerDialogLogic::AdjustDate(m_date->text(), +1), m_date); });
+    connect(dateDown, &QToolButton::clicked, this,
+            [this] { showOutcome(TimerDialogLogic::AdjustDate(m_date->text(), -1), m_date); });
+    connect(timeUp, &QToolButton::clicked, this,
+            [this] { showOutcome(TimerDialogLogic::AdjustTime(m_time->text(), +1), m_time); });
+    connect(timeDown, &QToolButton::clicked, this,
+            [this] { showOutcome(TimerDialogLogic::AdjustTime(m_time->text(), -1), m_time); });
+    return grid;
 }
 
 void FrmTimer::updateClock()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -25,6 +26,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QGridLayout *buildDateTimeBoxes();
     void updateClock();
     void showOutcome(const TimerDialogLogic::Outcome &outcome, QLineEdit *box);
     void setClicked();

@@ -125,7 +125,7 @@ HelpCache::HelpCache(const QString &cacheDir, const QString &stamp)
 
 HelpCache::~HelpCache() = default;
 
-int RemoveOlderHelpCaches(const QString &cacheDir, const QDateTime &manualTime)
+int removeOlderHelpCaches(const QString &cacheDir, const QDateTime &manualTime)
 {
     static const QRegularExpression name(u"^help-([0-9a-f]+)-[0-9a-f]+$"_s);
     const qint64 current = manualTime.toSecsSinceEpoch();

@@ -52,6 +52,6 @@ private:
 // further use: this removes every such folder in `cacheDir` whose manual is older than
 // `manualTime`. Folders of the same or a newer manual (another installed version that is
 // running) and anything not named so stay. Returns how many folders were removed.
-int RemoveOlderHelpCaches(const QString &cacheDir, const QDateTime &manualTime);
+int removeOlderHelpCaches(const QString &cacheDir, const QDateTime &manualTime);
 
 } // namespace orv

@@ -10,7 +10,6 @@
 #include "prompter.h"
 #include "windowlogic.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -23,12 +22,6 @@ using namespace Qt::StringLiterals;
 namespace orv {
 
 namespace {
-
-void onAction(FrmOrvanta &window, const char *name, std::function<void()> command)
-{
-    if (auto *action = window.findChild<QAction *>(QLatin1String(name)))
-        QObject::connect(action, &QAction::triggered, &window, std::move(command));
-}
 
 class HelpKeyFilter final : public QObject
 {
@@ -45,7 +38,7 @@ protected:
             static_cast<QKeyEvent *>(event)->key() != Qt::Key_F1 ||
             static_cast<QKeyEvent *>(event)->modifiers() != Qt::NoModifier)
             return QObject::eventFilter(watched, event);
-        const QString page = HelpPageForActiveWindow();
+        const QString page = helpPageForActiveWindow();
         if (page.isEmpty())
             return QObject::eventFilter(watched, event);
         m_showPage(page);
@@ -58,21 +51,22 @@ private:
 
 } // namespace
 
-void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &set,
+void registerHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &set,
                          Prompter &prompter, RuntimeAccess &access)
 {
-    onAction(window, "mnuOptionsFileSettings", [&window, &settings, &set, &prompter, &access] {
-        runGuarded(prompter, [&] {
-            FileSettingsLogic logic(settings, set, access, window.selection(), prompter);
-            logic.runInProgress = [&window] { return window.logic().RunInProgress(); };
-            FrmFileSettings dialog(FileSettingsLogic::load(settings), logic, &window);
-            dialog.adjustSize();
-            FrmOrvanta::CenterForm(&dialog);
-            dialog.exec();
+    window.actions().setHandler(
+        ActionId::OptionsFileSettings, [&window, &settings, &set, &prompter, &access] {
+            runGuarded(prompter, [&] {
+                FileSettingsLogic logic(settings, set, access, window.selection(), prompter);
+                logic.runInProgress = [&window] { return window.logic().RunInProgress(); };
+                FrmFileSettings dialog(FileSettingsLogic::load(settings), logic, &window);
+                dialog.adjustSize();
+                FrmOrvanta::CenterForm(&dialog);
+                dialog.exec();
+            });
         });
-    });
 
-    onAction(window, "mnuHelpAbout", [&window, &prompter] {
+    window.actions().setHandler(ActionId::HelpAbout, [&window, &prompter] {
         runGuarded(prompter, [&] {
             FrmAbout dialog(prompter, &window);
             dialog.exec();
@@ -85,7 +79,7 @@ void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &s
     auto helpWindow = [&window, help]() -> HelpWindow & {
         if (!*help) {
             const QString cache = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-            *help = new HelpWindow(DefaultManualPath(), cache, &window);
+            *help = new HelpWindow(defaultManualPath(), cache, &window);
         }
         return **help;
     };
@@ -93,12 +87,12 @@ void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &s
         if (!shown.hasManual() && !shown.failure().isEmpty())
             prompter.inform(u"Help cannot open: "_s + shown.failure(), PromptIcon::Exclamation);
     };
-    onAction(window, "mnuHelpContents", [helpWindow, told] {
+    window.actions().setHandler(ActionId::HelpContents, [helpWindow, told] {
         HelpWindow &shown = helpWindow();
         shown.showContents();
         told(shown);
     });
-    onAction(window, "mnuHelpSearch", [helpWindow, told] {
+    window.actions().setHandler(ActionId::HelpSearch, [helpWindow, told] {
         HelpWindow &shown = helpWindow();
         shown.showSearch();
         told(shown);

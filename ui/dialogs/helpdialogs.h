@@ -11,7 +11,7 @@ class RuntimeAccess;
 // Wires Options -> File Settings, the Help menu (Contents, Search, About) and the Help
 // button of the Open dialog to the main window. The help window is made on first use and
 // closes when the program's closing checks have passed.
-void RegisterHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &set,
+void registerHelpDialogs(FrmOrvanta &window, AppSettings &settings, ReportSet &set,
                          Prompter &prompter, RuntimeAccess &access);
 
 } // namespace orv

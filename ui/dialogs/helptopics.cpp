@@ -7,7 +7,7 @@ using namespace Qt::StringLiterals;
 
 namespace orv {
 
-QString HelpPageForWindow(const QString &objectName)
+QString helpPageForWindow(const QString &objectName)
 {
     static const struct
     {
@@ -37,13 +37,13 @@ QString HelpPageForWindow(const QString &objectName)
     return {};
 }
 
-QString HelpPageForActiveWindow()
+QString helpPageForActiveWindow()
 {
     QWidget *window = QApplication::activeModalWidget();
     if (!window)
         window = QApplication::activeWindow();
     for (; window; window = window->parentWidget()) {
-        const QString page = HelpPageForWindow(window->window()->objectName());
+        const QString page = helpPageForWindow(window->window()->objectName());
         if (!page.isEmpty())
             return page;
         window = window->window();

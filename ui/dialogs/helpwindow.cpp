@@ -56,7 +56,7 @@ QUrl pageUrl(const QString &page)
 
 } // namespace
 
-QString DefaultManualPath()
+QString defaultManualPath()
 {
     const QString fromEnvironment = qEnvironmentVariable("ORVANTA_MANUAL");
     if (!fromEnvironment.isEmpty())
@@ -71,6 +71,56 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
     setObjectName(u"frmHelp"_s);
     setWindowTitle(u"Orvanta Help"_s);
 
+    setUpEngine(manualPath, cacheDir);
+
+    m_browser = new HelpBrowser(m_engine, this);
+    m_browser->setObjectName(u"helpBrowser"_s);
+    m_browser->setOpenExternalLinks(true);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName(u"tabHelp"_s);
+    QHelpContentWidget *contents = m_engine->contentWidget();
+    contents->setObjectName(u"helpContents"_s);
+    m_tabs->addTab(contents, u"Contents"_s);
+
+    m_tabs->addTab(buildIndexPage(), u"Index"_s);
+    m_tabs->addTab(buildSearchPage(), u"Search"_s);
+
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(m_tabs);
+    splitter->addWidget(m_browser);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({240, 620});
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(4, 4, 4, 4);
+    layout->addWidget(splitter);
+    resize(kPreferredSize);
+
+    connect(contents, &QHelpContentWidget::linkActivated, this, &HelpWindow::open);
+    // One click opens a chapter, as a link does; the tree itself opens only on activation.
+    connect(contents, &QHelpContentWidget::clicked, this, [this](const QModelIndex &index) {
+        if (QHelpContentItem *item = m_engine->contentModel()->contentItemAt(index))
+            open(item->url());
+    });
+    // The manual is one book: its chapters show at once.
+    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
+            [contents] { contents->expandToDepth(0); });
+    wireSearchEngine();
+
+    if (m_ready) {
+        m_engine->contentModel()->createContents(QString());
+        m_engine->indexModel()->createIndex(QString());
+        // The index is written by a thread of the help engine; a search asked for meanwhile
+        // waits for it.
+        m_indexing = true;
+        m_engine->searchEngine()->reindexDocumentation();
+    }
+}
+
+// Opens the manual's collection in the user's cache, registering the manual when the
+// collection does not hold this version of it yet.
+void HelpWindow::setUpEngine(const QString &manualPath, const QString &cacheDir)
+{
     // One collection per version of the manual: a rebuilt or reinstalled manual gets a
     // fresh index, and two programs running at once never rewrite each other's.
     const QFileInfo manual(manualPath);
@@ -97,7 +147,7 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
             if (!registered.isEmpty())
                 m_engine->unregisterDocumentation(QLatin1String(HelpWindow::kNamespace));
             m_engine->registerDocumentation(manual.absoluteFilePath());
-            RemoveOlderHelpCaches(cacheDir, manual.lastModified());
+            removeOlderHelpCaches(cacheDir, manual.lastModified());
         }
         m_ready = !m_engine->documentationFileName(QLatin1String(HelpWindow::kNamespace)).isEmpty();
     }
@@ -105,17 +155,10 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
         m_failure = m_engine->error().isEmpty()
                         ? u"the manual %1 could not be read"_s.arg(manual.absoluteFilePath())
                         : m_engine->error();
+}
 
-    m_browser = new HelpBrowser(m_engine, this);
-    m_browser->setObjectName(u"helpBrowser"_s);
-    m_browser->setOpenExternalLinks(true);
-
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(u"tabHelp"_s);
-    QHelpContentWidget *contents = m_engine->contentWidget();
-    contents->setObjectName(u"helpContents"_s);
-    m_tabs->addTab(contents, u"Contents"_s);
-
+QWidget *HelpWindow::buildIndexPage()
+{
     auto *indexPage = new QWidget(this);
     auto *indexLayout = new QVBoxLayout(indexPage);
     auto *txtIndex = new QLineEdit(indexPage);
@@ -125,8 +168,22 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
     index->setObjectName(u"helpIndex"_s);
     indexLayout->addWidget(txtIndex);
     indexLayout->addWidget(index);
-    m_tabs->addTab(indexPage, u"Index"_s);
 
+    connect(index, &QHelpIndexWidget::documentActivated, this,
+            [this](const QHelpLink &link) { open(link.url); });
+    connect(index, &QHelpIndexWidget::documentsActivated, this,
+            [this](const QList<QHelpLink> &links) {
+                if (!links.isEmpty())
+                    open(links.constFirst().url);
+            });
+    connect(txtIndex, &QLineEdit::textChanged, index,
+            [index](const QString &text) { index->filterIndices(text); });
+    connect(txtIndex, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
+    return indexPage;
+}
+
+QWidget *HelpWindow::buildSearchPage()
+{
     auto *searchPage = new QWidget(this);
     auto *searchLayout = new QVBoxLayout(searchPage);
     auto *searchRow = new QHBoxLayout;
@@ -141,37 +198,6 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
     m_lstResults->setObjectName(u"lstSearchResults"_s);
     searchLayout->addLayout(searchRow);
     searchLayout->addWidget(m_lstResults);
-    m_tabs->addTab(searchPage, u"Search"_s);
-
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(m_tabs);
-    splitter->addWidget(m_browser);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({240, 620});
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(4, 4, 4, 4);
-    layout->addWidget(splitter);
-    resize(kPreferredSize);
-
-    connect(contents, &QHelpContentWidget::linkActivated, this, &HelpWindow::open);
-    // One click opens a chapter, as a link does; the tree itself opens only on activation.
-    connect(contents, &QHelpContentWidget::clicked, this, [this](const QModelIndex &index) {
-        if (QHelpContentItem *item = m_engine->contentModel()->contentItemAt(index))
-            open(item->url());
-    });
-    // The manual is one book: its chapters show at once.
-    connect(m_engine->contentModel(), &QHelpContentModel::contentsCreated, contents,
-            [contents] { contents->expandToDepth(0); });
-    connect(index, &QHelpIndexWidget::documentActivated, this,
-            [this](const QHelpLink &link) { open(link.url); });
-    connect(index, &QHelpIndexWidget::documentsActivated, this,
-            [this](const QList<QHelpLink> &links) {
-                if (!links.isEmpty())
-                    open(links.constFirst().url);
-            });
-    connect(txtIndex, &QLineEdit::textChanged, index,
-            [index](const QString &text) { index->filterIndices(text); });
-    connect(txtIndex, &QLineEdit::returnPressed, index, &QHelpIndexWidget::activateCurrentItem);
 
     auto start = [this] { search(m_txtSearch->text()); };
     connect(m_txtSearch, &QLineEdit::returnPressed, this, start);
@@ -180,7 +206,11 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
             [this](QListWidgetItem *item) { open(item->data(Qt::UserRole).toUrl()); });
     connect(m_lstResults, &QListWidget::itemClicked, this,
             [this](QListWidgetItem *item) { open(item->data(Qt::UserRole).toUrl()); });
+    return searchPage;
+}
 
+void HelpWindow::wireSearchEngine()
+{
     QHelpSearchEngine *searchEngine = m_engine->searchEngine();
     connect(searchEngine, &QHelpSearchEngine::indexingStarted, this, [this] { m_indexing = true; });
     connect(searchEngine, &QHelpSearchEngine::indexingFinished, this, [this] {
@@ -202,15 +232,6 @@ HelpWindow::HelpWindow(const QString &manualPath, const QString &cacheDir, QWidg
             new QListWidgetItem(u"Nothing found."_s, m_lstResults);
         Q_EMIT searchFinished(int(m_hits.size()));
     });
-
-    if (m_ready) {
-        m_engine->contentModel()->createContents(QString());
-        m_engine->indexModel()->createIndex(QString());
-        // The index is written by a thread of the help engine; a search asked for meanwhile
-        // waits for it.
-        m_indexing = true;
-        searchEngine->reindexDocumentation();
-    }
 }
 
 HelpWindow::~HelpWindow()
@@ -257,8 +278,8 @@ void HelpWindow::fitToScreen()
     // Before the first showing the frame is not known yet: the usual allowance.
     QSize frame = frameGeometry().size() - size();
     frame = frame.expandedTo(testAttribute(Qt::WA_WState_Visible) ? QSize() : kFrameAllowance);
-    resize(FitSize(size(), area.size(), frame));
-    move(FitPosition(pos(), size() + frame, area));
+    resize(fitSize(size(), area.size(), frame));
+    move(fitPosition(pos(), size() + frame, area));
 }
 
 void HelpWindow::open(const QUrl &url)

@@ -17,7 +17,7 @@ class HelpCache;
 // The compiled manual the program shows: ORVANTA_MANUAL when set, else
 // ../share/orvanta/help/orvanta.qch from the program's folder (the build tree and an
 // installed prefix have the same layout).
-QString DefaultManualPath();
+QString defaultManualPath();
 
 // The help window: the user manual with its contents, its index and a full-text search,
 // beside the page being read. The manual is a compressed help file; the window keeps its
@@ -57,6 +57,10 @@ Q_SIGNALS:
     void searchFinished(int hits);
 
 private:
+    void setUpEngine(const QString &manualPath, const QString &cacheDir);
+    QWidget *buildIndexPage();
+    QWidget *buildSearchPage();
+    void wireSearchEngine();
     void bring();
     // Shrinks the window to the free area of its screen and moves it inside it.
     void fitToScreen();

@@ -10,6 +10,7 @@
 #include "frmmasterinfo.h"
 #include "frmorvanta.h"
 #include "frmpagesettings.h"
+#include "itemedit.h"
 #include "joinslogic.h"
 #include "prompter.h"
 #include "reportselection.h"
@@ -17,7 +18,6 @@
 #include "tablechoice.h"
 #include "windowlogic.h"
 
-#include <QAction>
 #include <QPrinterInfo>
 #include <memory>
 
@@ -27,29 +27,26 @@ namespace orv {
 
 namespace {
 
-// Shows a dialog modally in the middle of the screen; true when it was confirmed. The
-// set is changed on OK even when nothing differs.
-bool showModal(QDialog &dialog, ReportSet &set)
+// Shows a dialog modally in the middle of the screen. Its OK changes the item through the
+// commit the dialog was given (commitTo).
+void showModal(QDialog &dialog)
 {
     dialog.adjustSize();
     FrmOrvanta::CenterForm(&dialog);
-    const bool confirmed = dialog.exec() == QDialog::Accepted;
-    if (confirmed)
-        set.Changed = true;
-    return confirmed;
+    dialog.exec();
 }
 
 } // namespace
 
-QStringList InstalledPrinters()
+QStringList installedPrinters()
 {
     return QPrinterInfo::availablePrinterNames();
 }
 
-void RegisterItemDialogs(FrmOrvanta &window, RuntimeAccess &access, ItemDialogPlatform platform)
+void registerItemDialogs(FrmOrvanta &window, RuntimeAccess &access, ItemDialogPlatform platform)
 {
     if (!platform.printers)
-        platform.printers = InstalledPrinters;
+        platform.printers = installedPrinters;
     std::shared_ptr<FileDialogs> ownDialogs;
     if (!platform.fileDialogs) {
         ownDialogs = std::make_shared<QtFileDialogs>(&window);
@@ -73,44 +70,44 @@ void RegisterItemDialogs(FrmOrvanta &window, RuntimeAccess &access, ItemDialogPl
     window.setIndicatorDialog(
         Indicator::Output,
         opener([parent, platform, ownDialogs, &logic, &set, &prompter](ReportItem &item) {
-            FrmDestination dialog(item, platform.printers(), logic.settings().ExportPath,
-                                  *platform.fileDialogs, prompter, parent);
-            showModal(dialog, set);
+            FrmDestination dialog(item, commitTo(set, item), platform.printers(),
+                                  logic.settings().ExportPath, *platform.fileDialogs, prompter,
+                                  parent);
+            showModal(dialog);
         }));
     window.setIndicatorDialog(
         Indicator::DataSource,
         opener([parent, &set, &access, &selection, &prompter](ReportItem &item) {
             DataSourceLogic dataSource(set, access, selection, prompter);
-            FrmDataSource dialog(item, selection.Saved.DataSource, dataSource, prompter, parent);
-            showModal(dialog, set);
+            FrmDataSource dialog(item, commitTo(set, item), selection.Saved.DataSource, dataSource,
+                                 prompter, parent);
+            showModal(dialog);
         }));
-    window.setIndicatorDialog(Indicator::PageSettings,
-                              opener([parent, &set, &prompter](ReportItem &item) {
-                                  FrmPageSettings dialog(item, prompter, parent);
-                                  showModal(dialog, set);
-                              }));
     window.setIndicatorDialog(
-        Indicator::MasterInfo,
-        opener([parent, &set, &access, &selection, &prompter](ReportItem &item) {
-            TableChoice choice(set, access, selection, prompter);
-            FrmMasterInfo dialog(item, selection.Saved.RI_MASTER, choice, parent);
-            showModal(dialog, set);
+        Indicator::PageSettings, opener([parent, &set, &prompter](ReportItem &item) {
+            FrmPageSettings dialog(item, commitTo(set, item), prompter, parent);
+            showModal(dialog);
         }));
+    window.setIndicatorDialog(Indicator::MasterInfo, opener([parent, &set, &access, &selection,
+                                                             &prompter](ReportItem &item) {
+                                  TableChoice choice(set, access, selection, prompter);
+                                  FrmMasterInfo dialog(item, commitTo(set, item),
+                                                       selection.Saved.RI_MASTER, choice, parent);
+                                  showModal(dialog);
+                              }));
     window.setIndicatorDialog(
         Indicator::Joins, opener([parent, &set, &access, &selection, &prompter](ReportItem &item) {
             TableChoice choice(set, access, selection, prompter);
             JoinsLogic joins(selection.Saved, item, prompter);
-            FrmJoins dialog(item, joins, choice, parent);
-            showModal(dialog, set);
+            FrmJoins dialog(commitTo(set, item), joins, choice, parent);
+            showModal(dialog);
         }));
 
-    if (auto *copyPrinter = window.findChild<QAction *>(u"mnuCopyPrinter"_s)) {
-        QObject::connect(copyPrinter, &QAction::triggered, &window, [&set, &prompter] {
-            const QString message = DestinationLogic::copyPrinterToAll(set);
-            if (!message.isEmpty())
-                prompter.inform(message, PromptIcon::Information);
-        });
-    }
+    window.actions().setHandler(ActionId::CopyPrinter, [&set, &prompter] {
+        const QString message = DestinationLogic::copyPrinterToAll(set);
+        if (!message.isEmpty())
+            prompter.inform(message, PromptIcon::Information);
+    });
 }
 
 } // namespace orv

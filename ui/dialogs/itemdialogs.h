@@ -22,10 +22,10 @@ struct ItemDialogPlatform
 // "Report Destination...", "Page Settings...", "Master Table Info..." and "Joins...", and
 // Copy -> Printer. Each dialog edits the current item and ends with the indicators
 // refreshed.
-void RegisterItemDialogs(FrmOrvanta &window, RuntimeAccess &access,
+void registerItemDialogs(FrmOrvanta &window, RuntimeAccess &access,
                          ItemDialogPlatform platform = {});
 
 // The installed printers as CUPS lists them.
-QStringList InstalledPrinters();
+QStringList installedPrinters();
 
 } // namespace orv

@@ -15,7 +15,7 @@
 
 namespace orv {
 
-std::optional<QString> ReadLogTail(const QString &logPath, qint64 maxBytes)
+std::optional<QString> readLogTail(const QString &logPath, qint64 maxBytes)
 {
     QFile file(logPath);
     if (!file.open(QIODevice::ReadOnly))
@@ -65,7 +65,7 @@ LogWindow::LogWindow(const QString &logPath, QWidget *parent) : QDialog(parent),
 
 bool LogWindow::reload()
 {
-    const std::optional<QString> text = ReadLogTail(m_path, kMaxBytes);
+    const std::optional<QString> text = readLogTail(m_path, kMaxBytes);
     if (!text)
         return false;
     m_text->setPlainText(*text);

@@ -29,6 +29,6 @@ private:
 
 // The log's newest part as text: the whole file when it holds at most `maxBytes`, else
 // its last `maxBytes` from the first whole line on. Empty optional when it cannot be read.
-std::optional<QString> ReadLogTail(const QString &logPath, qint64 maxBytes);
+std::optional<QString> readLogTail(const QString &logPath, qint64 maxBytes);
 
 } // namespace orv

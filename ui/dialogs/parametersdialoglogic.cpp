@@ -61,7 +61,7 @@ void ParametersDialogLogic::store(ReportItem &item, const QList<Row> &rows)
         item.Parameter[j] = ParameterEntry{};
 }
 
-QString CopyParameters(ReportSet &set, int source, ParameterCopyMode mode)
+QString copyParameters(ReportSet &set, int source, ParameterCopyMode mode)
 {
     const bool all = mode == ParameterCopyMode::All;
     QString result = QStringLiteral("Parameter copy results:") + kLineBreak + kLineBreak;

@@ -48,6 +48,6 @@ enum class ParameterCopyMode {
 // Copies the parameters of item `source` into every item of the set (the source included)
 // and returns the result text that the dialog shows; in "all" mode it warns when items were
 // given parameters they did not have. Marks the set changed.
-QString CopyParameters(ReportSet &set, int source, ParameterCopyMode mode);
+QString copyParameters(ReportSet &set, int source, ParameterCopyMode mode);
 
 } // namespace orv

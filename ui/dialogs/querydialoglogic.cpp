@@ -43,38 +43,38 @@ Controls ShowControls(int usageCode, bool advanced)
     return c;
 }
 
-Scroll ScrollAfterAdd(int rowCount, int rowHeight, int panelHeight, Scroll current)
+Scroll scrollAfterAdd(int rowCount, int rowHeight, int panelHeight, Scroll current)
 {
     Scroll s = current;
     const int fit = rowHeight > 0 ? panelHeight / rowHeight : 0;
     // A maximum below the minimum would drag the minimum down with it: the bar stays at 1.
     s.maximum = std::max(1, rowCount - fit + 1);
     s.value = std::min(s.value, s.maximum);
-    const int bottom = RowTop(rowCount, current.value, rowHeight) + rowHeight;
+    const int bottom = rowTop(rowCount, current.value, rowHeight) + rowHeight;
     s.enabled = bottom > panelHeight;
     if (s.enabled)
         s.value = s.maximum;
     return s;
 }
 
-int RowAtHeight(int y, int rowCount, int scrollValue, int rowHeight)
+int rowAtHeight(int y, int rowCount, int scrollValue, int rowHeight)
 {
     for (int n = 1; n <= rowCount; ++n) {
-        const int top = RowTop(n, scrollValue, rowHeight);
+        const int top = rowTop(n, scrollValue, rowHeight);
         if (y >= top && y <= top + rowHeight)
             return n;
     }
     return 0;
 }
 
-int ToggleNot(int index)
+int toggleNot(int index)
 {
     if (index < 0)
         return index;
     return index == 0 ? 1 : 0;
 }
 
-Load LoadQuery(const ReportItem &item, const QString &savedFilter, const QStringList &fieldNames)
+Load loadQuery(const ReportItem &item, const QString &savedFilter, const QStringList &fieldNames)
 {
     Load load;
     load.usageIndex = FilterUsageIndex(item.RI_QUERY);
@@ -92,12 +92,12 @@ Load LoadQuery(const ReportItem &item, const QString &savedFilter, const QString
     return load;
 }
 
-QString QueryExpression(bool freeTextMode, const QString &freeText, const QList<QueryRow> &rows)
+QString queryExpression(bool freeTextMode, const QString &freeText, const QList<QueryRow> &rows)
 {
     return freeTextMode ? freeText : BuildQueryFilter(rows);
 }
 
-QString CombinedQuery(const QString &own, const QString &savedFilter)
+QString combinedQuery(const QString &own, const QString &savedFilter)
 {
     const QString mine = trimBlanks(own);
     const QString saved = trimBlanks(savedFilter);
@@ -106,7 +106,7 @@ QString CombinedQuery(const QString &own, const QString &savedFilter)
     return u'(' + mine + QStringLiteral(") AND (") + saved + u')';
 }
 
-QString JoinLines(const QString &text)
+QString joinLines(const QString &text)
 {
     QString joined = text;
     joined.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -117,7 +117,7 @@ QString JoinLines(const QString &text)
     return joined;
 }
 
-std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextMode,
+std::optional<Prompt> storeQuery(ReportItem &item, int usageCode, bool freeTextMode,
                                  const QString &freeText, const QList<QueryRow> &rows,
                                  const QString &savedFilter)
 {
@@ -125,7 +125,7 @@ std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextM
         return Prompt{QStringLiteral("Please provide a query, or select 'Use Saved Query' in "
                                      "the Query Usage list box."),
                       QStringLiteral("Orvanta"), PromptIcon::Critical};
-    const QString expression = QueryExpression(freeTextMode, JoinLines(freeText), rows);
+    const QString expression = queryExpression(freeTextMode, joinLines(freeText), rows);
     // An empty own query would reach the runtime as "() AND (saved)", which no data source
     // accepts.
     if (usageCode == u'C' && expression.trimmed().isEmpty())
@@ -141,7 +141,7 @@ std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextM
                       QStringLiteral("Orvanta"), PromptIcon::Exclamation};
     if (UsageTakesQuery(usageCode)) {
         const QString sent =
-            usageCode == u'C' ? CombinedQuery(expression, savedFilter) : trimBlanks(expression);
+            usageCode == u'C' ? combinedQuery(expression, savedFilter) : trimBlanks(expression);
         const qsizetype bytes = sent.toUtf8().size();
         if (bytes > RuntimeAccess::kFilterWidth)
             return Prompt{
@@ -158,7 +158,7 @@ std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextM
     return std::nullopt;
 }
 
-FieldNames ReadFieldNames(RuntimeAccess &access, const ReportItem &item)
+FieldNames readFieldNames(RuntimeAccess &access, const ReportItem &item)
 {
     FieldNames result;
     std::int32_t handle = 0;
@@ -206,7 +206,7 @@ FieldNames ReadFieldNames(RuntimeAccess &access, const ReportItem &item)
     return result;
 }
 
-std::optional<Prompt> CopyQueries(ReportSet &set)
+std::optional<Prompt> copyQueries(ReportSet &set)
 {
     const ReportItem *current = set.currentItem();
     if (!current)

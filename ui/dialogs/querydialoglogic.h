@@ -50,21 +50,21 @@ struct Scroll
 // After a row was added as row `rowCount`: the maximum lets the last row reach the bottom
 // of the panel; when the new row's bottom (rows lie at (n - value) * rowHeight) falls
 // below the panel the bar is enabled and scrolled to its end, otherwise disabled.
-Scroll ScrollAfterAdd(int rowCount, int rowHeight, int panelHeight, Scroll current);
+Scroll scrollAfterAdd(int rowCount, int rowHeight, int panelHeight, Scroll current);
 
 // The top of row n in the panel.
-inline int RowTop(int row, int scrollValue, int rowHeight)
+inline int rowTop(int row, int scrollValue, int rowHeight)
 {
     return (row - scrollValue) * rowHeight;
 }
 
 // The row whose field box spans height y of the panel (the first such row, from row 1),
 // or 0 for none.
-int RowAtHeight(int y, int rowCount, int scrollValue, int rowHeight);
+int rowAtHeight(int y, int rowCount, int scrollValue, int rowHeight);
 
 // The Not box: its index after the space bar or a double click (blank 0 <-> "Not" 1); a box
 // with nothing chosen (-1) stays so.
-int ToggleNot(int index);
+int toggleNot(int index);
 
 // What the dialog starts from for an item.
 struct Load
@@ -79,25 +79,25 @@ struct Load
 
 // `fieldNames` are the entries of a row's field list (empty when the report could not be
 // opened: then any row with a field fails).
-Load LoadQuery(const ReportItem &item, const QString &savedFilter, const QStringList &fieldNames);
+Load loadQuery(const ReportItem &item, const QString &savedFilter, const QStringList &fieldNames);
 
 // The expression OK stores: the free text exactly as typed, or the rows built.
-QString QueryExpression(bool freeTextMode, const QString &freeText, const QList<QueryRow> &rows);
+QString queryExpression(bool freeTextMode, const QString &freeText, const QList<QueryRow> &rows);
 
 // OK: checks the query and stores usage, expression and mode into the item; returns the
 // message that refuses it instead (nothing stored then). The caller marks the set changed.
 // Line breaks in the free text become blanks. "Combine" needs a condition of its own, and
 // the query the runtime gets (for "Combine" joined with `savedFilter`) must fit its buffer.
-std::optional<Prompt> StoreQuery(ReportItem &item, int usageCode, bool freeTextMode,
+std::optional<Prompt> storeQuery(ReportItem &item, int usageCode, bool freeTextMode,
                                  const QString &freeText, const QList<QueryRow> &rows,
                                  const QString &savedFilter = QString());
 
 // The query the runtime gets for "Combine": both queries enclosed and joined with AND, or
 // the own one alone when the report saves none.
-QString CombinedQuery(const QString &own, const QString &savedFilter);
+QString combinedQuery(const QString &own, const QString &savedFilter);
 
 // The free text with each line break (CR LF, CR or LF) turned into one blank.
-QString JoinLines(const QString &text);
+QString joinLines(const QString &text);
 
 // The field names of the item's report as the runtime lists them, and the message to show
 // when the report could not be opened or reading failed (the names read so far stay).
@@ -106,12 +106,12 @@ struct FieldNames
     QStringList names;
     std::optional<Prompt> message;
 };
-FieldNames ReadFieldNames(RuntimeAccess &access, const ReportItem &item);
+FieldNames readFieldNames(RuntimeAccess &access, const ReportItem &item);
 
 // Copy -> Queries: every item takes the current item's usage and expression (each keeps
 // its own mode); the set is marked changed. Returns the message to show, or nullopt when
 // there is no current item.
-std::optional<Prompt> CopyQueries(ReportSet &set);
+std::optional<Prompt> copyQueries(ReportSet &set);
 
 } // namespace querydialog
 } // namespace orv

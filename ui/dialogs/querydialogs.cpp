@@ -9,11 +9,9 @@
 #include "reportset.h"
 #include "windowlogic.h"
 
-#include <QAction>
-
 namespace orv {
 
-void RegisterQueryDialogs(FrmOrvanta &window, RuntimeAccess &access)
+void registerQueryDialogs(FrmOrvanta &window, RuntimeAccess &access)
 {
     window.setIndicatorDialog(Indicator::Queries, [&window, &access] {
         WindowLogic &logic = window.logic();
@@ -21,19 +19,17 @@ void RegisterQueryDialogs(FrmOrvanta &window, RuntimeAccess &access)
         if (!item)
             return;
         FrmQuery dialog(
-            *item, logic.set(), access, logic.prompter(), window.selection().Saved.RI_FILTER,
-            [&logic] { logic.UpdateIndicators(); }, &window);
+            *item, commitTo(logic.set(), *item), access, logic.prompter(),
+            window.selection().Saved.RI_FILTER, [&logic] { logic.UpdateIndicators(); }, &window);
         dialog.exec();
     });
-    if (auto *copy = window.findChild<QAction *>(QStringLiteral("mnuCopyQueries"))) {
-        QObject::connect(copy, &QAction::triggered, &window, [&window] {
-            WindowLogic &logic = window.logic();
-            runGuarded(logic.prompter(), [&logic] {
-                if (const std::optional<Prompt> done = querydialog::CopyQueries(logic.set()))
-                    logic.prompter().ask(*done);
-            });
+    window.actions().setHandler(ActionId::CopyQueries, [&window] {
+        WindowLogic &logic = window.logic();
+        runGuarded(logic.prompter(), [&logic] {
+            if (const std::optional<Prompt> done = querydialog::copyQueries(logic.set()))
+                logic.prompter().ask(*done);
         });
-    }
+    });
 }
 
 } // namespace orv

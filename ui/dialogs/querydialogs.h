@@ -7,6 +7,6 @@ class RuntimeAccess;
 
 // Plugs the query settings into the main window: the "Queries..." indicator opens the Query
 // Settings dialog for the current item, and Copy -> Queries copies its query to every item.
-void RegisterQueryDialogs(FrmOrvanta &window, RuntimeAccess &access);
+void registerQueryDialogs(FrmOrvanta &window, RuntimeAccess &access);
 
 } // namespace orv

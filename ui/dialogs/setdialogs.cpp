@@ -5,13 +5,13 @@
 #include "frmorvanta.h"
 #include "frmparameters.h"
 #include "frmtimer.h"
+#include "itemedit.h"
 #include "prompter.h"
 #include "reportset.h"
 #include "settextrules.h"
 #include "settimer.h"
 #include "windowlogic.h"
 
-#include <QAction>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -80,7 +80,7 @@ private:
 
 } // namespace
 
-void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
+void registerSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
 {
     WindowLogic &logic = window.logic();
 
@@ -91,23 +91,21 @@ void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter)
         // Read again: Timer1 may have run the set while the dialog was open.
         if (execCentred(dialog) != QDialog::Accepted || !set.currentItem())
             return;
-        ParametersDialogLogic::store(*set.currentItem(), dialog.rows());
-        set.Changed = true;
+        commitTo(set, *set.currentItem())(
+            [rows = dialog.rows()](ReportItem &item) { ParametersDialogLogic::store(item, rows); });
     });
 
-    if (auto *copy = window.findChild<QAction *>(QStringLiteral("mnuCopyParameters"))) {
-        QObject::connect(copy, &QAction::triggered, &window, [&window, &set, &prompter] {
-            runGuarded(prompter, [&] {
-                if (!set.currentItem())
-                    return;
-                FrmCopyParameters dialog(&window);
-                if (execCentred(dialog) != QDialog::Accepted)
-                    return;
-                const QString result = CopyParameters(set, set.CurrentItem, dialog.mode());
-                prompter.inform(result, PromptIcon::Information, QStringLiteral("Parameters"));
-            });
+    window.actions().setHandler(ActionId::CopyParameters, [&window, &set, &prompter] {
+        runGuarded(prompter, [&] {
+            if (!set.currentItem())
+                return;
+            FrmCopyParameters dialog(&window);
+            if (execCentred(dialog) != QDialog::Accepted)
+                return;
+            const QString result = copyParameters(set, set.CurrentItem, dialog.mode());
+            prompter.inform(result, PromptIcon::Information, QStringLiteral("Parameters"));
         });
-    }
+    });
 
     auto openInstructions = [&window, &set, &prompter] {
         runGuarded(prompter, [&] {

@@ -10,6 +10,6 @@ class ReportSet;
 // the main window: the "Parameters..." indicator, Copy -> Parameters, View -> Instructions
 // and the instructions shown when a set opens with its flag, cmdTimer and Timer1 (a
 // SetTimer named "Timer1", a child of the window). The description box refuses "::".
-void RegisterSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter);
+void registerSetDialogs(FrmOrvanta &window, ReportSet &set, Prompter &prompter);
 
 } // namespace orv
