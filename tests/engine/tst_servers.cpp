@@ -86,6 +86,18 @@ const Expr kExprs[] = {
     {"InList of texts", "InList(CUST.NAME, 'delta', 'Delta')"},
     {"InRange of texts", "InRange(CUST.NAME, 'b', 'e')"},
     {"Like accents count", "Like('epsilon*', CUST.NAME)"},
+    // Reals beside integers: an untyped value takes the integer column's type on PostgreSQL.
+    {"integer times real", "ORDERNO * .5"},
+    {"integer plus real", "ORDERNO + 0.5"},
+    {"integer compared with real", "ORDERNO > 110.5"},
+    {"integer times real parameter", "ORDERNO * @Half"},
+    {"integer times negative real", "ORDERNO * -1.5"},
+    {"values alone", "1 + 2.5 * 2"},
+    // Letter case whatever the database's ctype (one database has the C locale).
+    {"Upper of accented letters", "Upper('curaçao ǆ')"},
+    {"Lower of accented capitals", "Lower('ÉCOLE Ǆ')"},
+    {"Like capital accented letter", "Like('*É*', CUST.NAME)"},
+    {"Like small accented letter", "Like('*é*', CUST.NAME)"},
 };
 
 QByteArray exprLibrary()
@@ -98,7 +110,7 @@ QByteArray exprLibrary()
         toml += "[[report]]\nname = \"E" + QByteArray::number(i++) +
                 "\"\n"
                 "datasource = \"test.sqlite\"\nmaster = \"ORDERS\"\nsort = [\"ORDERNO\"]\n"
-                "parameters = { MinAmt = 100, Who = \"Zoë\" }\n"
+                "parameters = { MinAmt = 100, Who = \"Zoë\", Half = 0.5 }\n"
                 "  [[report.join]]\n  alias = \"CUST\"\n  table = \"CUSTOMERS\"\n"
                 "  on = \"CUSTNO = CUST.CUSTNO\"\n"
                 "  [[report.column]]\n  field = \"ORDERNO\"\n"
@@ -296,6 +308,31 @@ private Q_SLOTS:
         QVERIFY2(!got.isEmpty(), qPrintable(dsn + u": " + QString::fromUtf8(failure)));
         QVERIFY2(got == expected, qPrintable(dsn + u" gave\n" + QString::fromUtf8(got) +
                                              u"\nSQLite gave\n" + QString::fromUtf8(expected)));
+    }
+
+    // Filters run in the database: reals beside integer columns and letter case there.
+    void filtersFromEverySource_data()
+    {
+        QTest::addColumn<QByteArray>("filter");
+        QTest::newRow("integer above a real") << QByteArray("CUSTNO > 2.5");
+        QTest::newRow("integer times a real") << QByteArray("CUSTNO * .5 >= 1");
+        QTest::newRow("Like capital accented letter") << QByteArray("Like('*É*', NAME)");
+        QTest::newRow("Like small accented letter") << QByteArray("Like('*é*', NAME)");
+        QTest::newRow("Lower of accented capitals") << QByteArray("Lower(NAME) = 'épsilon straße'");
+        QTest::newRow("Upper of accented letters") << QByteArray("Upper(NAME) = 'ÉPSILON STRAßE'");
+    }
+    void filtersFromEverySource()
+    {
+        QFETCH(QByteArray, filter);
+        QByteArray failure;
+        const QByteArray expected = csv(QStringLiteral("Count"), {}, filter, {}, &failure);
+        QVERIFY2(expected.count('\n') > 1, failure.constData()); // rows besides the header
+        for (const QString &dsn : std::as_const(dsns)) {
+            const QByteArray got = csv(QStringLiteral("Count"), dsn, filter, {}, &failure);
+            QVERIFY2(got == expected, qPrintable(dsn + u" gave\n" + QString::fromUtf8(got) +
+                                                 QString::fromUtf8(failure) + u"\nSQLite gave\n" +
+                                                 QString::fromUtf8(expected)));
+        }
     }
 
     // Each text is a filter or a parameter value: the run gives rows or fails with "R", and
