@@ -335,6 +335,45 @@ private Q_SLOTS:
         }
     }
 
+    // A connection URI opens PostgreSQL without ODBC; what it cannot open ends the run with
+    // code D, a message that names the server, and never the password. (The data source
+    // given to the runtime holds 49 bytes: the URIs are short.)
+    void uriFailuresEndWithD_data()
+    {
+        const QByteArray port = qgetenv("ORVANTA_PG_PORT");
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password in the URI")
+            << QString::fromUtf8("postgresql://o:Se3cret@127.0.0.1:" + port + "/orvtest")
+            << u"item-pw"_qs << u"holds a password"_qs;
+        QTest::newRow("password as a URI parameter")
+            << QString::fromUtf8("postgres://127.0.0.1:" + port + "/x?password=Se3cret")
+            << QString() << u"holds a password"_qs;
+        QTest::newRow("no server on the port")
+            << u"postgresql://127.0.0.1:1/x?connect_timeout=2"_qs << u"Se3cret"_qs
+            << u"Cannot open the PostgreSQL database 127.0.0.1:1/x"_qs;
+        QTest::newRow("no such database")
+            << QString::fromUtf8("postgresql://127.0.0.1:" + port + "/nosuchdb") << u"Se3cret"_qs
+            << u"nosuchdb"_qs;
+        QTest::newRow("not a URI") << u"postgresql://[::1/x"_qs << QString() << u"not valid"_qs;
+    }
+    void uriFailuresEndWithD()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const int32_t h = api.open(library, QStringLiteral("Count"), uri, user, password);
+        QVERIFY(h);
+        const auto r = api.run(h, 'C', dir.filePath(QStringLiteral("failed.csv")));
+        api.endReport(h);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, QByteArray("D"));
+        QVERIFY2(r.message.contains(message), qPrintable(r.message));
+        QVERIFY2(!r.message.contains(u"Se3cret") && !r.message.contains(u"item-pw"),
+                 qPrintable(r.message));
+    }
+
     // Each text is a filter or a parameter value: the run gives rows or fails with "R", and
     // the table is whole afterwards.
     void hostileTextsChangeNothing_data()
