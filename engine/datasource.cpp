@@ -95,7 +95,9 @@ OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
         result.error = QStringLiteral("The report names no data source");
         return result;
     }
-    if (const auto file = sqliteFileFor(text, baseDir)) {
+    if (isPostgresUri(text)) {
+        result.connection = openPostgres(text, userName, password, &result.error);
+    } else if (const auto file = sqliteFileFor(text, baseDir)) {
         result.connection = openSqlite(*file, &result.error);
     } else if (text.size() > SQL_MAX_DSN_LENGTH ||
                text.contains(QRegularExpression(QStringLiteral("[\\[\\]{}(),;?*=!@\\\\]")))) {

@@ -143,6 +143,13 @@ QString odbcLoginError(const QString &dsn, const QStringList &driverMessages,
                        const QString &password);
 
 std::unique_ptr<Connection> openSqlite(const QString &path, QString *error);
+// True when the data source text is a PostgreSQL connection URI (postgresql:// or
+// postgres://), which libpq opens without ODBC.
+bool isPostgresUri(const QString &dataSource);
+// The user name and password fill in what the URI leaves out; a URI that holds a password is
+// refused, since report libraries and sets store it in plain text.
+std::unique_ptr<Connection> openPostgres(const QString &uri, const QString &userName,
+                                         const QString &password, QString *error);
 std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName,
                                      const QString &password, QString *error);
 

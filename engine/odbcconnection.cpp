@@ -583,6 +583,8 @@ public:
                 m_dialect = m_ownDialect.get();
             }
         }
+        if (m_dialect == &data::postgresDialect())
+            useCasingCollation();
     }
     const data::SqlDialect &dialect() const override { return *m_dialect; }
     ~OdbcConnection() override
@@ -716,6 +718,19 @@ public:
     }
 
 private:
+    // A failed query leaves the database's own letter case.
+    void useCasingCollation()
+    {
+        QString error;
+        const std::unique_ptr<RowCursor> cursor = execute(data::postgresCasingQuery(), {}, &error);
+        if (!cursor || !cursor->next())
+            return;
+        const auto name = cursor->text(0);
+        m_ownDialect =
+            data::postgresDialectCasing(QString::fromUtf8(name.data(), qsizetype(name.size())));
+        m_dialect = m_ownDialect.get();
+    }
+
     SQLHENV m_env;
     SQLHDBC m_dbc;
     const FetchPolicy m_fetchPolicy = fetchPolicy(m_dbc);

@@ -1,10 +1,12 @@
-// CSV export of up to 1M rows from PostgreSQL through the runtime library (over ODBC), beside
-// `psql -c "\copy (SELECT ...) TO ... CSV HEADER"` of the same query in the same run; the
-// ratio is the figure. Also the peak memory of the process (VmHWM), which shows whether the
-// driver streams the rows or holds them all.
+// CSV export of up to 1M rows from PostgreSQL through the runtime library, over ODBC and over
+// libpq by a postgresql:// URI, beside `psql -c "\copy (SELECT ...) TO ... CSV HEADER"` of the
+// same query in the same run; the ratio is the figure. Also the peak memory of the process
+// (VmHWM), which shows whether the rows stream or are held all at once: each path runs in a
+// process of its own.
 // Needs the servers of tests/engine/servers.sh:
-//   eval "$(tests/engine/servers.sh start)"; bench_server_export [max rows] [DSN]
-// The table bench_rows is made (once) in the PostgreSQL database of the DSN OrvPgTest.
+//   eval "$(tests/engine/servers.sh start)"; bench_server_export [max rows] [DSN or URI]
+// Without a data source both paths run, one after the other. The table bench_rows is made in
+// the PostgreSQL database of the DSN OrvPgTest (orvtest).
 #include "../timedrun.h"
 #include "ttrpt.h"
 
@@ -104,12 +106,23 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const long maxRows = argc > 1 ? std::atol(argv[1]) : 1000000;
-    const QString dsn = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("OrvPgTest");
     if (qEnvironmentVariableIsEmpty("ORVANTA_ODBCINI") ||
         qEnvironmentVariableIsEmpty("ORVANTA_PG_PORT")) {
         std::printf("No PostgreSQL server: run eval \"$(tests/engine/servers.sh start)\" first.\n");
         return 0;
     }
+    if (argc <= 2) {
+        const QString uri = QStringLiteral("postgresql://127.0.0.1:%1/orvtest")
+                                .arg(qEnvironmentVariable("ORVANTA_PG_PORT"));
+        for (const QString &source : {QStringLiteral("OrvPgTest"), uri}) {
+            std::printf("\n%s\n", qPrintable(source));
+            std::fflush(stdout);
+            QProcess::execute(QCoreApplication::applicationFilePath(),
+                              {QString::number(maxRows), source});
+        }
+        return 0;
+    }
+    const QString dsn = QString::fromLocal8Bit(argv[2]);
     qputenv("ODBCINI", qgetenv("ORVANTA_ODBCINI"));
     qputenv("ODBCSYSINI",
             QFileInfo(qEnvironmentVariable("ORVANTA_ODBCINI")).absolutePath().toUtf8());

@@ -87,8 +87,38 @@ public:
 class PostgresDialect final : public SqlDialect
 {
 public:
+    PostgresDialect() = default;
+    explicit PostgresDialect(const QString &caseCollation)
+        : m_caseCollate(u" COLLATE " + SqlDialect::quoteIdentifier(caseCollation))
+    {
+    }
     QString name() const override { return QStringLiteral("PostgreSQL"); }
     QString pattern(Fn fn) const override
+    {
+        switch (fn) {
+        // Letter case follows the database's ctype unless a collation says otherwise; under
+        // the C locale only ASCII letters have a case.
+        case Fn::Upper:
+            return m_caseCollate.isEmpty() ? QStringLiteral("UPPER(%1)")
+                                           : u"UPPER((%1)" + m_caseCollate + u')';
+        case Fn::Lower:
+            return m_caseCollate.isEmpty() ? QStringLiteral("LOWER(%1)")
+                                           : u"LOWER((%1)" + m_caseCollate + u')';
+        // ILIKE lowers both sides by the collation of the match.
+        case Fn::Like:
+            return m_caseCollate.isEmpty() ? QStringLiteral("(%1 ILIKE %2 ESCAPE '!')")
+                                           : u"((%1)" + m_caseCollate + u" ILIKE %2 ESCAPE '!')";
+        default:
+            return commonPattern(fn);
+        }
+    }
+    QString nullsOrder(bool descending) const override
+    {
+        return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    }
+
+private:
+    static QString commonPattern(Fn fn)
     {
         switch (fn) {
         case Fn::Length:
@@ -100,9 +130,9 @@ public:
         case Fn::Trim:
             return QStringLiteral("TRIM(%1)");
         case Fn::Upper:
-            return QStringLiteral("UPPER(%1)");
         case Fn::Lower:
-            return QStringLiteral("LOWER(%1)");
+        case Fn::Like:
+            break;
         // Values are bound as 64-bit numbers; SUBSTR takes 32-bit ones only.
         case Fn::Substr2:
             return QStringLiteral("SUBSTR(CAST(%1 AS TEXT), CAST(%2 AS INTEGER))");
@@ -141,8 +171,6 @@ public:
             return QStringLiteral("%1 || %2");
         case Fn::Divide:
             return QStringLiteral("CAST(%1 AS DOUBLE PRECISION) / NULLIF(%2, 0)");
-        case Fn::Like:
-            return QStringLiteral("(%1 ILIKE %2 ESCAPE '!')");
         case Fn::TextEquals:
             return QStringLiteral("%1 = %2");
         // Equality is exact under every deterministic collation, and keeps the column's
@@ -151,17 +179,17 @@ public:
             return QStringLiteral("%1");
         case Fn::TextOrder:
             return QStringLiteral("(%1 COLLATE \"C\")");
-        // The server types a placeholder by where it stands.
+        // An untyped placeholder takes its type from where it stands: next to a BIGINT
+        // column 0.5 is refused, and 1 + 2 has no type at all.
         case Fn::IntegerValue:
+            return QStringLiteral("CAST(%1 AS BIGINT)");
         case Fn::RealValue:
-            return QStringLiteral("%1");
+            return QStringLiteral("CAST(%1 AS DOUBLE PRECISION)");
         }
         return {};
     }
-    QString nullsOrder(bool descending) const override
-    {
-        return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
-    }
+
+    QString m_caseCollate; // " COLLATE ..." for letter case, or empty: the database's
 };
 
 class MariadbDialect final : public SqlDialect
@@ -363,6 +391,25 @@ const SqlDialect &odbcDialect()
 std::unique_ptr<SqlDialect> odbcDialectQuoting(const QString &quote)
 {
     return std::make_unique<OdbcDialect>(quote);
+}
+
+std::unique_ptr<SqlDialect> postgresDialectCasing(const QString &collation)
+{
+    return std::make_unique<PostgresDialect>(collation);
+}
+
+// pg_c_utf8 (the server's own, from version 17) and the C library's C.UTF-8 map letters one
+// to one by Unicode's simple mappings; ICU's root locale maps ß to SS, but still knows every
+// letter. Each works only in a UTF-8 database.
+QString postgresCasingQuery()
+{
+    return QStringLiteral("SELECT collname FROM pg_catalog.pg_collation "
+                          "WHERE collname IN ('pg_c_utf8', 'C.utf8', 'C.UTF-8', 'und-x-icu') "
+                          "AND collnamespace = 'pg_catalog'::regnamespace "
+                          "AND collencoding IN (-1, pg_catalog.pg_char_to_encoding('UTF8')) "
+                          "AND pg_catalog.getdatabaseencoding() = 'UTF8' "
+                          "ORDER BY CASE collname WHEN 'pg_c_utf8' THEN 1 WHEN 'C.utf8' THEN 2 "
+                          "WHEN 'C.UTF-8' THEN 3 ELSE 4 END LIMIT 1");
 }
 
 const SqlDialect &dialectForDbms(const QString &dbmsName)

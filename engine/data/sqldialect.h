@@ -72,6 +72,14 @@ const SqlDialect &odbcDialect();
 // the source has none, and names go unquoted.
 std::unique_ptr<SqlDialect> odbcDialectQuoting(const QString &quote);
 
+// PostgreSQL's dialect with letter case (Upper, Lower, Like) by the named collation instead of
+// the database's ctype.
+std::unique_ptr<SqlDialect> postgresDialectCasing(const QString &collation);
+// A query that gives, in one row, the collation whose letter case Upper and Lower should use on
+// this PostgreSQL database: one that maps every letter one to one as our SQLite functions do
+// (unicodetext.h), else one that knows every letter; no row when the database has none.
+QString postgresCasingQuery();
+
 // The dialect for a DBMS name as an ODBC driver reports it (SQL_DBMS_NAME).
 const SqlDialect &dialectForDbms(const QString &dbmsName);
 // The dialect an ODBC connection uses: the one the environment variable ORVANTA_SQL_DIALECT

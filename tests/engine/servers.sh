@@ -5,12 +5,14 @@
 # DSN per server and database, and prints the variables the tests read, for eval:
 #   eval "$(tests/engine/servers.sh start)"     start, load, print exports
 #   tests/engine/servers.sh stop "$ORVANTA_DB_DIR"
-# DSNs: OrvPgTest OrvPgDemo OrvMyTest OrvMyDemo (user orvanta, password orvanta).
+# DSNs: OrvPgTest OrvPgDemo OrvPgCTest OrvMyTest OrvMyDemo (user orvanta, password orvanta);
+# ORVANTA_SERVER_DSNS also names the PostgreSQL databases by URI, which need no ODBC.
 # PostgreSQL gets the tables in lower case (an ordinary server schema), MariaDB in upper case
 # as the SQLite files have them, so name resolution is tried both ways. The databases keep the
 # collations users usually have: English order on PostgreSQL (en_US.UTF-8), letter case,
 # accents and trailing blanks ignored on MariaDB (utf8mb4_general_ci); reports must not
-# depend on them.
+# depend on them. OrvPgCTest holds the test data once more in a database created with the C
+# locale, as servers often are, where the database's own letter case knows ASCII letters only.
 # As root the servers run as the postgres and mysql users; otherwise as the caller.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -129,6 +131,10 @@ start() {
     as_user postgres "$pgbin/psql" -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pgport" -U orvanta \
       -d "orv$db" -f - <"$dir/$db.pg.sql" >/dev/null
   done
+  as_user postgres "$pgbin/createdb" -h 127.0.0.1 -p "$pgport" -U orvanta -T template0 -E UTF8 \
+    --locale=C orvctest
+  as_user postgres "$pgbin/psql" -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pgport" -U orvanta \
+    -d orvctest -f - <"$dir/test.pg.sql" >/dev/null
 
   # MariaDB
   mkdir -p "$dir/my"
@@ -183,6 +189,14 @@ Database=orvdemo
 UseDeclareFetch=1
 Fetch=10000
 
+[OrvPgCTest]
+Driver=$odbcdir/psqlodbcw.so
+Servername=127.0.0.1
+Port=$pgport
+Database=orvctest
+UseDeclareFetch=1
+Fetch=10000
+
 [OrvMyTest]
 Driver=$odbcdir/libmaodbc.so
 Server=127.0.0.1
@@ -203,7 +217,7 @@ export ORVANTA_DB_DIR=$dir
 export ORVANTA_ODBCINI=$dir/odbc.ini
 export ORVANTA_PG_PORT=$pgport
 export ORVANTA_MY_PORT=$myport
-export ORVANTA_SERVER_DSNS="OrvPgTest OrvMyTest"
+export ORVANTA_SERVER_DSNS="OrvPgTest OrvPgCTest OrvMyTest postgresql://127.0.0.1:$pgport/orvtest postgresql://127.0.0.1:$pgport/orvctest"
 export ORVANTA_SERVER_USER=orvanta
 export ORVANTA_SERVER_PASSWORD=orvanta
 EOF

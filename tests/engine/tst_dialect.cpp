@@ -61,17 +61,32 @@ private Q_SLOTS:
             << u"PostgreSQL"_qs << u"Int(AMT)"_qs << u"CAST(TRUNC(\"AMT\") AS BIGINT)"_qs;
         QTest::newRow("pg Left takes 32-bit numbers")
             << u"PostgreSQL"_qs << u"Left(NAME, 2)"_qs
-            << u"SUBSTR(CAST(\"NAME\" AS TEXT), CAST(1 AS INTEGER), CAST(? AS INTEGER))"_qs;
-        QTest::newRow("pg Round with places")
-            << u"PostgreSQL"_qs << u"Round(AMT, 2)"_qs
-            << u"CAST(ROUND(CAST(\"AMT\" AS NUMERIC), CAST(? AS INTEGER)) AS DOUBLE PRECISION)"_qs;
+            << u"SUBSTR(CAST(\"NAME\" AS TEXT), CAST(1 AS INTEGER), CAST(CAST(? AS BIGINT) AS INTEGER))"_qs;
+        QTest::newRow("pg Round with places") << u"PostgreSQL"_qs << u"Round(AMT, 2)"_qs
+                                              << u"CAST(ROUND(CAST(\"AMT\" AS NUMERIC), "
+                                                 u"CAST(CAST(? AS BIGINT) AS INTEGER)) AS DOUBLE "
+                                                 u"PRECISION)"_qs;
         QTest::newRow("pg Year")
             << u"PostgreSQL"_qs << u"Year(NAME)"_qs
             << u"CAST(EXTRACT(YEAR FROM CAST(\"NAME\" AS DATE)) AS INTEGER)"_qs;
-        QTest::newRow("pg division") << u"PostgreSQL"_qs << u"AMT / 2"_qs
-                                     << u"CAST(\"AMT\" AS DOUBLE PRECISION) / NULLIF(?, 0)"_qs;
+        QTest::newRow("pg division")
+            << u"PostgreSQL"_qs << u"AMT / 2"_qs
+            << u"CAST(\"AMT\" AS DOUBLE PRECISION) / NULLIF(CAST(? AS BIGINT), 0)"_qs;
         QTest::newRow("pg Like") << u"PostgreSQL"_qs << u"Like('a*', NAME)"_qs
                                  << u"(\"NAME\" ILIKE ? ESCAPE '!')"_qs;
+        QTest::newRow("pg typed numbers")
+            << u"PostgreSQL"_qs << u"AMT + 1 + 1.5"_qs
+            << u"\"AMT\" + CAST(? AS BIGINT) + CAST(? AS DOUBLE PRECISION)"_qs;
+        // Letter case by a collation that knows every letter, when the server has one.
+        QTest::newRow("pg casing Upper") << u"PostgreSQL C.utf8"_qs << u"Upper(NAME + 'a')"_qs
+                                         << u"UPPER((\"NAME\" || ?) COLLATE \"C.utf8\")"_qs;
+        QTest::newRow("pg casing Lower") << u"PostgreSQL C.utf8"_qs << u"Lower(NAME)"_qs
+                                         << u"LOWER((\"NAME\") COLLATE \"C.utf8\")"_qs;
+        QTest::newRow("pg casing Like") << u"PostgreSQL C.utf8"_qs << u"Like('a*', NAME)"_qs
+                                        << u"((\"NAME\") COLLATE \"C.utf8\" ILIKE ? ESCAPE '!')"_qs;
+        QTest::newRow("pg casing keeps the code point order")
+            << u"PostgreSQL C.utf8"_qs << u"NAME > 'f'"_qs
+            << u"(\"NAME\" COLLATE \"C\") > (? COLLATE \"C\")"_qs;
         QTest::newRow("mariadb concatenation")
             << u"MariaDB"_qs << u"'a' + NAME + 'b'"_qs << u"CONCAT(CONCAT(?, `NAME`), ?)"_qs;
         QTest::newRow("mariadb typed numbers")
@@ -89,7 +104,7 @@ private Q_SLOTS:
             << u"{fn CONVERT({fn TRUNCATE({fn CONVERT((-\"AMT\"), SQL_NUMERIC)}, 0)}, SQL_BIGINT)}"_qs;
         QTest::newRow("pg orders texts by code point")
             << u"PostgreSQL"_qs << u"NAME > 'f' .AND. AMT > 1"_qs
-            << u"(\"NAME\" COLLATE \"C\") > (? COLLATE \"C\") AND \"AMT\" > ?"_qs;
+            << u"(\"NAME\" COLLATE \"C\") > (? COLLATE \"C\") AND \"AMT\" > CAST(? AS BIGINT)"_qs;
         QTest::newRow("pg equality keeps its index")
             << u"PostgreSQL"_qs << u"NAME = 'f'"_qs << u"\"NAME\" = ?"_qs;
         QTest::newRow("mariadb equality keeps its index")
@@ -108,7 +123,11 @@ private Q_SLOTS:
         QFETCH(QString, dialect);
         QFETCH(QString, expression);
         QFETCH(QString, sql);
-        const data::SqlDialect *d = dialectNamed(dialect);
+        // "PostgreSQL collation": PostgreSQL with letter case by that collation.
+        std::unique_ptr<data::SqlDialect> casing;
+        if (dialect.startsWith(u"PostgreSQL "))
+            casing = data::postgresDialectCasing(dialect.mid(11));
+        const data::SqlDialect *d = casing ? casing.get() : dialectNamed(dialect);
         QVERIFY(d);
         // NAME is declared as text, the other fields as numbers.
         const auto fields = [d](const QString &alias,

@@ -86,6 +86,18 @@ const Expr kExprs[] = {
     {"InList of texts", "InList(CUST.NAME, 'delta', 'Delta')"},
     {"InRange of texts", "InRange(CUST.NAME, 'b', 'e')"},
     {"Like accents count", "Like('epsilon*', CUST.NAME)"},
+    // Reals beside integers: an untyped value takes the integer column's type on PostgreSQL.
+    {"integer times real", "ORDERNO * .5"},
+    {"integer plus real", "ORDERNO + 0.5"},
+    {"integer compared with real", "ORDERNO > 110.5"},
+    {"integer times real parameter", "ORDERNO * @Half"},
+    {"integer times negative real", "ORDERNO * -1.5"},
+    {"values alone", "1 + 2.5 * 2"},
+    // Letter case whatever the database's ctype (one database has the C locale).
+    {"Upper of accented letters", "Upper('curaçao ǆ')"},
+    {"Lower of accented capitals", "Lower('ÉCOLE Ǆ')"},
+    {"Like capital accented letter", "Like('*É*', CUST.NAME)"},
+    {"Like small accented letter", "Like('*é*', CUST.NAME)"},
 };
 
 QByteArray exprLibrary()
@@ -98,7 +110,7 @@ QByteArray exprLibrary()
         toml += "[[report]]\nname = \"E" + QByteArray::number(i++) +
                 "\"\n"
                 "datasource = \"test.sqlite\"\nmaster = \"ORDERS\"\nsort = [\"ORDERNO\"]\n"
-                "parameters = { MinAmt = 100, Who = \"Zoë\" }\n"
+                "parameters = { MinAmt = 100, Who = \"Zoë\", Half = 0.5 }\n"
                 "  [[report.join]]\n  alias = \"CUST\"\n  table = \"CUSTOMERS\"\n"
                 "  on = \"CUSTNO = CUST.CUSTNO\"\n"
                 "  [[report.column]]\n  field = \"ORDERNO\"\n"
@@ -296,6 +308,70 @@ private Q_SLOTS:
         QVERIFY2(!got.isEmpty(), qPrintable(dsn + u": " + QString::fromUtf8(failure)));
         QVERIFY2(got == expected, qPrintable(dsn + u" gave\n" + QString::fromUtf8(got) +
                                              u"\nSQLite gave\n" + QString::fromUtf8(expected)));
+    }
+
+    // Filters run in the database: reals beside integer columns and letter case there.
+    void filtersFromEverySource_data()
+    {
+        QTest::addColumn<QByteArray>("filter");
+        QTest::newRow("integer above a real") << QByteArray("CUSTNO > 2.5");
+        QTest::newRow("integer times a real") << QByteArray("CUSTNO * .5 >= 1");
+        QTest::newRow("Like capital accented letter") << QByteArray("Like('*É*', NAME)");
+        QTest::newRow("Like small accented letter") << QByteArray("Like('*é*', NAME)");
+        QTest::newRow("Lower of accented capitals") << QByteArray("Lower(NAME) = 'épsilon straße'");
+        QTest::newRow("Upper of accented letters") << QByteArray("Upper(NAME) = 'ÉPSILON STRAßE'");
+    }
+    void filtersFromEverySource()
+    {
+        QFETCH(QByteArray, filter);
+        QByteArray failure;
+        const QByteArray expected = csv(QStringLiteral("Count"), {}, filter, {}, &failure);
+        QVERIFY2(expected.count('\n') > 1, failure.constData()); // rows besides the header
+        for (const QString &dsn : std::as_const(dsns)) {
+            const QByteArray got = csv(QStringLiteral("Count"), dsn, filter, {}, &failure);
+            QVERIFY2(got == expected, qPrintable(dsn + u" gave\n" + QString::fromUtf8(got) +
+                                                 QString::fromUtf8(failure) + u"\nSQLite gave\n" +
+                                                 QString::fromUtf8(expected)));
+        }
+    }
+
+    // A connection URI opens PostgreSQL without ODBC; what it cannot open ends the run with
+    // code D, a message that names the server, and never the password. (The data source
+    // given to the runtime holds 49 bytes: the URIs are short.)
+    void uriFailuresEndWithD_data()
+    {
+        const QByteArray port = qgetenv("ORVANTA_PG_PORT");
+        QTest::addColumn<QString>("uri");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("password in the URI")
+            << QString::fromUtf8("postgresql://o:Se3cret@127.0.0.1:" + port + "/orvtest")
+            << u"item-pw"_qs << u"holds a password"_qs;
+        QTest::newRow("password as a URI parameter")
+            << QString::fromUtf8("postgres://127.0.0.1:" + port + "/x?password=Se3cret")
+            << QString() << u"holds a password"_qs;
+        QTest::newRow("no server on the port")
+            << u"postgresql://127.0.0.1:1/x?connect_timeout=2"_qs << u"Se3cret"_qs
+            << u"Cannot open the PostgreSQL database 127.0.0.1:1/x"_qs;
+        QTest::newRow("no such database")
+            << QString::fromUtf8("postgresql://127.0.0.1:" + port + "/nosuchdb") << u"Se3cret"_qs
+            << u"nosuchdb"_qs;
+        QTest::newRow("not a URI") << u"postgresql://[::1/x"_qs << QString() << u"not valid"_qs;
+    }
+    void uriFailuresEndWithD()
+    {
+        QFETCH(QString, uri);
+        QFETCH(QString, password);
+        QFETCH(QString, message);
+        const int32_t h = api.open(library, QStringLiteral("Count"), uri, user, password);
+        QVERIFY(h);
+        const auto r = api.run(h, 'C', dir.filePath(QStringLiteral("failed.csv")));
+        api.endReport(h);
+        QVERIFY(!r.ok);
+        QCOMPARE(r.code, QByteArray("D"));
+        QVERIFY2(r.message.contains(message), qPrintable(r.message));
+        QVERIFY2(!r.message.contains(u"Se3cret") && !r.message.contains(u"item-pw"),
+                 qPrintable(r.message));
     }
 
     // Each text is a filter or a parameter value: the run gives rows or fails with "R", and

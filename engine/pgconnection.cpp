@@ -1,0 +1,572 @@
+// PostgreSQL servers through libpq, named by a connection URI: each statement goes with its
+// values bound (the extended protocol), and its rows stream as the server sends them, with
+// no cursor and no round trip between blocks of rows.
+#include "datasource.h"
+#include "pgapi.h"
+
+#include <QDate>
+#include <charconv>
+#include <deque>
+#include <numbertext.h>
+#include <string>
+#include <vector>
+
+namespace orv::engine {
+namespace {
+
+// Type numbers of the built-in types (pg_type), fixed since the first catalogs.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kNameOid = 19;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kTextOid = 25;
+constexpr Oid kOidOid = 26;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kBpcharOid = 1042;
+constexpr Oid kVarcharOid = 1043;
+constexpr Oid kDateOid = 1082;
+constexpr Oid kTimestampOid = 1114;
+constexpr Oid kTimestampTzOid = 1184;
+constexpr Oid kNumericOid = 1700;
+
+// Rows per result when the library can hand them out in chunks (libpq 17 on).
+constexpr int kChunkRows = 512;
+
+QString trimmedMessage(const char *message)
+{
+    return QString::fromUtf8(message ? message : "").trimmed();
+}
+
+// The statement with its ? placeholders numbered as the server wants them ($1, $2...), those
+// in quoted texts, quoted names and comments left alone.
+std::string numberedPlaceholders(const QByteArray &sql)
+{
+    std::string out;
+    out.reserve(size_t(sql.size()) + 16);
+    int placeholders = 0;
+    const qsizetype size = sql.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = sql.at(i);
+        qsizetype end = -1; // the last byte of a quoted part or comment
+        if (c == '\'' || c == '"') {
+            end = sql.indexOf(c, i + 1); // a doubled quote ends one part and starts the next
+        } else if (c == '-' && i + 1 < size && sql.at(i + 1) == '-') {
+            end = sql.indexOf('\n', i);
+        } else if (c == '/' && i + 1 < size && sql.at(i + 1) == '*') {
+            end = sql.indexOf("*/", i + 2);
+            if (end >= 0)
+                ++end;
+        } else if (c == '?') {
+            out += '$';
+            out += std::to_string(++placeholders);
+            continue;
+        } else {
+            out += c;
+            continue;
+        }
+        if (end < 0)
+            end = size - 1;
+        out.append(sql.constData() + i, size_t(end - i + 1));
+        i = end;
+    }
+    return out;
+}
+
+// Bound values as texts with their types. Numbers are typed; texts and dates are left for
+// the server to type by where they stand, as a literal would be.
+struct Params
+{
+    std::vector<std::string> texts;
+    std::vector<const char *> values;
+    std::vector<Oid> types;
+
+    explicit Params(const QVariantList &binds)
+    {
+        texts.reserve(size_t(binds.size()));
+        for (const QVariant &v : binds) {
+            Oid type = 0;
+            QString text;
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                type = kInt8Oid;
+                text = v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+                break;
+            case QMetaType::Int:
+            case QMetaType::LongLong:
+            case QMetaType::UInt:
+            case QMetaType::ULongLong:
+            case QMetaType::Long:
+                type = kInt8Oid;
+                text = v.toString();
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                type = kFloat8Oid;
+                text = QString::number(v.toDouble(), 'g', 17);
+                break;
+            case QMetaType::QDate:
+                text = v.toDate().toString(Qt::ISODate);
+                break;
+            default:
+                text = v.toString();
+            }
+            texts.push_back(text.toStdString());
+            types.push_back(type);
+        }
+        for (size_t i = 0; i < texts.size(); ++i)
+            values.push_back(binds.at(qsizetype(i)).isNull() ? nullptr : texts[i].c_str());
+    }
+    int count() const { return int(types.size()); }
+};
+
+// Reads and frees what is left of a statement's results, so that the connection takes the
+// next one.
+void drainResults(PGconn *conn)
+{
+    while (PGresult *r = pq::api().PQgetResult(conn))
+        pq::api().PQclear(r);
+}
+
+struct PgColumn
+{
+    QString name;
+    Oid oid = 0;
+    ValueType kind = ValueType::Text;
+    DeclaredType declared = DeclaredType::Unknown;
+};
+
+PgColumn describeColumn(const PGresult *result, int c)
+{
+    PgColumn col;
+    col.name = QString::fromUtf8(pq::api().PQfname(result, c));
+    col.oid = pq::api().PQftype(result, c);
+    switch (col.oid) {
+    case kBoolOid:
+        col.kind = ValueType::Integer;
+        col.declared = DeclaredType::Logical;
+        break;
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+    case kOidOid:
+        col.kind = ValueType::Integer;
+        col.declared = DeclaredType::Integer;
+        break;
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid:
+        col.kind = ValueType::Real;
+        col.declared = DeclaredType::Real;
+        break;
+    case kByteaOid:
+        col.kind = ValueType::Blob;
+        break;
+    case kDateOid:
+        col.declared = DeclaredType::Date;
+        break;
+    case kTimestampOid:
+    case kTimestampTzOid:
+        col.declared = DeclaredType::DateTime;
+        break;
+    case kTextOid:
+    case kVarcharOid:
+    case kBpcharOid:
+    case kNameOid:
+        col.declared = DeclaredType::Text;
+        break;
+    default:
+        break;
+    }
+    return col;
+}
+
+class PgCursor final : public RowCursor
+{
+public:
+    // first: the statement's first result, rows or its empty end.
+    PgCursor(PGconn *conn, PGresult *first, PgCursor **active)
+        : m_conn(conn), m_result(first), m_active(active)
+    {
+        const int count = pq::api().PQnfields(first);
+        for (int c = 0; c < count; ++c)
+            m_columns.push_back(describeColumn(first, c));
+        m_texts.resize(m_columns.size());
+        m_rows = pq::api().PQntuples(first);
+        m_row = -1;
+        *m_active = this;
+        if (pq::api().PQresultStatus(first) == PGRES_TUPLES_OK)
+            finish(); // no rows at all
+    }
+    ~PgCursor() override
+    {
+        for (PGresult *r : m_pending)
+            pq::api().PQclear(r);
+        if (m_result)
+            pq::api().PQclear(m_result);
+        if (*m_active != this)
+            return;
+        *m_active = nullptr;
+        // Left before the end: the server is told to stop sending.
+        if (PGcancel *cancel = pq::api().PQgetCancel(m_conn)) {
+            char message[256];
+            pq::api().PQcancel(cancel, message, int(sizeof message));
+            pq::api().PQfreeCancel(cancel);
+        }
+        drainResults(m_conn);
+    }
+    Q_DISABLE_COPY_MOVE(PgCursor)
+
+    bool next() override
+    {
+        if (m_result && ++m_row < m_rows)
+            return true;
+        return nextResult();
+    }
+    QString error() const override { return m_error; }
+    int columnCount() const override { return int(m_columns.size()); }
+    QString columnName(int column) const override { return m_columns[size_t(column)].name; }
+    DeclaredType declaredType(int column) const override
+    {
+        return m_columns[size_t(column)].declared;
+    }
+    ValueType type(int column) override
+    {
+        return pq::api().PQgetisnull(m_result, m_row, column) ? ValueType::Null
+                                                              : m_columns[size_t(column)].kind;
+    }
+    std::string_view text(int column) override;
+    double number(int column) override
+    {
+        const std::string_view t = text(column);
+        double value = 0;
+        std::from_chars(t.data(), t.data() + t.size(), value);
+        return value;
+    }
+
+    // Another statement is to run on the connection: the rest of this one's rows are read
+    // now and kept.
+    void readAhead()
+    {
+        while (PGresult *r = pq::api().PQgetResult(m_conn))
+            m_pending.push_back(r);
+        *m_active = nullptr;
+    }
+
+private:
+    PGresult *takeResult()
+    {
+        if (*m_active == this)
+            return pq::api().PQgetResult(m_conn);
+        if (m_pending.empty())
+            return nullptr;
+        PGresult *r = m_pending.front();
+        m_pending.pop_front();
+        return r;
+    }
+
+    bool nextResult()
+    {
+        for (;;) {
+            if (m_result) {
+                pq::api().PQclear(m_result);
+                m_result = nullptr;
+            }
+            if (m_done)
+                return false;
+            m_result = takeResult();
+            if (!m_result) {
+                finish();
+                return false;
+            }
+            const int status = pq::api().PQresultStatus(m_result);
+            if (status == PGRES_SINGLE_TUPLE || status == pq::kTuplesChunk) {
+                m_rows = pq::api().PQntuples(m_result);
+                m_row = 0;
+                if (m_rows > 0)
+                    return true;
+            } else if (status != PGRES_TUPLES_OK) {
+                // A failure mid-result, a dropped connection among them.
+                m_error = trimmedMessage(pq::api().PQresultErrorMessage(m_result));
+                if (m_error.isEmpty())
+                    m_error = trimmedMessage(pq::api().PQerrorMessage(m_conn));
+                finish();
+            }
+        }
+    }
+
+    void finish()
+    {
+        m_done = true;
+        if (*m_active == this) {
+            drainResults(m_conn);
+            *m_active = nullptr;
+        }
+    }
+
+    PGconn *m_conn;
+    PGresult *m_result;
+    PgCursor **m_active; // the connection's cursor that is still reading from the server
+    std::deque<PGresult *> m_pending;
+    std::vector<PgColumn> m_columns;
+    std::vector<std::string> m_texts; // values of the current row turned into text
+    int m_rows = 0;
+    int m_row = -1;
+    bool m_done = false;
+    QString m_error;
+};
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+
+// Texts as they come; reals, logicals and binary values in the form every source gives.
+std::string_view PgCursor::text(int column)
+{
+    if (pq::api().PQgetisnull(m_result, m_row, column))
+        return {};
+    const char *value = pq::api().PQgetvalue(m_result, m_row, column);
+    const size_t length = size_t(pq::api().PQgetlength(m_result, m_row, column));
+    std::string &out = m_texts[size_t(column)];
+    switch (m_columns[size_t(column)].oid) {
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid: {
+        double number = 0;
+        std::from_chars(value, value + length, number);
+        data::realText(number, out);
+        return out;
+    }
+    case kBoolOid:
+        return value[0] == 't' ? std::string_view("1") : std::string_view("0");
+    case kByteaOid: // \x and two hex digits a byte (bytea_output is hex)
+        out.clear();
+        for (size_t i = 2; i + 1 < length; i += 2)
+            out += char(hexDigit(value[i]) * 16 + hexDigit(value[i + 1]));
+        return out;
+    default:
+        return {value, length};
+    }
+}
+
+class PgConnection final : public Connection
+{
+public:
+    explicit PgConnection(PGconn *conn) : m_conn(conn) { useCasingCollation(); }
+    ~PgConnection() override { pq::api().PQfinish(m_conn); }
+    Q_DISABLE_COPY_MOVE(PgConnection)
+
+    const data::SqlDialect &dialect() const override
+    {
+        return m_dialect ? *m_dialect : data::postgresDialect();
+    }
+
+    std::unique_ptr<RowCursor> execute(const QString &sql, const QVariantList &binds,
+                                       QString *error) override
+    {
+        if (m_active)
+            m_active->readAhead();
+        const Params params(binds);
+        const std::string text = numberedPlaceholders(sql.toUtf8());
+        if (!pq::api().PQsendQueryParams(m_conn, text.c_str(), params.count(), params.types.data(),
+                                         params.values.data(), nullptr, nullptr, 0)) {
+            *error = trimmedMessage(pq::api().PQerrorMessage(m_conn));
+            return nullptr;
+        }
+        if (!pq::api().PQsetChunkedRowsMode || !pq::api().PQsetChunkedRowsMode(m_conn, kChunkRows))
+            pq::api().PQsetSingleRowMode(m_conn);
+        PGresult *first = pq::api().PQgetResult(m_conn);
+        const int status = first ? int(pq::api().PQresultStatus(first)) : int(PGRES_FATAL_ERROR);
+        if (status != PGRES_SINGLE_TUPLE && status != pq::kTuplesChunk &&
+            status != PGRES_TUPLES_OK) {
+            *error = trimmedMessage(first ? pq::api().PQresultErrorMessage(first)
+                                          : pq::api().PQerrorMessage(m_conn));
+            if (first)
+                pq::api().PQclear(first);
+            drainResults(m_conn);
+            return nullptr;
+        }
+        return std::make_unique<PgCursor>(m_conn, first, &m_active);
+    }
+
+    // The tables and views that a statement finds by name alone (the search path's).
+    std::optional<QStringList> tables(QString *error) override
+    {
+        const auto cursor =
+            execute(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                   "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+                                   "AND pg_catalog.pg_table_is_visible(c.oid) "
+                                   "AND c.relnamespace <> 'pg_catalog'::regnamespace "
+                                   "AND c.relnamespace <> 'information_schema'::regnamespace "
+                                   "ORDER BY 1"),
+                    {}, error);
+        if (!cursor)
+            return std::nullopt;
+        QStringList names;
+        while (cursor->next()) {
+            const auto t = cursor->text(0);
+            names << QString::fromUtf8(t.data(), qsizetype(t.size()));
+        }
+        if (!cursor->error().isEmpty()) {
+            *error = cursor->error();
+            return std::nullopt;
+        }
+        return names;
+    }
+
+    // Parsed, planned and described by the server; never run.
+    std::optional<int> prepare(const QString &sql, const QVariantList &binds,
+                               QString *error) override
+    {
+        if (m_active)
+            m_active->readAhead();
+        const Params params(binds);
+        const std::string text = numberedPlaceholders(sql.toUtf8());
+        PGresult *r =
+            pq::api().PQprepare(m_conn, "", text.c_str(), params.count(), params.types.data());
+        const bool prepared = r && pq::api().PQresultStatus(r) == PGRES_COMMAND_OK;
+        if (r)
+            pq::api().PQclear(r);
+        PGresult *described = prepared ? pq::api().PQdescribePrepared(m_conn, "") : nullptr;
+        if (!described || pq::api().PQresultStatus(described) != PGRES_COMMAND_OK) {
+            *error = trimmedMessage(pq::api().PQerrorMessage(m_conn));
+            if (described)
+                pq::api().PQclear(described);
+            return std::nullopt;
+        }
+        const int columns = pq::api().PQnfields(described);
+        pq::api().PQclear(described);
+        return columns;
+    }
+
+private:
+    // A failed query leaves the database's own letter case.
+    void useCasingCollation()
+    {
+        QString error;
+        const std::unique_ptr<RowCursor> cursor = execute(data::postgresCasingQuery(), {}, &error);
+        if (!cursor || !cursor->next())
+            return;
+        const auto name = cursor->text(0);
+        m_dialect =
+            data::postgresDialectCasing(QString::fromUtf8(name.data(), qsizetype(name.size())));
+    }
+
+    PGconn *m_conn;
+    PgCursor *m_active = nullptr;
+    std::unique_ptr<data::SqlDialect> m_dialect;
+};
+
+// The server and database a URI names, for messages: never its password.
+QString serverName(const PQconninfoOption *options)
+{
+    QString host, port, database;
+    for (const PQconninfoOption *o = options; o->keyword; ++o) {
+        const QString value = QString::fromUtf8(o->val ? o->val : "");
+        if (qstrcmp(o->keyword, "host") == 0 ||
+            (qstrcmp(o->keyword, "hostaddr") == 0 && host.isEmpty()))
+            host = value;
+        else if (qstrcmp(o->keyword, "port") == 0)
+            port = value;
+        else if (qstrcmp(o->keyword, "dbname") == 0)
+            database = value;
+    }
+    if (host.isEmpty())
+        host = QStringLiteral("localhost");
+    return host + (port.isEmpty() ? QString() : u':' + port) + u'/' + database;
+}
+
+// What the URI holds, checked before any connection: nullopt with *error set when it is not a
+// URI or holds a password; else the server's name for messages.
+std::optional<QString> checkUri(const QByteArray &uri, QString *error)
+{
+    char *parseError = nullptr;
+    PQconninfoOption *options = pq::api().PQconninfoParse(uri.constData(), &parseError);
+    if (!options) {
+        *error =
+            QStringLiteral("The connection URI is not valid: %1").arg(trimmedMessage(parseError));
+        if (parseError)
+            pq::api().PQfreemem(parseError);
+        return std::nullopt;
+    }
+    bool holdsPassword = false;
+    for (const PQconninfoOption *o = options; o->keyword; ++o) {
+        if (qstrcmp(o->keyword, "password") == 0 && o->val && *o->val)
+            holdsPassword = true;
+    }
+    const QString name = serverName(options);
+    pq::api().PQconninfoFree(options);
+    if (holdsPassword) {
+        *error = QStringLiteral("The connection URI for %1 holds a password, which a stored "
+                                "URI must not: give it as the password of the report's data "
+                                "source instead, or in PostgreSQL's password file")
+                     .arg(name);
+        return std::nullopt;
+    }
+    return name;
+}
+
+} // namespace
+
+bool isPostgresUri(const QString &dataSource)
+{
+    const QString text = dataSource.trimmed();
+    return text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+std::unique_ptr<Connection> openPostgres(const QString &uri, const QString &userName,
+                                         const QString &password, QString *error)
+{
+    if (!pq::load(error))
+        return nullptr;
+    const QByteArray uriBytes = uri.trimmed().toUtf8();
+    const auto name = checkUri(uriBytes, error);
+    if (!name)
+        return nullptr;
+    // Keywords before the URI are defaults it may override; those after it are ours.
+    QByteArray userBytes = userName.toUtf8();
+    QByteArray passwordBytes = password.toUtf8();
+    std::vector<const char *> keys{"connect_timeout"};
+    std::vector<const char *> values{"10"}; // seconds, a host that does not answer
+    if (!userBytes.isEmpty()) {
+        keys.push_back("user");
+        values.push_back(userBytes.constData());
+    }
+    if (!passwordBytes.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(passwordBytes.constData());
+    }
+    keys.insert(keys.end(), {"dbname", "client_encoding", nullptr});
+    values.insert(values.end(), {uriBytes.constData(), "UTF8", nullptr});
+    PGconn *conn = pq::api().PQconnectdbParams(keys.data(), values.data(), 1);
+    passwordBytes.fill('\0');
+    if (!conn || pq::api().PQstatus(conn) != CONNECTION_OK) {
+        *error = QStringLiteral("Cannot open the PostgreSQL database %1: %2")
+                     .arg(*name, conn ? trimmedMessage(pq::api().PQerrorMessage(conn))
+                                      : QStringLiteral("out of memory"));
+        if (conn)
+            pq::api().PQfinish(conn);
+        return nullptr;
+    }
+    // ISO dates, hexadecimal binary values, and no statement that changes the database.
+    PGresult *set = pq::api().PQexec(conn, "SET DateStyle = ISO; SET bytea_output = hex; "
+                                           "SET default_transaction_read_only = on");
+    const bool ready = set && pq::api().PQresultStatus(set) == PGRES_COMMAND_OK;
+    if (set)
+        pq::api().PQclear(set);
+    if (!ready) {
+        *error = QStringLiteral("Cannot prepare the session on the PostgreSQL database %1: %2")
+                     .arg(*name, trimmedMessage(pq::api().PQerrorMessage(conn)));
+        pq::api().PQfinish(conn);
+        return nullptr;
+    }
+    return std::make_unique<PgConnection>(conn);
+}
+
+} // namespace orv::engine
