@@ -79,14 +79,14 @@ int checkSetCommand(const QString &setArgument)
     bool failed = false;
     const bool read = set.forEachItem([&](const ReportItem &stored) {
         ReportItem item = stored;
-        RunOutcome outcome;
-        RunReportItem(access, quiet, view, item, false, outcome, inputs);
+        const RunOutcome outcome =
+            RunReportItem(access, quiet, view, item, {.protectedFiles = inputs});
         failed = failed || outcome.itemFailed();
         print(stdout, checkLine(++number, item, outcome, runtime.checkNeeds()) + u'\n');
     });
     set.SetFile.close();
-    if (access.CurrentReportHandle != 0)
-        access.EndRuntimeReport(access.CurrentReportHandle);
+    if (access.CurrentReportHandle() != 0)
+        access.EndRuntimeReport(access.CurrentReportHandle());
     runtime.endRuntimeInstance();
     if (!read) {
         prompter.inform(u"Error opening file."_s, PromptIcon::Exclamation);

@@ -202,7 +202,7 @@ bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompt
     const std::unique_ptr<QSettings> store = AppSettings::openStore();
     settings.load(*store, prompter);
     if (!runtime.load()) {
-        prompter.inform(RuntimeUnreachableMessage(), PromptIcon::Critical);
+        prompter.inform(runtimeUnreachableMessage(), PromptIcon::Critical);
         print(stderr, runtime.errorString() + u'\n');
         return false;
     }
@@ -302,8 +302,8 @@ int runSetCommand(const QStringList &arguments)
             // The running report ends as a cancel ("C"), so that the record is written
             // before systemd's stop timeout runs out.
             const StopSignals stop(cancelRun, [&access] {
-                if (access.RunningReportHandle != 0)
-                    access.EndRuntimeReport(access.RunningReportHandle);
+                if (access.runningReportHandle() != 0)
+                    access.EndRuntimeReport(access.runningReportHandle());
             });
             summary = engine.RunReportSet(set);
         }
@@ -341,8 +341,8 @@ int runSetCommand(const QStringList &arguments)
         }
     }
     set.SetFile.close();
-    if (access.CurrentReportHandle != 0)
-        access.EndRuntimeReport(access.CurrentReportHandle);
+    if (access.CurrentReportHandle() != 0)
+        access.EndRuntimeReport(access.CurrentReportHandle());
     runtime.endRuntimeInstance();
     return exitCode;
 }

@@ -201,8 +201,7 @@ FieldNames ReadFieldNames(RuntimeAccess &access, const ReportItem &item)
     }
     access.EndRuntimeReport(handle);
     // Ended here: the next selection must not end it a second time.
-    if (access.CurrentReportHandle == handle)
-        access.CurrentReportHandle = 0;
+    access.forgetReport(handle);
     return result;
 }
 
