@@ -55,7 +55,7 @@ void Session::SaveSettingsAndEnd(int windowState)
     m_ended = true;
 }
 
-QString CommandLinePath(const QStringList &arguments)
+QString commandLinePath(const QStringList &arguments)
 {
     return arguments.join(u' ');
 }

@@ -67,8 +67,8 @@ int checkSetCommand(const QString &setArgument)
     // Checked one at a time from the file, as --show reads them: memory stays flat.
     set.keepItems = false;
     const QString path = QFileInfo(setArgument).absoluteFilePath();
-    set.OpenReportSet(path, QFileInfo(path).fileName());
-    if (set.lastOpenOutcome() != ReportSet::OpenOutcome::Opened) {
+    if (set.OpenReportSet(path, QFileInfo(path).fileName()).outcome !=
+        ReportSet::OpenOutcome::Opened) {
         runtime.endRuntimeInstance();
         return kExitCannotOpen;
     }

@@ -276,12 +276,13 @@ int runSetCommand(const QStringList &arguments)
     // The user turned the purge on; nobody is there to confirm it.
     AttachLogPurge(set, false);
     const QString path = QFileInfo(setArgument).absoluteFilePath();
-    set.OpenReportSet(path, QFileInfo(path).fileName());
+    const bool opened = set.OpenReportSet(path, QFileInfo(path).fileName()).outcome ==
+                        ReportSet::OpenOutcome::Opened;
     int exitCode = kExitCannotOpen;
     JsonResults json;
     // The results file is checked once the set is open, against the files the set names:
     // nothing is written before, so a set that cannot be opened leaves it as it was.
-    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened && !jsonTarget.isEmpty()) {
+    if (opened && !jsonTarget.isEmpty()) {
         QString error;
         if (!json.open(jsonTarget, setInputs(set, path), &error)) {
             print(stderr,
@@ -291,7 +292,7 @@ int runSetCommand(const QStringList &arguments)
             return kExitCannotOpen;
         }
     }
-    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened) {
+    if (opened) {
         // With the results on stdout, the item lines stay out of their way (the log has them).
         ConsoleRunView view(jsonTarget.isEmpty() ? nullptr : &json, jsonTarget != u"-"_s);
         RunEngine engine(access, prompter, view, settings);

@@ -139,7 +139,7 @@ QList<ProtectedFile> RunEngine::protectedFiles(const QString &setPath)
             ProtectedFile{log, u"the set's log"_s, resolvedPath(log)}};
 }
 
-bool RunEngine::checkLogWritable(const QString &setPath)
+bool RunEngine::canLog(const QString &setPath)
 {
     if (setPath == kUntitled)
         return true;
@@ -218,7 +218,7 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
 
         PendingItems pending(set);
         const QList<ProtectedFile> inputs = protectedFiles(setPath);
-        const bool logWritable = checkLogWritable(setPath);
+        const bool logWritable = canLog(setPath);
 
         RunOutcome outcome;
         for (;;) {

@@ -71,7 +71,7 @@ private:
     bool refuseNestedRun();
     // Whether the set's log can be written; when not, the user is told once, before the
     // first item. An untitled set has no log.
-    bool checkLogWritable(const QString &setPath);
+    bool canLog(const QString &setPath);
     // The end of a set run: the cancel message, then the record to the log (or, for an
     // untitled set with errors, the offer to show it).
     void finishSetRun(SetRunSummary &summary, const QString &setPath, bool logWritable);

@@ -110,7 +110,7 @@ void TestSession::commandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, path);
-    QCOMPARE(CommandLinePath(arguments), path);
+    QCOMPARE(commandLinePath(arguments), path);
 }
 
 QTEST_GUILESS_MAIN(TestSession)
