@@ -41,7 +41,7 @@ public:
     void clearItemFields() override;
     void fillBoxes(int index) override;
     void setFormCaption() override;
-    void enableControls() override;
+    void enableControls(); // both views' EnableControls, below
     void updateIndicators() override;
     void updateFileListMenu() override;
     void showInstructions() override;
