@@ -453,6 +453,7 @@ RunOutcome RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &vie
         if (execution->result != 0) {
             outcome.outputFile = execution->writtenFile;
         } else {
+            outcome.outputFile = QString();
             outcome.failed = true;
             outcome.errorText = runErrorText(access.LastErrorCode(), execution->message);
         }
