@@ -107,6 +107,8 @@ private Q_SLOTS:
     void logLineStep();
     void mergeNext_data();
     void mergeNext();
+    void writtenFileOfTheOutcome_data();
+    void writtenFileOfTheOutcome();
 };
 
 void TestRunReportItem::buffers_data()
@@ -692,6 +694,35 @@ void TestRunReportItem::mergeNext()
     QCOMPARE(set.logLine, u"later"_s);
     QCOMPARE(set.errorCode, 0);
     QCOMPARE(set.dataSource, u"SalesDB"_s);
+}
+
+// A run that failed or never ran wrote nothing (an empty name); a run that succeeded names
+// what the runtime tells, and nothing is known when the runtime cannot tell.
+void TestRunReportItem::writtenFileOfTheOutcome_data()
+{
+    QTest::addColumn<std::int32_t>("execResult");
+    QTest::addColumn<bool>("selectFails");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("succeeded, runtime cannot tell") << -1 << false << false;
+    QTest::newRow("execution failed") << 0 << false << true;
+    QTest::newRow("never ran") << -1 << true << true;
+}
+
+void TestRunReportItem::writtenFileOfTheOutcome()
+{
+    QFETCH(std::int32_t, execResult);
+    QFETCH(bool, selectFails);
+    QFETCH(bool, known);
+    Run r;
+    r.runtime.defaultScript.execResult = execResult;
+    r.runtime.defaultScript.execCode = "R";
+    r.runtime.defaultScript.selectFails = selectFails;
+    r.runtime.defaultScript.selectErrorCode = "N";
+    ReportItem item = salesItem();
+    r.run(item);
+    QCOMPARE(r.outcome.outputFile.has_value(), known);
+    if (known)
+        QCOMPARE(*r.outcome.outputFile, QString());
 }
 
 QTEST_APPLESS_MAIN(TestRunReportItem)
