@@ -48,7 +48,7 @@ int main(int argc, char *argv[])
     const std::unique_ptr<QSettings> store = AppSettings::openStore();
     Session session(*store, prompter);
     std::unique_ptr<FrmOrvanta> window;
-    const QString commandLine = CommandLinePath(QApplication::arguments().mid(1));
+    const QString commandLine = commandLinePath(QApplication::arguments().mid(1));
 
     FrmSplash splash;
     splash.show();

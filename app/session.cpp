@@ -18,7 +18,7 @@ Session::~Session() = default;
 
 QString Session::runtimeMissingMessage()
 {
-    return RuntimeUnreachableMessage();
+    return runtimeUnreachableMessage();
 }
 
 bool Session::start(const RuntimeLoader &loader)
@@ -48,14 +48,14 @@ void Session::SaveSettingsAndEnd(int windowState)
                           m_store.fileName() + u'.');
     set.SetFile.close();
     if (m_access && !m_ended) {
-        if (m_access->CurrentReportHandle != 0)
-            m_access->EndRuntimeReport(m_access->CurrentReportHandle);
+        if (m_access->CurrentReportHandle() != 0)
+            m_access->EndRuntimeReport(m_access->CurrentReportHandle());
         m_runtime->endRuntimeInstance();
     }
     m_ended = true;
 }
 
-QString CommandLinePath(const QStringList &arguments)
+QString commandLinePath(const QStringList &arguments)
 {
     return arguments.join(u' ');
 }

@@ -57,6 +57,6 @@ private:
 
 // The command line as the program takes it: all arguments joined by blanks, unchanged,
 // as the path of a set file (quotes that reached the program are part of the path).
-QString CommandLinePath(const QStringList &arguments);
+QString commandLinePath(const QStringList &arguments);
 
 } // namespace orv

@@ -67,8 +67,8 @@ int checkSetCommand(const QString &setArgument)
     // Checked one at a time from the file, as --show reads them: memory stays flat.
     set.keepItems = false;
     const QString path = QFileInfo(setArgument).absoluteFilePath();
-    set.OpenReportSet(path, QFileInfo(path).fileName());
-    if (set.lastOpenOutcome() != ReportSet::OpenOutcome::Opened) {
+    if (set.OpenReportSet(path, QFileInfo(path).fileName()).outcome !=
+        ReportSet::OpenOutcome::Opened) {
         runtime.endRuntimeInstance();
         return kExitCannotOpen;
     }
@@ -79,14 +79,14 @@ int checkSetCommand(const QString &setArgument)
     bool failed = false;
     const bool read = set.forEachItem([&](const ReportItem &stored) {
         ReportItem item = stored;
-        RunOutcome outcome;
-        RunReportItem(access, quiet, view, item, false, outcome, inputs);
+        const RunOutcome outcome =
+            RunReportItem(access, quiet, view, item, {.protectedFiles = inputs});
         failed = failed || outcome.itemFailed();
         print(stdout, checkLine(++number, item, outcome, runtime.checkNeeds()) + u'\n');
     });
     set.SetFile.close();
-    if (access.CurrentReportHandle != 0)
-        access.EndRuntimeReport(access.CurrentReportHandle);
+    if (access.CurrentReportHandle() != 0)
+        access.EndRuntimeReport(access.CurrentReportHandle());
     runtime.endRuntimeInstance();
     if (!read) {
         prompter.inform(u"Error opening file."_s, PromptIcon::Exclamation);

@@ -26,11 +26,11 @@ std::optional<QString> refuseResultsFile(const QString &target,
         return u"%1 is a symbolic link"_s.arg(target);
     // The guard compares existing files; a file that does not exist yet by its name (the
     // log before the set's first run: the run creates it).
-    const QString landing = ResolvedPath(path);
+    const QString landing = resolvedPath(path);
     for (const engine::ReportInput &input : inputs) {
         struct stat st = {};
         if (!input.path.isEmpty() && ::stat(QFile::encodeName(input.path).constData(), &st) != 0 &&
-            ResolvedPath(input.path) == landing)
+            resolvedPath(input.path) == landing)
             return u"Output file %1 would overwrite %2 %3"_s.arg(path, input.what, input.path);
     }
     return engine::refuseOutputFile(path, inputs);

@@ -50,7 +50,7 @@ MailSettings readMailSettings(QSettings &store, QString *error)
     store.endGroup();
     s.attachLimit = limitMb * 1024 * 1024;
     if (!stored.isEmpty()) {
-        const std::optional<QString> password = UnscramblePassword(stored);
+        const std::optional<QString> password = unscramblePassword(stored);
         if (!password) {
             *error = u"The mail password in the settings cannot be read; set it again."_s;
             return s;

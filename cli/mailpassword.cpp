@@ -119,7 +119,7 @@ int storeInSettings(QSettings &store, const QString &password)
     if (password.isEmpty())
         store.remove(u"Password2"_s);
     else
-        store.setValue(u"Password2"_s, ScramblePassword(password));
+        store.setValue(u"Password2"_s, scramblePassword(password));
     store.endGroup();
     store.sync();
     if (store.status() != QSettings::NoError) {

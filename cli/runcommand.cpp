@@ -230,7 +230,7 @@ bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompt
     const std::unique_ptr<QSettings> store = AppSettings::openStore();
     settings.load(*store, prompter);
     if (!runtime.load()) {
-        prompter.inform(RuntimeUnreachableMessage(), PromptIcon::Critical);
+        prompter.inform(runtimeUnreachableMessage(), PromptIcon::Critical);
         print(stderr, runtime.errorString() + u'\n');
         return false;
     }
@@ -363,8 +363,8 @@ int runOpenedSet(ReportSet &set, const QString &path, RuntimeAccess &access, Pro
         // The running report ends as a cancel ("C"), so that the record is written
         // before systemd's stop timeout runs out.
         const StopSignals stop(cancelRun, [&access] {
-            if (access.RunningReportHandle != 0)
-                access.EndRuntimeReport(access.RunningReportHandle);
+            if (access.runningReportHandle() != 0)
+                access.EndRuntimeReport(access.runningReportHandle());
         });
         summary = engine.RunReportSet(set);
     }
@@ -406,12 +406,13 @@ int runSetCommand(const QStringList &arguments)
     // The user turned the purge on; nobody is there to confirm it.
     attachLogPurge(set, false);
     const QString path = QFileInfo(run->set).absoluteFilePath();
-    set.OpenReportSet(path, QFileInfo(path).fileName());
+    const bool opened = set.OpenReportSet(path, QFileInfo(path).fileName()).outcome ==
+                        ReportSet::OpenOutcome::Opened;
     int exitCode = kExitCannotOpen;
     JsonResults json;
     // The results file is checked once the set is open, against the files the set names:
     // nothing is written before, so a set that cannot be opened leaves it as it was.
-    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened && !run->jsonTarget.isEmpty()) {
+    if (opened && !run->jsonTarget.isEmpty()) {
         QString error;
         if (!json.open(run->jsonTarget, setInputs(set, path), &error)) {
             print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(
@@ -421,11 +422,11 @@ int runSetCommand(const QStringList &arguments)
             return kExitCannotOpen;
         }
     }
-    if (set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened)
+    if (opened)
         exitCode = runOpenedSet(set, path, access, prompter, settings, *run, json, mail);
     set.SetFile.close();
-    if (access.CurrentReportHandle != 0)
-        access.EndRuntimeReport(access.CurrentReportHandle);
+    if (access.CurrentReportHandle() != 0)
+        access.EndRuntimeReport(access.CurrentReportHandle());
     runtime.endRuntimeInstance();
     return exitCode;
 }

@@ -85,8 +85,8 @@ void write(const QByteArray &bytes)
 bool openSet(ReportSet &set, const QString &path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
-    set.OpenReportSet(absolute, QFileInfo(absolute).fileName());
-    return set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened;
+    return set.OpenReportSet(absolute, QFileInfo(absolute).fileName()).outcome ==
+           ReportSet::OpenOutcome::Opened;
 }
 
 } // namespace

@@ -348,9 +348,13 @@ ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
         const QString which = reportName.isEmpty() || message.contains(report)
                                   ? QStringLiteral(" (%1)")
                                   : QStringLiteral(" (") + report + QStringLiteral(" of %1)");
-        return fitPaths(
-            QStringLiteral("Line %1, column %2: %3").arg(p.line).arg(p.column).arg(message) + which,
-            {sourceName}, kRunMessageBytes);
+        return LoadResult{
+            false,
+            fitPaths(
+                QStringLiteral("Line %1, column %2: %3").arg(p.line).arg(p.column).arg(message) +
+                    which,
+                {sourceName}, kRunMessageBytes),
+            int(p.line), int(p.column)};
     };
     try {
         const toml::table root = toml::parse(
@@ -376,10 +380,10 @@ ReportLibrary::LoadResult ReportLibrary::loadFromText(const QString &text,
         }
     } catch (const toml::parse_error &e) {
         m_reports.clear();
-        return {false, at(e.source().begin, fromStd(e.description()))};
+        return at(e.source().begin, fromStd(e.description()));
     } catch (const LibraryFault &f) {
         m_reports.clear();
-        return {false, at(f.where, f.message)};
+        return at(f.where, f.message);
     }
     return {true, {}};
 }

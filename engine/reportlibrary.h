@@ -16,6 +16,10 @@ public:
     {
         bool ok = false;
         QString error; // with the line and column of the fault
+        // Where the fault is in the library's text (from 1), so that an editor can show
+        // it; 0 for a failure that has no place in the text (a missing or huge file).
+        int line = 0;
+        int column = 0;
     };
 
     // No real library comes near this size; a bigger file is refused unread.

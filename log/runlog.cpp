@@ -431,8 +431,8 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
 
     const qsizetype slash = name.lastIndexOf('/');
     const QByteArray folder = slash >= 0 ? name.left(slash + 1) : QByteArray("./");
-    RemoveStaleTempFiles(QFile::decodeName(folder));
-    Fd out(CreateTempFile(folder, tempName));
+    removeStaleTempFiles(QFile::decodeName(folder));
+    Fd out(createTempFile(folder, tempName));
     if (out.fd < 0)
         return fail(systemError(errno));
 

@@ -99,7 +99,7 @@ QString ShortenPath(const QString &path, int limit)
     return head;
 }
 
-bool IsLockedByOther(const QString &path)
+bool isLockedByOther(const QString &path)
 {
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

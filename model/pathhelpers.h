@@ -32,6 +32,6 @@ QString ShortenPath(const QString &path, int limit);
 int ReplaceFile(const QString &source, const QString &target);
 
 // Whether another process holds a lock that forbids writing `path` (an F_WRLCK test fails).
-bool IsLockedByOther(const QString &path);
+bool isLockedByOther(const QString &path);
 
 } // namespace orv

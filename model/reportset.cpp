@@ -97,7 +97,7 @@ void ReportSet::NewSet()
     FilePath = QStringLiteral("Untitled.ovs");
     SetFile.close();
     m_view->setFormCaption();
-    m_view->enableControls();
+    m_view->EnableControls();
     m_view->updateIndicators();
     Changed = false;
 }

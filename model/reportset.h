@@ -82,14 +82,27 @@ public:
     void moveItem(int from, int to);
 
     // --- files ---
+    // How an OpenReportSet ended. The routine's own yes/no answer cannot tell: a missing
+    // file and an unrecognised one answer yes as well.
+    enum class OpenOutcome { Opened, NotFound, Unrecognized, ReadFailed, OpenFailed, TooManyItems };
+    struct OpenResult
+    {
+        OpenOutcome outcome = OpenOutcome::OpenFailed;
+        // ReadFailed and TooManyItems: the file's line that failed (from 1, the version line
+        // being line 1); 0 when the file failed as a whole.
+        int failedLine = 0;
+        // The routine's answer: no only when the opening itself failed (the file is let go).
+        bool answer = false;
+        explicit operator bool() const { return answer; }
+    };
+
     bool SaveSet(const QString &sFileName);
-    bool OpenReportSet(const QString &path, const QString &title);
+    // Every message on the way goes to the prompter as it happens (setFilePrompt's words).
+    OpenResult OpenReportSet(const QString &path, const QString &title);
     bool OpenAndLockFile(const QString &sFilePath);
 
-    // How the last OpenReportSet ended (its yes/no result cannot tell: a missing file and
-    // an unrecognised one answer yes as well).
-    enum class OpenOutcome { Opened, NotFound, Unrecognized, ReadFailed, OpenFailed, TooManyItems };
-    OpenOutcome lastOpenOutcome() const { return m_lastOpen; }
+    // The outcome OpenReportSet returned last.
+    OpenOutcome lastOpenOutcome() const { return m_lastOpen.outcome; }
 
     // Called by OpenReportSet after NewSet and before the file is taken (the log purge).
     std::function<void(const QString &setPath)> beforeOpen;
@@ -116,7 +129,7 @@ private:
     bool OpenReportSet1_1(const QString &path);
     bool OpenReportSet10(const QString &sFileWithPath);
     // OpenReportSet1_1 without keeping the items (keepItems false).
-    bool OpenReportSet1_1Unkept(const QString &path);
+    bool openReportSet1_1Unkept(const QString &path);
     void takeSetFields(const SetText &read);
     // The common end of a successful read: list, current item, title, recent files.
     void afterRead(const QString &path, bool showInstructions);
@@ -131,7 +144,7 @@ private:
     QList<quint64> m_serials; // parallel to m_items
     quint64 m_lastSerial = 0;
     quint64 m_layoutVersion = 0;
-    OpenOutcome m_lastOpen = OpenOutcome::OpenFailed;
+    OpenResult m_lastOpen;
     // The items of the open set are in the held file, not in m_items (keepItems false),
     // and how its text is encoded.
     bool m_itemsInFile = false;

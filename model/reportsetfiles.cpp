@@ -5,6 +5,7 @@
 #include "prompter.h"
 #include "recentfiles.h"
 #include "reportset.h"
+#include "setfileevent.h"
 #include "setformat.h"
 #include "setview.h"
 #include "tempfiles.h"
@@ -26,35 +27,21 @@ namespace {
 
 constexpr qint64 kMaxSetFileSize = SetFileHandle::kMaxFileSize;
 
-// Whether some line of `content` is longer than a set file's line may be.
-bool hasOverlongLine(QByteArrayView content)
+// The first line of `content` (from 1) that is longer than a set file's line may be, or 0.
+int overlongLine(QByteArrayView content)
 {
     qsizetype start = 0;
+    int line = 1;
     while (start < content.size()) {
         qsizetype end = content.indexOf('\n', start);
         if (end < 0)
             end = content.size();
         if (end - start > SetFileHandle::kMaxLineSize)
-            return true;
+            return line;
         start = end + 1;
+        ++line;
     }
-    return false;
-}
-
-QString tooLargeMessage(const QString &path)
-{
-    return path + u" is larger than " + QString::number(kMaxSetFileSize >> 20) +
-           u" MB, not a report set file.";
-}
-
-QString errorOpeningFile()
-{
-    return QStringLiteral("Error opening file.");
-}
-
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
+    return 0;
 }
 
 // What the saved set file gets once it is in place: the mode (and owner) of the file it
@@ -93,16 +80,30 @@ void applyAttributes(int fd, const TargetAttributes &a)
     ::fchmod(fd, a.mode);
 }
 
-// Tells the user why a set file's items could not be read; true when they could.
-bool readSucceeded(ReadFailure failure, Prompter &prompter, ReportSet::OpenOutcome &outcome)
+using Kind = SetFileEvent::Kind;
+
+void tell(Prompter &prompter, const SetFileEvent &event)
 {
-    if (failure == ReadFailure::TooManyItems) {
-        prompter.inform(ReportSet::tooManyItemsMessage(), PromptIcon::Exclamation);
-        outcome = ReportSet::OpenOutcome::TooManyItems;
+    prompter.ask(setFilePrompt(event));
+}
+
+SetFileEvent readFailed(int line = 0)
+{
+    return SetFileEvent{Kind::ReadFailed, {}, line};
+}
+
+// Tells the user why a set file's items could not be read; true when they could.
+bool readSucceeded(const SetText &read, Prompter &prompter, ReportSet::OpenResult &result)
+{
+    if (read.failure == ReadFailure::TooManyItems) {
+        tell(prompter, SetFileEvent{Kind::TooManyItems, {}, read.failedLine});
+        result.outcome = ReportSet::OpenOutcome::TooManyItems;
+        result.failedLine = read.failedLine;
         return false;
     }
-    if (failure != ReadFailure::None) {
-        prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+    if (read.failure != ReadFailure::None) {
+        tell(prompter, readFailed(read.failedLine));
+        result.failedLine = read.failedLine;
         return false;
     }
     return true;
@@ -118,19 +119,24 @@ bool ReportSet::OpenAndLockFile(const QString &sFilePath)
     const int fd = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0) {
         ::close(fd);
-        writable = !IsLockedByOther(sFilePath);
+        writable = !isLockedByOther(sFilePath);
     }
     if (!SetFile.open(sFilePath, writable))
-        m_prompter.inform(SetFile.errorString());
+        tell(m_prompter, SetFileEvent{Kind::NotHeld, sFilePath, 0, 0, 0, SetFile.errorString()});
     return writable;
 }
 
-bool ReportSet::OpenReportSet(const QString &path, const QString &title)
+ReportSet::OpenResult ReportSet::OpenReportSet(const QString &path, const QString &title)
 {
+    m_lastOpen = OpenResult{};
+    const auto answer = [this](bool yes) {
+        m_lastOpen.answer = yes;
+        return m_lastOpen;
+    };
     if (!FileExists(path)) {
-        m_prompter.inform(path + u"\r\n" + u"File not found.", PromptIcon::Information);
-        m_lastOpen = OpenOutcome::NotFound;
-        return true;
+        tell(m_prompter, SetFileEvent{Kind::NotFound, path});
+        m_lastOpen.outcome = OpenOutcome::NotFound;
+        return answer(true);
     }
     // A pipe or a device would answer the write test as a lock would and then give no
     // content: say what it is, and leave the current set alone as for a missing file.
@@ -139,45 +145,40 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
     };
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_prompter.inform(path + u" is " + fileKindText(st.st_mode) + u", not a report set file.",
-                          PromptIcon::Information);
-        m_lastOpen = OpenOutcome::OpenFailed;
-        return false;
+        tell(m_prompter, SetFileEvent{Kind::NotAFile, path, 0, 0, unsigned(st.st_mode)});
+        return answer(false);
     }
     // Refused before a byte is read: reading it through would cost far more than the limit.
     if (st.st_size > kMaxSetFileSize) {
-        m_prompter.inform(tooLargeMessage(path), PromptIcon::Information);
-        m_lastOpen = OpenOutcome::OpenFailed;
-        return false;
+        tell(m_prompter, SetFileEvent{Kind::TooLarge, path});
+        return answer(false);
     }
     // Saves write beside the file that a link names.
-    RemoveStaleTempFiles(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
+    removeStaleTempFiles(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
 
     NewSet();
-    m_lastOpen = OpenOutcome::OpenFailed;
+    m_lastOpen.outcome = OpenOutcome::OpenFailed;
     if (beforeOpen)
         beforeOpen(path);
 
     if (OpenAndLockFile(path)) {
         ReadOnly = OpenReadOnly;
     } else {
-        m_prompter.inform(QStringLiteral("This file is locked or currently open by another user.\r"
-                                         "Opening read-only."),
-                          PromptIcon::Information);
+        tell(m_prompter, SetFileEvent{Kind::HeldReadOnly, path});
         ReadOnly = true;
     }
 
     // The file may have grown since it was looked at.
     if (SetFile.isOpen() && SetFile.size() > kMaxSetFileSize) {
-        m_prompter.inform(tooLargeMessage(path), PromptIcon::Information);
+        tell(m_prompter, SetFileEvent{Kind::TooLarge, path});
         SetFile.close();
-        return false;
+        return answer(false);
     }
     QByteArray head;
     if (!SetFile.isOpen() || !SetFile.readAt(0, 4096, head) || head.isEmpty()) {
-        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+        tell(m_prompter, readFailed());
         SetFile.close();
-        return false;
+        return answer(false);
     }
     const qsizetype lineEnd = head.indexOf('\n');
     QByteArrayView firstLine(head.constData(), lineEnd < 0 ? head.size() : lineEnd);
@@ -188,26 +189,29 @@ bool ReportSet::OpenReportSet(const QString &path, const QString &title)
 
     if (version == u"Version 1.0" || version == u"Version 0.5") {
         OpenReportSet10(path);
-        m_prompter.inform(title + u"  is in Orvanta 1.0 format." + u"\r\r" +
-                              u"Changes will be saved in the current version's format.",
-                          PromptIcon::Information);
+        tell(m_prompter, SetFileEvent{Kind::OldFormat, title});
     } else if (trimBlanks(QStringView(line).left(30)) == QLatin1StringView(kVersion11Line)) {
         OpenReportSet1_1(path);
     } else {
-        m_prompter.inform(QStringLiteral("Unrecognized file format."), PromptIcon::Information);
-        m_lastOpen = OpenOutcome::Unrecognized;
+        tell(m_prompter, SetFileEvent{Kind::Unrecognized, path});
+        m_lastOpen.outcome = OpenOutcome::Unrecognized;
     }
-    return true;
+    return answer(true);
 }
 
 bool ReportSet::OpenReportSet1_1(const QString &path)
 {
     if (!keepItems)
-        return OpenReportSet1_1Unkept(path);
+        return openReportSet1_1Unkept(path);
     QByteArray content;
-    m_lastOpen = OpenOutcome::ReadFailed;
-    if (!SetFile.readAll(content, kMaxSetFileSize) || hasOverlongLine(content)) {
-        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+    m_lastOpen.outcome = OpenOutcome::ReadFailed;
+    if (!SetFile.readAll(content, kMaxSetFileSize)) {
+        tell(m_prompter, readFailed());
+        return false;
+    }
+    if (const int line = overlongLine(content)) {
+        m_lastOpen.failedLine = line;
+        tell(m_prompter, readFailed(line));
         return false;
     }
     const QString text = decodeFileText(content);
@@ -215,7 +219,7 @@ bool ReportSet::OpenReportSet1_1(const QString &path)
     const QStringView body = firstEnd < 0 ? QStringView() : QStringView(text).mid(firstEnd + 1);
 
     SetText read = readSetText(body, kMaxItems);
-    if (!readSucceeded(read.failure, m_prompter, m_lastOpen))
+    if (!readSucceeded(read, m_prompter, m_lastOpen))
         return false;
     takeSetFields(read);
     replaceItems(std::move(read.items));
@@ -275,9 +279,9 @@ bool readSetLines(SetFileHandle &file, SetTextReader &reader, bool asUtf8, bool 
 
 } // namespace
 
-bool ReportSet::OpenReportSet1_1Unkept(const QString &path)
+bool ReportSet::openReportSet1_1Unkept(const QString &path)
 {
-    m_lastOpen = OpenOutcome::ReadFailed;
+    m_lastOpen.outcome = OpenOutcome::ReadFailed;
     // Read through once to check the file and count its items, keeping none. A file that
     // turns out not to be UTF-8 is read again as code page 1252, as decodeFileText would.
     bool utf8 = true;
@@ -297,7 +301,7 @@ bool ReportSet::OpenReportSet1_1Unkept(const QString &path)
         std::tie(read, count) = readOnce(false, nullptr);
     if (size > kMaxSetFileSize)
         read.failure = ReadFailure::Error;
-    if (!readSucceeded(read.failure, m_prompter, m_lastOpen))
+    if (!readSucceeded(read, m_prompter, m_lastOpen))
         return false;
     takeSetFields(read);
     QList<ReportItem> none;
@@ -326,9 +330,9 @@ bool ReportSet::forEachItem(const std::function<void(const ReportItem &)> &each)
 bool ReportSet::OpenReportSet10(const QString &sFileWithPath)
 {
     SetFile.close();
-    m_lastOpen = OpenOutcome::ReadFailed;
+    m_lastOpen.outcome = OpenOutcome::ReadFailed;
     auto failed = [this] {
-        m_prompter.inform(errorOpeningFile(), PromptIcon::Exclamation);
+        tell(m_prompter, readFailed());
         return false;
     };
 
@@ -356,8 +360,8 @@ bool ReportSet::OpenReportSet10(const QString &sFileWithPath)
         if (!legacyRecordInUse(bytes))
             continue;
         if (items.size() >= kMaxItems) {
-            m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
-            m_lastOpen = OpenOutcome::TooManyItems;
+            tell(m_prompter, SetFileEvent{Kind::TooManyItems, sFileWithPath});
+            m_lastOpen.outcome = OpenOutcome::TooManyItems;
             return false;
         }
         items.append(ConvertLegacyItem(bytes));
@@ -385,7 +389,7 @@ void ReportSet::afterRead(const QString &path, bool showInstructions)
         CurrentItem = 0;
         m_view->fillBoxes(0);
     }
-    m_lastOpen = OpenOutcome::Opened;
+    m_lastOpen.outcome = OpenOutcome::Opened;
     FilePath = path;
     m_view->setFormCaption();
     UpdateFileListArray(m_settings.RecentFiles, path);
@@ -401,8 +405,6 @@ bool ReportSet::SaveSet(const QString &sFileName)
     if (m_itemsInFile)
         return false;
     SetFile.close();
-    const QString unableMessage =
-        QStringLiteral("Unable to open file. It may be read-only or in use by someone else.");
 
     // Write through a symbolic link to the file it names, not over the link.
     const QFileInfo info(sFileName);
@@ -412,19 +414,18 @@ bool ReportSet::SaveSet(const QString &sFileName)
     // The new content goes to a temporary file beside the target so that the rename that
     // puts it in place stays on one file system and is atomic.
     // It stays 0600 until it is in place: a save killed at any moment leaves nothing
-    // readable to others (RemoveStaleTempFiles clears such leftovers on a later open).
+    // readable to others (removeStaleTempFiles clears such leftovers on a later open).
     const QString folder = QFileInfo(target).absolutePath();
     QByteArray temp;
-    const int fd = CreateTempFile(QFile::encodeName(folder), temp);
+    const int fd = createTempFile(QFile::encodeName(folder), temp);
     if (fd < 0) {
         const int code = errno;
         if (code == ENOENT || code == ENOTDIR)
-            m_prompter.inform(u"The folder " + folder + u" does not exist.",
-                              PromptIcon::Information);
+            tell(m_prompter, SetFileEvent{Kind::FolderMissing, folder});
         else if (code == EACCES || code == EPERM || code == EROFS)
-            m_prompter.inform(unableMessage, PromptIcon::Information);
+            tell(m_prompter, SetFileEvent{Kind::NotReplaced, sFileName});
         else
-            m_prompter.inform(systemError(code));
+            tell(m_prompter, SetFileEvent{Kind::SystemError, sFileName, 0, code});
         return false;
     }
     const TargetAttributes attributes = targetAttributes(nativeTarget);
@@ -434,7 +435,7 @@ bool ReportSet::SaveSet(const QString &sFileName)
         const int code = errno;
         ::close(fd);
         ::unlink(temp.constData());
-        m_prompter.inform(systemError(code));
+        tell(m_prompter, SetFileEvent{Kind::SystemError, sFileName, 0, code});
         return false;
     }
 
@@ -450,11 +451,10 @@ bool ReportSet::SaveSet(const QString &sFileName)
     case 1:
         // Nothing changed and the set is still in memory: the copy would only be litter.
         ::unlink(temp.constData());
-        m_prompter.inform(unableMessage, PromptIcon::Information);
+        tell(m_prompter, SetFileEvent{Kind::NotReplaced, sFileName});
         return false;
     default:
-        m_prompter.inform(QStringLiteral("File lost. Please inform program author."),
-                          PromptIcon::Exclamation);
+        tell(m_prompter, SetFileEvent{Kind::FileLost, sFileName});
         return false;
     }
 

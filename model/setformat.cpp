@@ -260,7 +260,7 @@ QString ScrambleText(const QString &text, ScrambleDirection direction)
     return out;
 }
 
-QString ScramblePassword(const QString &password)
+QString scramblePassword(const QString &password)
 {
     QByteArray bytes = password.toUtf8();
     quint32 state = kScrambleSeed;
@@ -269,7 +269,7 @@ QString ScramblePassword(const QString &password)
     return QString::fromLatin1(bytes.toBase64());
 }
 
-std::optional<QString> UnscramblePassword(QStringView stored)
+std::optional<QString> unscramblePassword(QStringView stored)
 {
     // Characters beyond Latin-1 become "?", which the Base64 decoding refuses as well.
     QByteArray::FromBase64Result decoded = QByteArray::fromBase64Encoding(
@@ -392,7 +392,7 @@ bool writeSetText(const ReportSet &set, const std::function<bool(QByteArrayView)
         appendIfSet(out, QLatin1StringView("DataSource"), it.DataSource);
         appendIfSet(out, QLatin1StringView("UserName"), it.UserName);
         if (!it.Password.isEmpty())
-            appendLine(out, QStringView(kPasswordKey), ScramblePassword(it.Password));
+            appendLine(out, QStringView(kPasswordKey), scramblePassword(it.Password));
         appendIfSet(out, QLatin1StringView("DataBaseName"), it.DataBaseName);
         appendIfSet(out, QLatin1StringView("Description"), it.Description);
         appendIfSet(out, QLatin1StringView("RI_MASTER"), it.RI_MASTER);
@@ -468,9 +468,81 @@ SetTextReader::SetTextReader(int maxItems, std::function<void(ReportItem &&)> it
 {
 }
 
+namespace {
+
+// One field of the item being read from its key and value (`rest`: what follows the
+// value); false when the value does not fit the field. `joins` and `parameters` count the
+// item's entries so far.
+bool setItemField(ReportItem &item, const KeyInfo &info, QStringView value, QStringView rest,
+                  int &joins, int &parameters)
+{
+    ReportItem *current = &item;
+    switch (info.kind) {
+    case Key::Text:
+        current->*info.text = value.toString();
+        break;
+    case Key::Password:
+        current->Password = ScrambleText(value.toString(), ScrambleDirection::Unscramble);
+        break;
+    case Key::StoredPassword: {
+        std::optional<QString> password = unscramblePassword(value);
+        if (!password)
+            return false;
+        current->Password = std::move(*password);
+        break;
+    }
+    case Key::RI_PRINTER:
+        // The "Print to File" code is a blank, which the trimming took away.
+        if (value.isEmpty())
+            current->RI_PRINTER = ' ';
+        else if (!characterCode(value, current->RI_PRINTER))
+            return false;
+        break;
+    case Key::RI_QUERY:
+        if (value.isEmpty() || !characterCode(value, current->RI_QUERY))
+            return false;
+        break;
+    case Key::Page:
+        if (!parseDouble(value, current->*info.number))
+            return false;
+        break;
+    case Key::AdvancedFilter:
+        if (!parseInt16(value, current->AdvancedFilter))
+            return false;
+        break;
+    case Key::YesNo:
+        if (!parseYesNo(value, current->*info.flag))
+            return false;
+        break;
+    case Key::Join: {
+        if (joins >= ReportItem::kJoinCount)
+            return false;
+        // The second field runs to a third "::", untrimmed.
+        JoinEntry &j = current->Join[joins++];
+        j.alias = value.toString();
+        j.table = nextField(rest).toString();
+        break;
+    }
+    case Key::Parameter: {
+        if (parameters >= ReportItem::kParameterCount)
+            return false;
+        ParameterEntry &p = current->Parameter[parameters++];
+        p.name = value.toString();
+        p.value = nextField(rest).toString();
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+} // namespace
+
 bool SetTextReader::fail(ReadFailure why)
 {
     m_fields.failure = why;
+    m_fields.failedLine = m_lineNumber;
     m_current.reset();
     m_ended = true;
     return false;
@@ -488,6 +560,7 @@ bool SetTextReader::readLine(QStringView line)
 {
     if (m_ended)
         return false;
+    ++m_lineNumber;
     if (line.endsWith(u'\r'))
         line.chop(1);
 
@@ -542,66 +615,8 @@ bool SetTextReader::readLine(QStringView line)
     }
 
     // Every key from here on sets a field of the item being read.
-    if (!m_current)
+    if (!m_current || !setItemField(*m_current, info, value, rest, m_joins, m_parameters))
         return fail(ReadFailure::Error);
-    ReportItem *current = &*m_current;
-    switch (info.kind) {
-    case Key::Text:
-        current->*info.text = value.toString();
-        break;
-    case Key::Password:
-        current->Password = ScrambleText(value.toString(), ScrambleDirection::Unscramble);
-        break;
-    case Key::StoredPassword: {
-        std::optional<QString> password = UnscramblePassword(value);
-        if (!password)
-            return fail(ReadFailure::Error);
-        current->Password = std::move(*password);
-        break;
-    }
-    case Key::RI_PRINTER:
-        // The "Print to File" code is a blank, which the trimming took away.
-        if (value.isEmpty())
-            current->RI_PRINTER = ' ';
-        else if (!characterCode(value, current->RI_PRINTER))
-            return fail(ReadFailure::Error);
-        break;
-    case Key::RI_QUERY:
-        if (value.isEmpty() || !characterCode(value, current->RI_QUERY))
-            return fail(ReadFailure::Error);
-        break;
-    case Key::Page:
-        if (!parseDouble(value, current->*info.number))
-            return fail(ReadFailure::Error);
-        break;
-    case Key::AdvancedFilter:
-        if (!parseInt16(value, current->AdvancedFilter))
-            return fail(ReadFailure::Error);
-        break;
-    case Key::YesNo:
-        if (!parseYesNo(value, current->*info.flag))
-            return fail(ReadFailure::Error);
-        break;
-    case Key::Join: {
-        if (m_joins >= ReportItem::kJoinCount)
-            return fail(ReadFailure::Error);
-        // The second field runs to a third "::", untrimmed.
-        JoinEntry &j = current->Join[m_joins++];
-        j.alias = value.toString();
-        j.table = nextField(rest).toString();
-        break;
-    }
-    case Key::Parameter: {
-        if (m_parameters >= ReportItem::kParameterCount)
-            return fail(ReadFailure::Error);
-        ParameterEntry &p = current->Parameter[m_parameters++];
-        p.name = value.toString();
-        p.value = nextField(rest).toString();
-        break;
-    }
-    default:
-        break;
-    }
     return true;
 }
 

@@ -47,7 +47,7 @@ enum class ScrambleDirection { Scramble, Unscramble };
 // password with outer blanks or "::".
 QString ScrambleText(const QString &text, ScrambleDirection direction);
 
-// The key under which this program writes the password, in the form of ScramblePassword.
+// The key under which this program writes the password, in the form of scramblePassword.
 // Readers that do not know it pass the line over, as they pass over any unknown key.
 inline constexpr char16_t kPasswordKey[] = u"Password2";
 
@@ -55,9 +55,9 @@ inline constexpr char16_t kPasswordKey[] = u"Password2";
 // that is never 0, written in Base64. Every character is scrambled, and the value holds no
 // blank, colon or line end, whatever the password holds. This hides the password from a
 // glance at the file; it is not encryption (the key is built in).
-QString ScramblePassword(const QString &password);
+QString scramblePassword(const QString &password);
 // The password back from its stored form; nothing when `stored` is not one.
-std::optional<QString> UnscramblePassword(QStringView stored);
+std::optional<QString> unscramblePassword(QStringView stored);
 
 // The date and time forms a user or an older file may hold: m/d/yy, m/d/yyyy, yyyy-mm-dd;
 // h:nn am/pm, h:nn:ss am/pm, h:nn, h:nn:ss (C locale). Invalid when none fits. A two-digit
@@ -77,6 +77,9 @@ struct SetText
     std::optional<QChar> DisplayInstructions;
     QList<ReportItem> items;
     ReadFailure failure = ReadFailure::None;
+    // The line of the file that failed, counted from 1 with the version line as line 1;
+    // 0 when no line failed (the failure, if any, was the file's).
+    int failedLine = 0;
 };
 // The item-reading loop of the current format, fed one line at a time, so that a caller
 // may keep every item (readSetText) or pass each one on as it is complete and keep none (a
@@ -109,6 +112,7 @@ private:
     int m_count = 0;
     int m_joins = 0;
     int m_parameters = 0;
+    int m_lineNumber = 1; // of the line read last; the version line, read by the caller, is 1
     bool m_ended = false;
 };
 

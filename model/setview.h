@@ -29,7 +29,7 @@ public:
     virtual void fillBoxes(int /*index*/) {}
 
     virtual void setFormCaption() {} // from FilePath and ReadOnly
-    virtual void enableControls() {}
+    virtual void EnableControls() {}
     virtual void updateIndicators() {}
     // The recent-files list changed (UpdateFileListMenu).
     virtual void updateFileListMenu() {}

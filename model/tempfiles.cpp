@@ -34,7 +34,7 @@ bool isTempFileName(const char *name)
 
 } // namespace
 
-int CreateTempFile(const QByteArray &folder, QByteArray &path)
+int createTempFile(const QByteArray &folder, QByteArray &path)
 {
     QByteArray pattern = folder.isEmpty() ? QByteArray(".") : folder;
     if (!pattern.endsWith('/'))
@@ -51,7 +51,7 @@ int CreateTempFile(const QByteArray &folder, QByteArray &path)
     return fd;
 }
 
-int RemoveStaleTempFiles(const QString &folder, std::chrono::seconds minimumAge)
+int removeStaleTempFiles(const QString &folder, std::chrono::seconds minimumAge)
 {
     const QByteArray native = folder.isEmpty() ? QByteArray(".") : QFile::encodeName(folder);
     const int dirFd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -118,7 +118,7 @@ QString writeFileReplacing(const QString &target, const QByteArray &bytes, mode_
         return message;
     };
     QByteArray temp;
-    const int fd = CreateTempFile(
+    const int fd = createTempFile(
         folder.isEmpty() && target.startsWith(u'/') ? QByteArray("/") : folder, temp);
     if (fd < 0)
         return failed(errno);

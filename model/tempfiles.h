@@ -16,13 +16,13 @@ namespace orv {
 // Creates an empty temporary file in `folder` (a native path; empty means the current
 // folder) with mode 0600, open for writing. Returns the descriptor and sets `path`, or -1
 // with errno set.
-int CreateTempFile(const QByteArray &folder, QByteArray &path);
+int createTempFile(const QByteArray &folder, QByteArray &path);
 
 // Removes, from `folder`, leftovers of saves and purges that never finished: regular files
-// named as CreateTempFile names them, owned by this user, with mode 0600 and a single link,
+// named as createTempFile names them, owned by this user, with mode 0600 and a single link,
 // unchanged for at least `minimumAge`. Links are never followed, and nothing else is
 // touched. Returns how many were removed.
-int RemoveStaleTempFiles(const QString &folder,
+int removeStaleTempFiles(const QString &folder,
                          std::chrono::seconds minimumAge = std::chrono::hours(1));
 
 // Writes all of `bytes` to `fd`, past interrupted and partial writes. False with errno set

@@ -110,7 +110,7 @@ ParsedQueryFilter parse(const QString &text, const QStringList *fieldNames)
             row.field = entry;
         }
         if (fieldNames && !row.op.isEmpty()) {
-            const QString entry = findEntry(QueryOperators(), row.op);
+            const QString entry = findEntry(queryOperators(), row.op);
             if (entry.isNull()) {
                 result.failure =
                     QStringLiteral("The operator \"%1\" is not in the operator list").arg(row.op);
@@ -125,7 +125,7 @@ ParsedQueryFilter parse(const QString &text, const QStringList *fieldNames)
 
 } // namespace
 
-const QStringList &QueryOperators()
+const QStringList &queryOperators()
 {
     static const QStringList operators{QStringLiteral("="),       QStringLiteral(">"),
                                        QStringLiteral(">="),      QStringLiteral("<"),
@@ -135,7 +135,7 @@ const QStringList &QueryOperators()
     return operators;
 }
 
-const QList<FilterUsageEntry> &FilterUsages()
+const QList<FilterUsageEntry> &filterUsages()
 {
     static const QList<FilterUsageEntry> usages{{QStringLiteral("Use Saved Query"), u'S'},
                                                 {QStringLiteral("Combine Queries (AND)"), u'C'},
@@ -145,16 +145,16 @@ const QList<FilterUsageEntry> &FilterUsages()
     return usages;
 }
 
-int FilterUsageIndex(int code)
+int filterUsageIndex(int code)
 {
-    const QList<FilterUsageEntry> &usages = FilterUsages();
+    const QList<FilterUsageEntry> &usages = filterUsages();
     for (int i = 0; i < usages.size(); ++i)
         if (int(usages.at(i).code) == code)
             return i;
     return 0;
 }
 
-bool UsageTakesQuery(int code)
+bool usageTakesQuery(int code)
 {
     return code == u'C' || code == u'O';
 }
@@ -196,7 +196,7 @@ ParsedQueryFilter ParseQueryFilter(const QString &text, const QStringList &field
 
 bool CheckQueryProvided(int usageCode, bool freeTextMode, const QString &freeText, int rowCount)
 {
-    if (!UsageTakesQuery(usageCode))
+    if (!usageTakesQuery(usageCode))
         return true;
     return freeTextMode ? !freeText.isEmpty() : rowCount > 0;
 }

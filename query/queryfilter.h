@@ -12,13 +12,13 @@ struct QueryRow
 {
     QString field; // empty: no field chosen (the row is skipped when built)
     bool negated = false;
-    QString op;    // one of QueryOperators(), or empty
+    QString op;    // one of queryOperators(), or empty
     QString value; // for InRange/InList the remaining arguments, for Like the pattern
     bool operator==(const QueryRow &) const = default;
 };
 
 // The ten operators in the order the operator boxes list them (FillOperatorList's data).
-const QStringList &QueryOperators();
+const QStringList &queryOperators();
 
 // One entry of the usage box: what it shows and the code stored as RI_QUERY.
 struct FilterUsageEntry
@@ -29,14 +29,14 @@ struct FilterUsageEntry
 
 // "Use Saved Query" (S), "Combine Queries (AND)" (C), "Override Saved Query" (O),
 // "No Query" (E), "Build at Run Time" (?), in that order.
-const QList<FilterUsageEntry> &FilterUsages();
+const QList<FilterUsageEntry> &filterUsages();
 
-// The position in FilterUsages() of a stored code (a character code); 0, "Use Saved
+// The position in filterUsages() of a stored code (a character code); 0, "Use Saved
 // Query", for a code that is not listed (also the absent code -1 and 0).
-int FilterUsageIndex(int code);
+int filterUsageIndex(int code);
 
 // Only "C" and "O" pass RI_FILTER to the runtime.
-bool UsageTakesQuery(int code);
+bool usageTakesQuery(int code);
 
 // The rows joined with " .AND. ", each preceded by " Not " when negated; rows without a
 // field are skipped. The text is not trimmed (a negated first row leaves a leading blank).
@@ -55,7 +55,7 @@ struct ParsedQueryFilter
 // Reads a filter written by BuildQueryFilter (or typed in its form). Searches are
 // case-sensitive (".and." is not a separator). With `fieldNames`, a field that is not
 // among them, ignoring letter case, fails the row; a field that is found takes the list's
-// spelling. A non-empty operator that is not one of QueryOperators() fails likewise.
+// spelling. A non-empty operator that is not one of queryOperators() fails likewise.
 ParsedQueryFilter ParseQueryFilter(const QString &text);
 ParsedQueryFilter ParseQueryFilter(const QString &text, const QStringList &fieldNames);
 

@@ -326,7 +326,7 @@ std::int32_t LoadedRuntime::endRuntimeInstance()
 
 #undef ORV_CALL
 
-QString RuntimeUnreachableMessage()
+QString runtimeUnreachableMessage()
 {
     const QString crlf = QStringLiteral("\r\n");
     const QString maker = QStringLiteral("T&T");

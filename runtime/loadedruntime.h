@@ -25,7 +25,7 @@ namespace orv {
 
 // What the user is told when the runtime cannot be reached (the desktop program and the
 // runner show the same words).
-QString RuntimeUnreachableMessage();
+QString runtimeUnreachableMessage();
 
 // The runtime library loaded from disk. Where it looks, in order: the file named by the
 // ORVANTA_RUNTIME environment variable when that is set (and nowhere else then); else

@@ -29,6 +29,65 @@ struct DepthGuard
     DepthGuard(const DepthGuard &) = delete;
     DepthGuard &operator=(const DepthGuard &) = delete;
 };
+
+// The items of a set run that have still to run. They are found by serial, not by place:
+// while a report runs the user may delete, move or duplicate items. Each item that was in
+// the set when the run began and is still in it when its turn comes runs once; the next to
+// run is always the first of them in the list as it stands. Items added meanwhile wait for
+// the next run.
+class PendingItems
+{
+public:
+    explicit PendingItems(const ReportSet &set) : m_set(set), m_layout(set.layoutVersion())
+    {
+        for (int i = 0; i < set.ItemCount; ++i)
+            m_pending.insert(set.itemSerial(i));
+        m_remaining = int(m_pending.size());
+    }
+
+    // The place of the next item to run, or -1 when none is left.
+    int next()
+    {
+        recount();
+        int index = m_from;
+        while (index < m_set.ItemCount && !m_pending.contains(m_set.itemSerial(index)))
+            ++index;
+        return index < m_set.ItemCount ? index : -1;
+    }
+
+    // Takes the item at `index`, as next() gave it, off the list; its serial.
+    quint64 take(int index)
+    {
+        const quint64 serial = m_set.itemSerial(index);
+        m_pending.remove(serial);
+        --m_remaining;
+        m_from = index + 1;
+        return serial;
+    }
+
+    // How many are still to run, as of the latest next().
+    int remaining() const { return m_remaining; }
+
+private:
+    // While the list keeps its layout, nothing before m_from is pending and m_remaining
+    // pending items are in it; after any change both are counted afresh.
+    void recount()
+    {
+        if (m_set.layoutVersion() == m_layout)
+            return;
+        m_layout = m_set.layoutVersion();
+        m_from = 0;
+        m_remaining = 0;
+        for (int i = 0; i < m_set.ItemCount; ++i)
+            m_remaining += m_pending.contains(m_set.itemSerial(i)) ? 1 : 0;
+    }
+
+    const ReportSet &m_set;
+    QSet<quint64> m_pending;
+    quint64 m_layout;
+    int m_from = 0;
+    int m_remaining = 0;
+};
 } // namespace
 
 const QString RunEngine::kBusyMessage =
@@ -76,8 +135,43 @@ QList<ProtectedFile> RunEngine::protectedFiles(const QString &setPath)
         return {};
     // Resolved once for the whole run; each item resolves only its output file.
     const QString log = LogFileName(setPath);
-    return {ProtectedFile{setPath, u"the set file"_s, ResolvedPath(setPath)},
-            ProtectedFile{log, u"the set's log"_s, ResolvedPath(log)}};
+    return {ProtectedFile{setPath, u"the set file"_s, resolvedPath(setPath)},
+            ProtectedFile{log, u"the set's log"_s, resolvedPath(log)}};
+}
+
+bool RunEngine::canLog(const QString &setPath)
+{
+    if (setPath == kUntitled)
+        return true;
+    // Said once, before the first item, rather than after every report has run: the user
+    // may still cancel, or save the set elsewhere first.
+    const LogResult check = checkLogWritable(setPath);
+    if (!check.ok())
+        m_prompter.inform(check.error + kCrLf + kCrLf +
+                              u"The reports run, but this run is not logged."_s,
+                          PromptIcon::Exclamation);
+    return check.ok();
+}
+
+void RunEngine::finishSetRun(SetRunSummary &summary, const QString &setPath, bool logWritable)
+{
+    if (summary.canceled)
+        m_prompter.inform(
+            u"Set canceled after %1 of %2 reports."_s.arg(summary.started).arg(summary.count),
+            PromptIcon::Information);
+    if (setPath != kUntitled && !logWritable) {
+        summary.logFailed = true;
+    } else if (setPath != kUntitled) {
+        summary.logFailed = !appendToLog(setPath, summary.record, summary.failed);
+    } else if (summary.failed) {
+        const PromptAnswer answer = m_prompter.ask(Prompt{
+            u"Errors occurred in set."_s + kCrLf + kCrLf +
+                u"Log entries are not made for Untitled.set."_s + kCrLf +
+                u"Click OK to view the log entry for this set."_s,
+            u"Orvanta"_s, PromptIcon::Exclamation, PromptButtons::OkCancel, PromptAnswer::Ok});
+        if (answer == PromptAnswer::Ok)
+            m_prompter.inform(summary.record);
+    }
 }
 
 bool RunEngine::refuseNestedRun()
@@ -122,66 +216,29 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
             return summary;
         }
 
-        // The items are found by serial, not by place: while a report runs the user may
-        // delete, move or duplicate items. Each item that was in the set when the run began
-        // and is still in it when its turn comes runs once; the next to run is always the
-        // first of them in the list as it stands. Items added meanwhile wait for the next
-        // run.
-        QSet<quint64> pending;
-        for (int i = 0; i < set.ItemCount; ++i)
-            pending.insert(set.itemSerial(i));
-        // While the list keeps its layout, nothing before `from` is pending and
-        // `remaining` pending items are in it; after any change both are counted afresh.
-        quint64 layout = set.layoutVersion();
-        int from = 0;
-        int remaining = int(pending.size());
-        auto recount = [&] {
-            if (set.layoutVersion() == layout)
-                return;
-            layout = set.layoutVersion();
-            from = 0;
-            remaining = 0;
-            for (int i = 0; i < set.ItemCount; ++i)
-                remaining += pending.contains(set.itemSerial(i)) ? 1 : 0;
-        };
+        PendingItems pending(set);
         const QList<ProtectedFile> inputs = protectedFiles(setPath);
-        // Said once, before the first item, rather than after every report has run: the
-        // user may still cancel, or save the set elsewhere first.
-        bool logWritable = true;
-        if (setPath != kUntitled) {
-            const LogResult check = checkLogWritable(setPath);
-            if (!check.ok()) {
-                logWritable = false;
-                m_prompter.inform(check.error + kCrLf + kCrLf +
-                                      u"The reports run, but this run is not logged."_s,
-                                  PromptIcon::Exclamation);
-            }
-        }
+        const bool logWritable = canLog(setPath);
 
         RunOutcome outcome;
         for (;;) {
-            recount();
-            int index = from;
-            while (index < set.ItemCount && !pending.contains(set.itemSerial(index)))
-                ++index;
-            if (index >= set.ItemCount)
+            const int index = pending.next();
+            if (index < 0)
                 break;
             if (m_cancelRequested.load()) {
                 record += kCrLf + u"!! Set canceled."_s;
                 break;
             }
-            const quint64 serial = set.itemSerial(index);
-            pending.remove(serial);
-            --remaining;
-            from = index + 1;
+            const quint64 serial = pending.take(index);
             ++summary.started;
             outcome.errorText.clear();
-            m_view.itemStarting(summary.started - 1, summary.started + remaining);
+            m_view.itemStarting(summary.started - 1, summary.started + pending.remaining());
             // A copy: the storage may move while the report runs. The library and report
             // names that the runtime hands back go to the same item, wherever it is now,
             // without marking the set changed.
             ReportItem running = set.item(index);
-            RunReportItem(m_access, m_prompter, m_view, running, false, outcome, inputs);
+            outcome.mergeNext(
+                RunReportItem(m_access, m_prompter, m_view, running, {.protectedFiles = inputs}));
             const int now = set.indexOfSerial(serial, index);
             if (now >= 0) {
                 set.item(now).RI_LIBRARY = running.RI_LIBRARY;
@@ -192,29 +249,12 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
                 record += kCrLf + u"!! "_s + outcome.errorText;
             m_view.itemFinished(summary.started - 1, running, outcome);
         }
-        recount();
         // Items deleted before their turn no longer count.
-        summary.count = summary.started + remaining;
+        summary.count = summary.started + pending.remaining();
         summary.failed = outcome.failed;
         summary.canceled = m_cancelRequested.load();
         summary.record = record;
-        if (summary.canceled)
-            m_prompter.inform(
-                u"Set canceled after %1 of %2 reports."_s.arg(summary.started).arg(summary.count),
-                PromptIcon::Information);
-        if (setPath != kUntitled && !logWritable) {
-            summary.logFailed = true;
-        } else if (setPath != kUntitled) {
-            summary.logFailed = !appendToLog(setPath, record, summary.failed);
-        } else if (summary.failed) {
-            const PromptAnswer answer = m_prompter.ask(Prompt{
-                u"Errors occurred in set."_s + kCrLf + kCrLf +
-                    u"Log entries are not made for Untitled.set."_s + kCrLf +
-                    u"Click OK to view the log entry for this set."_s,
-                u"Orvanta"_s, PromptIcon::Exclamation, PromptButtons::OkCancel, PromptAnswer::Ok});
-            if (answer == PromptAnswer::Ok)
-                m_prompter.inform(record);
-        }
+        finishSetRun(summary, setPath, logWritable);
     } catch (...) {
         summary.failed = true;
         // ShowRunError; the restoring guard then ends the run.
@@ -248,8 +288,8 @@ void RunEngine::RunSelectedReport(ReportSet &set, int selectedRow)
         // A copy: the item in the set keeps its printer, library and report names.
         ReportItem copy = set.item(selectedRow);
         copy.Printer = u"?"_s;
-        RunOutcome outcome;
-        RunReportItem(m_access, m_prompter, m_view, copy, false, outcome, protectedFiles(setPath));
+        const RunOutcome outcome = RunReportItem(m_access, m_prompter, m_view, copy,
+                                                 {.protectedFiles = protectedFiles(setPath)});
         if (setPath != kUntitled) {
             record += kCrLf + outcome.logLine;
             if (!outcome.errorText.isEmpty())
@@ -277,8 +317,8 @@ void RunEngine::PreviewSelectedReport(ReportSet &set, int selectedRow)
         }
         ReportItem copy = set.item(selectedRow);
         copy.RI_PRINTER = 'D';
-        RunOutcome outcome;
-        RunReportItem(m_access, m_prompter, m_view, copy, true, outcome);
+        const RunOutcome outcome =
+            RunReportItem(m_access, m_prompter, m_view, copy, {.preview = true});
         if (outcome.failed)
             m_prompter.inform(outcome.errorText, PromptIcon::Exclamation);
     } catch (...) {

@@ -69,6 +69,12 @@ private:
     // Appends the record; false when it could not be written (the user has been told).
     bool appendToLog(const QString &setPath, const QString &record, bool failed);
     bool refuseNestedRun();
+    // Whether the set's log can be written; when not, the user is told once, before the
+    // first item. An untitled set has no log.
+    bool canLog(const QString &setPath);
+    // The end of a set run: the cancel message, then the record to the log (or, for an
+    // untitled set with errors, the offer to show it).
+    void finishSetRun(SetRunSummary &summary, const QString &setPath, bool logWritable);
 
     RuntimeAccess &m_access;
     Prompter &m_prompter;

@@ -69,30 +69,15 @@ QByteArray codeText(std::int32_t code)
     return QString(QChar(char16_t(code))).toUtf8();
 }
 
-// A failure that ends the item early: thrown only inside RunReportItem.
-struct ItemFailure
+// The message of a page number or copy count that does not fit 32 bits.
+QString outOfRange(double value)
 {
-    QString description;
-};
-
-const PaddedBuffer &checked(const PaddedBuffer &buffer)
-{
-    if (!buffer.ok())
-        throw ItemFailure{buffer.error};
-    return buffer;
-}
-
-std::int32_t checkedInt(double value)
-{
-    const auto converted = toInt32(value);
-    if (!converted)
-        throw ItemFailure{u"The number %1 is out of range for a page or copy count."_s.arg(value)};
-    return *converted;
+    return u"The number %1 is out of range for a page or copy count."_s.arg(value);
 }
 
 } // namespace
 
-QString ResolvedPath(const QString &path)
+QString resolvedPath(const QString &path)
 {
     const QFileInfo info(QDir::current().absoluteFilePath(path));
     if (info.exists())
@@ -109,13 +94,13 @@ class RunningReport
 {
 public:
     explicit RunningReport(RuntimeAccess &access)
-        : m_access(access), m_previous(access.RunningReportHandle)
+        : m_access(access), m_previous(access.runningReportHandle())
     {
     }
-    ~RunningReport() { m_access.RunningReportHandle = m_previous; }
+    ~RunningReport() { m_access.setRunningReportHandle(m_previous); }
     RunningReport(const RunningReport &) = delete;
     RunningReport &operator=(const RunningReport &) = delete;
-    void set(std::int32_t handle) { m_access.RunningReportHandle = handle; }
+    void set(std::int32_t handle) { m_access.setRunningReportHandle(handle); }
 
 private:
     RuntimeAccess &m_access;
@@ -130,7 +115,7 @@ QDateTime nowInSeconds()
 
 } // namespace
 
-QString RunTimesText(const QDateTime &started, const QDateTime &ended)
+QString runTimesText(const QDateTime &started, const QDateTime &ended)
 {
     const QLocale c = QLocale::c();
     qint64 seconds = started.secsTo(ended) % 86400;
@@ -142,7 +127,7 @@ QString RunTimesText(const QDateTime &started, const QDateTime &ended)
            QString::number(seconds % 60).rightJustified(2, u'0') + u") "_s;
 }
 
-QString RunErrorText(int errorCode, const QString &message)
+QString runErrorText(int errorCode, const QString &message)
 {
     switch (errorCode) {
     case 'J':
@@ -154,14 +139,14 @@ QString RunErrorText(int errorCode, const QString &message)
     }
 }
 
-QString ProtectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs,
+QString protectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs,
                                 const QString &written)
 {
     const QString given = TrimBlanks(outputFile);
     const QString target = written.isEmpty() ? given : written;
     if (target.isEmpty())
         return QString();
-    const QString output = ResolvedPath(target);
+    const QString output = resolvedPath(target);
     struct stat outputStat = {};
     const bool outputExists = ::stat(QFile::encodeName(output).constData(), &outputStat) == 0;
     for (const ProtectedFile &input : inputs) {
@@ -169,7 +154,7 @@ QString ProtectedOutputConflict(const QString &outputFile, const QList<Protected
             continue;
         // A log that does not exist yet is protected too: the run appends its record there.
         bool same =
-            (input.resolved.isEmpty() ? ResolvedPath(input.path) : input.resolved) == output;
+            (input.resolved.isEmpty() ? resolvedPath(input.path) : input.resolved) == output;
         // Another name of the same file (a hard link).
         struct stat inputStat = {};
         same =
@@ -186,202 +171,307 @@ QString ProtectedOutputConflict(const QString &outputFile, const QList<Protected
     return QString();
 }
 
-void RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
-                   bool preview, RunOutcome &outcome, const QList<ProtectedFile> &protectedFiles)
+void RunOutcome::mergeNext(RunOutcome next)
+{
+    const bool anyFailed = failed || next.failed;
+    QString text = next.failed ? std::move(next.errorText) : std::move(errorText);
+    *this = std::move(next);
+    failed = anyFailed;
+    errorText = std::move(text);
+}
+
+ItemSelection selectItemReport(RuntimeAccess &access, ReportItem &item)
+{
+    access.ClearReportError();
+    const RuntimeAccess::Selection selection = access.SelectRuntimeReport(
+        item.RI_LIBRARY, item.RI_REPORT, item.DataSource, item.UserName, item.Password);
+    ItemSelection result;
+    if (!selection.failure.isEmpty()) {
+        result.failure = selection.failure;
+        return result;
+    }
+    result.handle = selection.handle;
+    if (result.handle == 0) {
+        access.setLastReportError(access.GetCurrentReportError(0));
+        result.refused = access.LastReportError() != 0;
+    }
+    return result;
+}
+
+namespace {
+
+// Both queries must hold, so both are enclosed: a saved query "A OR B" gives
+// "(X) AND (A OR B)", never "(X) AND A OR B", which lets rows through that fail X.
+QString combinedQuery(const QString &ownFilter, const QString &savedFilter)
+{
+    const QString own = TrimBlanks(ownFilter);
+    const QString combined =
+        savedFilter.isEmpty() ? own : u'(' + own + u") AND ("_s + savedFilter + u')';
+    return TrimBlanks(cutTo2000(combined));
+}
+
+struct PassedQuery
+{
+    QString text; // as the log line shows it
+    QString failure;
+};
+
+// The saved query read, the filter usage passed and, for "C" and "O", the query the
+// report runs with.
+PassedQuery passQuery(RuntimeApi &api, std::int32_t handle, const ReportItem &item)
+{
+    QByteArray filterBuffer(kFilterWidth, '\0');
+    api.getFilter(handle, filterBuffer.data(), kFilterWidth);
+    const QString savedFilter = TrimAtNull(filterBuffer);
+
+    api.setFilterUsage(handle, item.RI_QUERY);
+    switch (item.RI_QUERY) {
+    case 'S':
+        return {savedFilter, {}};
+    case 'C': {
+        const QString combined = combinedQuery(item.RI_FILTER, savedFilter);
+        api.setFilter(handle, combined.toUtf8().constData());
+        api.setFilterUsage(handle, 'O');
+        return {combined, {}};
+    }
+    case 'O': {
+        const PaddedBuffer own = PadBuffer(item.RI_FILTER, kFilterWidth);
+        if (!own.ok())
+            return {{}, own.error};
+        api.setFilter(handle, own.bytes.constData());
+        return {TrimBlanks(item.RI_FILTER), {}};
+    }
+    case '?':
+        return {u"Built at runtime"_s, {}};
+    default: // "E" and unknown codes: no query
+        return {};
+    }
+}
+
+// Each join until the first empty alias; a join the report refuses does not stop the item.
+void passJoins(RuntimeAccess &access, std::int32_t handle, const ReportItem &item)
+{
+    for (int n = 1; n <= ReportItem::kJoinCount; ++n) {
+        const JoinEntry &join = item.Join[n - 1];
+        if (join.alias.isEmpty())
+            break;
+        access.ClearReportError();
+        access.setLastReportError(access.api().setJoinInfo(handle, join.table.toUtf8().constData(),
+                                                           join.alias.toUtf8().constData(), n));
+    }
+}
+
+// Each parameter until the first empty name; the list as the log line shows it.
+QString passParameters(RuntimeAccess &access, std::int32_t handle, const ReportItem &item)
+{
+    QString parameters;
+    for (const ParameterEntry &parameter : item.Parameter) {
+        if (parameter.name.isEmpty())
+            break;
+        if (!parameters.isEmpty())
+            parameters += u", "_s;
+        parameters += parameter.name + u'=' + parameter.value;
+        access.ClearReportError();
+        access.setLastReportError(access.api().setUserParam(
+            handle, parameter.name.toUtf8().constData(), parameter.value.toUtf8().constData()));
+    }
+    return parameters;
+}
+
+// The page range, then the destination: the screen for a preview, else the printer (for
+// "P"), the code, the file and the copies. The failure that stopped it, or empty.
+QString passPagesAndDestination(RuntimeApi &api, std::int32_t handle, const ReportItem &item,
+                                bool preview)
+{
+    const std::optional<std::int32_t> beginPage = toInt32(item.RI_BEGPAGE);
+    if (!beginPage)
+        return outOfRange(item.RI_BEGPAGE);
+    api.setBeginPage(handle, *beginPage);
+    const std::optional<std::int32_t> endPage = toInt32(item.RI_ENDPAGE);
+    if (!endPage)
+        return outOfRange(item.RI_ENDPAGE);
+    api.setEndPage(handle, *endPage);
+
+    if (preview) {
+        api.setOutputDest(handle, "D");
+        return {};
+    }
+    if (item.RI_PRINTER == 'P') {
+        const PaddedBuffer printer = PadBuffer(item.Printer, kPrinterWidth);
+        if (!printer.ok())
+            return printer.error;
+        api.setPrinter(handle, printer.bytes.constData());
+    }
+    api.setOutputDest(handle, codeText(item.RI_PRINTER).constData());
+    const PaddedBuffer file = PadBuffer(item.RI_OUTFILE, kOutputFileWidth);
+    if (!file.ok())
+        return file.error;
+    api.setOutputFile(handle, file.bytes.constData());
+    const std::optional<std::int32_t> copies = toInt32(item.RI_COPIES);
+    if (!copies)
+        return outOfRange(item.RI_COPIES);
+    api.setCopies(handle, *copies);
+    return {};
+}
+
+// A report never replaces the files the run itself depends on (the set file, its log):
+// the runtime cannot know them. The name compared is the one that will be written:
+// "{param:P}" may be the log's name once filled in. The refusal, or empty.
+QString refusedOutput(RuntimeAccess &access, std::int32_t handle, const ReportItem &item,
+                      const ItemRunOptions &options)
+{
+    if (options.preview || !writesOutputFile(item.RI_PRINTER))
+        return {};
+    const QString written = access.outputPath(handle).value_or(QString());
+    const QString conflict =
+        protectedOutputConflict(item.RI_OUTFILE, options.protectedFiles, written);
+    if (!conflict.isEmpty())
+        access.setLastErrorCode('R');
+    return conflict;
+}
+
+} // namespace
+
+ItemSettings applyItemSettings(RuntimeAccess &access, std::int32_t handle, const ReportItem &item,
+                               const ItemRunOptions &options)
+{
+    RuntimeApi &api = access.api();
+    ItemSettings settings;
+    api.setDisplayStatus(handle, -1);
+    QByteArray dataSource(kDataSourceWidth, '\0');
+    api.getDataSource(handle, dataSource.data(), kDataSourceWidth);
+    settings.dataSource = TrimAtNull(dataSource);
+
+    access.ClearReportError();
+    const PassedQuery query = passQuery(api, handle, item);
+    if (!query.failure.isEmpty()) {
+        settings.failure = query.failure;
+        return settings;
+    }
+    settings.queryText = cutTo2000(query.text);
+    access.setLastReportError(access.GetCurrentReportError(handle));
+
+    if (!item.RI_MASTER.isEmpty()) {
+        access.ClearReportError();
+        const PaddedBuffer master = PadBuffer(item.RI_MASTER, kMasterWidth);
+        if (!master.ok()) {
+            settings.failure = master.error;
+            return settings;
+        }
+        api.setMasterTableName(handle, master.bytes.constData());
+        access.setLastReportError(access.GetCurrentReportError(handle));
+    }
+    passJoins(access, handle, item);
+    settings.parameters = passParameters(access, handle, item);
+
+    settings.failure = passPagesAndDestination(api, handle, item, options.preview);
+    if (!settings.failure.isEmpty())
+        return settings;
+    api.setDisplayErrors(handle, item.RI_DISPERR);
+    settings.refusal = refusedOutput(access, handle, item, options);
+    return settings;
+}
+
+ItemExecution executeItem(RuntimeAccess &access, RunView &view, std::int32_t handle,
+                          const QString &description)
+{
+    ItemExecution execution;
+    QByteArray message(kExecMessageWidth, '\0');
+    view.WriteStatus(u"Running: "_s + description);
+    access.setRunStarted(nowInSeconds());
+    char code[2] = {char(access.LastErrorCode() & 0xFF), '\0'};
+    std::int32_t pageCount = 0; // filled by the library, not read
+    execution.result = access.api().execRuntime(handle, -1, 0, code, &pageCount, message.data(),
+                                                kExecMessageWidth);
+    access.setLastErrorCode(static_cast<unsigned char>(code[0]));
+    access.setRunEnded(nowInSeconds());
+    view.WriteStatus(QString());
+    execution.writtenFile = access.outputPath(handle);
+    access.EndRuntimeReport(handle);
+    execution.message = TrimAtNull(message);
+    execution.started = access.RunStarted();
+    execution.ended = access.RunEnded();
+    return execution;
+}
+
+QString itemLogLine(const QDateTime &started, const QDateTime &ended, const QString &description,
+                    const ItemSettings &settings)
+{
+    return runTimesText(started, ended) + TrimBlanks(description) + u" // "_s +
+           settings.dataSource + u" // Q="_s + TrimBlanks(settings.queryText) +
+           u" // Parameters: "_s + settings.parameters;
+}
+
+RunOutcome RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
+                         const ItemRunOptions &options)
 {
     RunningReport running(access);
-    RuntimeApi &api = access.api();
-    QByteArray dataSource(kDataSourceWidth, '\0');
-    QByteArray execMessage(kExecMessageWidth, '\0');
-    QString qText;
-    QString parameters;
-    bool executed = false;
-    std::int32_t execResult = 0;
-    std::int32_t handle = 0;
-    bool selected = false;
-    // An item whose report did not run has no execution times of its own; its line shows
-    // the moment it was given up rather than another item's times.
-    QDateTime givenUp;
-    QString refused; // why the item's output was refused before it ran
-    // An unexpected failure: the report is left as it is, the user is told, and the item
-    // counts as failed with that description.
-    const auto failUnexpectedly = [&](const QString &description) {
-        if (selected) {
-            view.setBusy(false);
-            prompter.inform(description);
-            access.EndRuntimeReport(handle);
-        }
-        outcome.failed = true;
-        outcome.errorText = description;
-    };
-    std::optional<QString> writtenFile = QString();
-
+    ItemSelection selection;
+    bool selected = false; // the runtime was asked and the report must be ended
+    ItemSettings settings;
+    std::optional<ItemExecution> execution;
+    QString unexpected; // an unexpected failure: the user is told and the item fails
     try {
-        access.ClearReportError();
-        const RuntimeAccess::Selection selection = access.SelectRuntimeReport(
-            item.RI_LIBRARY, item.RI_REPORT, item.DataSource, item.UserName, item.Password);
+        selection = selectItemReport(access, item);
         if (!selection.failure.isEmpty()) {
             prompter.inform(selection.failure, PromptIcon::Exclamation);
-            throw ItemFailure{selection.failure};
-        }
-        handle = selection.handle;
-        running.set(handle);
-        selected = true;
-        if (handle == 0) {
-            access.LastReportError = access.GetCurrentReportError(0);
-            if (access.LastReportError != 0)
-                throw ItemFailure{}; // not executed; the error text comes from the code below
-        }
-
-        api.setDisplayStatus(handle, -1);
-        api.getDataSource(handle, dataSource.data(), kDataSourceWidth);
-
-        access.ClearReportError();
-        QByteArray filterBuffer(kFilterWidth, '\0');
-        api.getFilter(handle, filterBuffer.data(), kFilterWidth);
-        const QString savedFilter = TrimAtNull(filterBuffer);
-
-        api.setFilterUsage(handle, item.RI_QUERY);
-        switch (item.RI_QUERY) {
-        case 'S':
-            qText = savedFilter;
-            break;
-        case 'C': {
-            const QString own = TrimBlanks(item.RI_FILTER);
-            // Both queries must hold, so both are enclosed: a saved query "A OR B" gives
-            // "(X) AND (A OR B)", never "(X) AND A OR B", which lets rows through that fail X.
-            QString combined =
-                savedFilter.isEmpty() ? own : u'(' + own + u") AND ("_s + savedFilter + u')';
-            combined = TrimBlanks(cutTo2000(combined));
-            api.setFilter(handle, combined.toUtf8().constData());
-            api.setFilterUsage(handle, 'O');
-            qText = combined;
-            break;
-        }
-        case 'O':
-            api.setFilter(handle,
-                          checked(PadBuffer(item.RI_FILTER, kFilterWidth)).bytes.constData());
-            qText = TrimBlanks(item.RI_FILTER);
-            break;
-        case '?':
-            qText = u"Built at runtime"_s;
-            break;
-        default: // "E" and unknown codes: no query
-            break;
-        }
-        qText = cutTo2000(qText);
-
-        access.LastReportError = access.GetCurrentReportError(handle);
-
-        if (!item.RI_MASTER.isEmpty()) {
-            access.ClearReportError();
-            api.setMasterTableName(
-                handle, checked(PadBuffer(item.RI_MASTER, kMasterWidth)).bytes.constData());
-            access.LastReportError = access.GetCurrentReportError(handle);
-        }
-
-        for (int n = 1; n <= ReportItem::kJoinCount; ++n) {
-            const JoinEntry &join = item.Join[n - 1];
-            if (join.alias.isEmpty())
-                break;
-            access.ClearReportError();
-            access.LastReportError = api.setJoinInfo(handle, join.table.toUtf8().constData(),
-                                                     join.alias.toUtf8().constData(), n);
-        }
-
-        for (const ParameterEntry &parameter : item.Parameter) {
-            if (parameter.name.isEmpty())
-                break;
-            if (!parameters.isEmpty())
-                parameters += u", "_s;
-            parameters += parameter.name + u'=' + parameter.value;
-            access.ClearReportError();
-            access.LastReportError = api.setUserParam(handle, parameter.name.toUtf8().constData(),
-                                                      parameter.value.toUtf8().constData());
-        }
-
-        api.setBeginPage(handle, checkedInt(item.RI_BEGPAGE));
-        api.setEndPage(handle, checkedInt(item.RI_ENDPAGE));
-
-        if (preview) {
-            api.setOutputDest(handle, "D");
         } else {
-            if (item.RI_PRINTER == 'P')
-                api.setPrinter(handle,
-                               checked(PadBuffer(item.Printer, kPrinterWidth)).bytes.constData());
-            api.setOutputDest(handle, codeText(item.RI_PRINTER).constData());
-            api.setOutputFile(
-                handle, checked(PadBuffer(item.RI_OUTFILE, kOutputFileWidth)).bytes.constData());
-            api.setCopies(handle, checkedInt(item.RI_COPIES));
-        }
-
-        api.setDisplayErrors(handle, item.RI_DISPERR);
-
-        // A report never replaces the files the run itself depends on (the set file, its
-        // log): the runtime cannot know them. The name compared is the one that will be
-        // written: "{param:P}" may be the log's name once filled in.
-        if (!preview && writesOutputFile(item.RI_PRINTER)) {
-            const QString written = access.OutputPath(handle).value_or(QString());
-            const QString conflict =
-                ProtectedOutputConflict(item.RI_OUTFILE, protectedFiles, written);
-            if (!conflict.isEmpty()) {
-                access.LastErrorCode = 'R';
-                refused = conflict;
-                throw ItemFailure{};
+            running.set(selection.handle);
+            selected = true;
+            if (!selection.refused) {
+                settings = applyItemSettings(access, selection.handle, item, options);
+                unexpected = settings.failure;
+                if (unexpected.isEmpty() && settings.refusal.isEmpty())
+                    execution = executeItem(access, view, selection.handle, item.Description);
             }
-        }
-
-        view.WriteStatus(u"Running: "_s + item.Description);
-        access.RunStarted = nowInSeconds();
-        char code[2] = {char(access.LastErrorCode & 0xFF), '\0'};
-        std::int32_t pageCount = 0; // filled by the library, not read
-        execResult =
-            api.execRuntime(handle, -1, 0, code, &pageCount, execMessage.data(), kExecMessageWidth);
-        access.LastErrorCode = static_cast<unsigned char>(code[0]);
-        access.RunEnded = nowInSeconds();
-        executed = true;
-        view.WriteStatus(QString());
-        writtenFile = access.OutputPath(handle);
-
-        access.EndRuntimeReport(handle);
-    } catch (const ItemFailure &failure) {
-        givenUp = nowInSeconds();
-        if (!failure.description.isEmpty()) {
-            failUnexpectedly(failure.description);
-        } else if (!refused.isEmpty()) {
-            access.EndRuntimeReport(handle);
-            outcome.failed = true;
-            outcome.errorText = RunErrorText('R', refused);
-        } else {
-            // The report could not be selected: the code's prefix and the runtime's own
-            // message, so that the log says why the report did not run.
-            outcome.failed = true;
-            outcome.errorText = RunErrorText(access.LastErrorCode, access.lastErrorMessage());
         }
     } catch (const std::bad_alloc &) {
         // Memory that ran out ends this item only: a set goes on with its next item and
         // writes its record.
-        givenUp = nowInSeconds();
-        failUnexpectedly(
-            failureMessage(describeFailure(std::current_exception()), FailureForm::Run));
+        unexpected = failureMessage(describeFailure(std::current_exception()), FailureForm::Run);
     }
 
-    const QString times = executed ? RunTimesText(access.RunStarted, access.RunEnded)
-                                   : RunTimesText(givenUp, givenUp);
-    outcome.started = executed ? access.RunStarted : givenUp;
-    outcome.ended = executed ? access.RunEnded : givenUp;
-    outcome.errorCode = 0;
-    outcome.outputFile = executed && execResult != 0 ? writtenFile : QString();
-    outcome.dataSource = TrimAtNull(dataSource);
-    outcome.logLine = times + TrimBlanks(item.Description) + u" // "_s + TrimAtNull(dataSource) +
-                      u" // Q="_s + TrimBlanks(qText) + u" // Parameters: "_s + parameters;
-
-    if (executed && execResult == 0) {
+    RunOutcome outcome;
+    if (execution) {
+        outcome.started = execution->started;
+        outcome.ended = execution->ended;
+        if (execution->result != 0) {
+            outcome.outputFile = execution->writtenFile;
+        } else {
+            outcome.outputFile = QString();
+            outcome.failed = true;
+            outcome.errorText = runErrorText(access.LastErrorCode(), execution->message);
+        }
+    } else {
+        // An item whose report did not run has no execution times of its own; its line
+        // shows the moment it was given up rather than another item's times.
+        outcome.started = outcome.ended = nowInSeconds();
+        outcome.outputFile = QString();
         outcome.failed = true;
-        outcome.errorText = RunErrorText(access.LastErrorCode, TrimAtNull(execMessage));
+        if (!selection.failure.isEmpty()) {
+            outcome.errorText = selection.failure;
+        } else if (!unexpected.isEmpty()) {
+            // The report is left as it is and the user is told.
+            if (selected) {
+                view.setBusy(false);
+                prompter.inform(unexpected);
+                access.EndRuntimeReport(selection.handle);
+            }
+            outcome.errorText = unexpected;
+        } else if (!settings.refusal.isEmpty()) {
+            access.EndRuntimeReport(selection.handle);
+            outcome.errorText = runErrorText('R', settings.refusal);
+        } else {
+            // The report could not be selected: the code's prefix and the runtime's own
+            // message, so that the log says why the report did not run.
+            outcome.errorText = runErrorText(access.LastErrorCode(), access.lastErrorMessage());
+        }
     }
-    if ((executed && execResult == 0) || !executed)
-        outcome.errorCode = !refused.isEmpty() ? 'R' : access.LastErrorCode;
+    if (!execution || execution->result == 0)
+        outcome.errorCode = !settings.refusal.isEmpty() ? 'R' : access.LastErrorCode();
+    outcome.dataSource = settings.dataSource;
+    outcome.logLine = itemLogLine(outcome.started, outcome.ended, item.Description, settings);
+    return outcome;
 }
 
 } // namespace orv

@@ -44,8 +44,8 @@ RuntimeAccess::RuntimeAccess(RuntimeApi &api) : m_api(api)
 
 void RuntimeAccess::ClearReportError()
 {
-    LastErrorCode = 0;
-    LastErrorText = QByteArray("0") + QByteArray(kErrorTextWidth - 1, ' ');
+    m_lastErrorCode = 0;
+    m_lastErrorText = QByteArray("0") + QByteArray(kErrorTextWidth - 1, ' ');
 }
 
 RuntimeAccess::Selection RuntimeAccess::SelectRuntimeReport(QString &library, QString &report,
@@ -54,10 +54,10 @@ RuntimeAccess::Selection RuntimeAccess::SelectRuntimeReport(QString &library, QS
                                                             const QString &password)
 {
     Selection result;
-    if (CurrentReportHandle != 0) {
-        if (CurrentReportHandle != RunningReportHandle)
-            m_api.endReport(CurrentReportHandle);
-        CurrentReportHandle = 0;
+    if (m_currentReportHandle != 0) {
+        if (m_currentReportHandle != m_runningReportHandle)
+            m_api.endReport(m_currentReportHandle);
+        m_currentReportHandle = 0;
     }
     PaddedBuffer reportBuffer = PadBuffer(report, kReportWidth);
     PaddedBuffer libraryBuffer = PadBuffer(library, kReportWidth);
@@ -75,7 +75,7 @@ RuntimeAccess::Selection RuntimeAccess::SelectRuntimeReport(QString &library, QS
         kAppTitle, libraryBuffer.bytes.data(), kReportWidth, reportBuffer.bytes.data(),
         kReportWidth, userBuffer.bytes.constData(), passwordBuffer.bytes.constData(),
         dataSourceBuffer.bytes.data(), kDataSourceWidth);
-    CurrentReportHandle = result.handle;
+    m_currentReportHandle = result.handle;
     library = TrimAtNull(libraryBuffer.bytes);
     report = TrimAtNull(reportBuffer.bytes);
     return result;
@@ -83,16 +83,16 @@ RuntimeAccess::Selection RuntimeAccess::SelectRuntimeReport(QString &library, QS
 
 std::int32_t RuntimeAccess::GetCurrentReportError(std::int32_t handle)
 {
-    QByteArray message = LastErrorText.leftJustified(kErrorTextWidth, ' ', true);
+    QByteArray message = m_lastErrorText.leftJustified(kErrorTextWidth, ' ', true);
     // The code buffer holds the character and a zero, preset with the code in hand.
-    char code[2] = {char(LastErrorCode & 0xFF), '\0'};
+    char code[2] = {char(m_lastErrorCode & 0xFF), '\0'};
     const std::int32_t result = m_api.getErrorInfo(handle, message.data(), kErrorTextWidth, code);
-    LastErrorCode = static_cast<unsigned char>(code[0]);
-    LastErrorText = message;
+    m_lastErrorCode = static_cast<unsigned char>(code[0]);
+    m_lastErrorText = message;
     return result;
 }
 
-std::optional<QString> RuntimeAccess::OutputPath(std::int32_t handle)
+std::optional<QString> RuntimeAccess::outputPath(std::int32_t handle)
 {
     // A path rarely needs more; a longer one is asked for again with room for it.
     QByteArray path(4096, '\0');

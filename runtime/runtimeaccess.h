@@ -50,21 +50,33 @@ public:
     static constexpr int kFilterWidth = 2000;
 
     // The handle last returned by SelectRuntimeReport; 0 at start.
-    std::int32_t CurrentReportHandle = 0;
+    std::int32_t CurrentReportHandle() const { return m_currentReportHandle; }
+    // The report `handle` was ended by whoever selected it: when it is the current one,
+    // the next selection must not end it a second time.
+    void forgetReport(std::int32_t handle)
+    {
+        if (m_currentReportHandle == handle)
+            m_currentReportHandle = 0;
+    }
     // The report that RunReportItem is running, from its selection to its end; 0 when
     // none. The event loop turns while it runs and the list may show another item then:
     // selecting that item's report must not end the one that runs.
-    std::int32_t RunningReportHandle = 0;
+    std::int32_t runningReportHandle() const { return m_runningReportHandle; }
+    void setRunningReportHandle(std::int32_t handle) { m_runningReportHandle = handle; }
     // The library's one-character error code as its character code; 0 = none.
-    std::int32_t LastErrorCode = 0;
+    std::int32_t LastErrorCode() const { return m_lastErrorCode; }
+    void setLastErrorCode(std::int32_t code) { m_lastErrorCode = code; }
     // The library's error message exactly as its 80-byte buffer came back.
-    QByteArray LastErrorText;
+    const QByteArray &LastErrorText() const { return m_lastErrorText; }
     // Result of the latest error fetch or join/parameter setting; non-zero = error.
-    std::int32_t LastReportError = 0;
+    std::int32_t LastReportError() const { return m_lastReportError; }
+    void setLastReportError(std::int32_t result) { m_lastReportError = result; }
     // Just before and just after the latest execution (whole seconds); null before the
     // first one. They keep their values between items and between runs.
-    QDateTime RunStarted;
-    QDateTime RunEnded;
+    const QDateTime &RunStarted() const { return m_runStarted; }
+    const QDateTime &RunEnded() const { return m_runEnded; }
+    void setRunStarted(const QDateTime &when) { m_runStarted = when; }
+    void setRunEnded(const QDateTime &when) { m_runEnded = when; }
 
     // LastErrorCode 0 and LastErrorText the digit 0 followed by 79 blanks.
     void ClearReportError();
@@ -88,13 +100,20 @@ public:
     // The file the report's output goes to as the runtime tells it (getOutputPath): before
     // the run the file it will write, after it the file it wrote; empty when none. nullopt
     // when the runtime cannot tell (it lacks the routine).
-    std::optional<QString> OutputPath(std::int32_t handle);
+    std::optional<QString> outputPath(std::int32_t handle);
 
     // LastErrorText as messages show it.
-    QString lastErrorMessage() const { return TrimAtNull(LastErrorText); }
+    QString lastErrorMessage() const { return TrimAtNull(m_lastErrorText); }
 
 private:
     RuntimeApi &m_api;
+    std::int32_t m_currentReportHandle = 0;
+    std::int32_t m_runningReportHandle = 0;
+    std::int32_t m_lastErrorCode = 0;
+    QByteArray m_lastErrorText;
+    std::int32_t m_lastReportError = 0;
+    QDateTime m_runStarted;
+    QDateTime m_runEnded;
 };
 
 } // namespace orv

@@ -74,13 +74,13 @@ void ReportSelection::SelectReportForItem()
         m_window.EnableControls();
         set.Changed = true;
     } else {
-        m_access.LastReportError = m_access.GetCurrentReportError(0);
-        if (m_access.LastErrorCode == u'C') {
+        m_access.setLastReportError(m_access.GetCurrentReportError(0));
+        if (m_access.LastErrorCode() == u'C') {
             if (item->RI_REPORT.trimmed().isEmpty() && deleteItem)
                 deleteItem();
         } else {
             m_window.prompter().ask(Prompt{QStringLiteral("Error ") +
-                                               QString::number(m_access.LastErrorCode) +
+                                               QString::number(m_access.LastErrorCode()) +
                                                QStringLiteral(" reading ") + library,
                                            QStringLiteral("Orvanta"), PromptIcon::Critical,
                                            PromptButtons::OkCancel, PromptAnswer::Ok});
@@ -109,8 +109,8 @@ void ReportSelection::FillBoxes(int index)
         } else if (handle != 0) {
             GetReportSettings(handle);
         } else {
-            m_access.LastReportError = m_access.GetCurrentReportError(0);
-            if (m_access.LastReportError != 0)
+            m_access.setLastReportError(m_access.GetCurrentReportError(0));
+            if (m_access.LastReportError() != 0)
                 m_window.prompter().inform(m_access.lastErrorMessage().trimmed());
         }
         // The item is shown whether or not its report could be opened: the boxes always
@@ -140,7 +140,7 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
     QByteArray master(kTableWidth, '\0');
     if (api.getMasterTableName(handle, master.data(), kTableWidth) != 0) {
         m_access.GetCurrentReportError(handle);
-        if (m_access.LastErrorCode != 0)
+        if (m_access.LastErrorCode() != 0)
             note(QStringLiteral(" getMasterTableName"));
     }
     Saved.RI_MASTER = TrimAtNull(master);
@@ -165,7 +165,9 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
 
     Saved.JoinAlias.fill(QString());
     Saved.JoinTable.fill(QString());
-    auto endOrOk = [this] { return m_access.LastErrorCode == 0 || m_access.LastErrorCode == u'I'; };
+    auto endOrOk = [this] {
+        return m_access.LastErrorCode() == 0 || m_access.LastErrorCode() == u'I';
+    };
     m_access.ClearReportError();
     QByteArray table(kTableWidth, '\0');
     QByteArray alias(kAliasWidth, '\0');
@@ -188,7 +190,7 @@ void ReportSelection::GetReportSettings(std::int32_t handle)
             if (!endOrOk())
                 note(QStringLiteral(" getNextJoinInfo"));
             ++p;
-        } while (m_access.LastErrorCode != u'I' && p < SavedReportSettings::kJoinCount);
+        } while (m_access.LastErrorCode() != u'I' && p < SavedReportSettings::kJoinCount);
     }
 
     if (!notes.isEmpty())

@@ -46,8 +46,6 @@ public:
     void clearItemFields() override;
     void fillBoxes(int index) override;
     void setFormCaption() override;
-    // The model's name for EnableControls.
-    void enableControls() override { EnableControls(); }
     void updateIndicators() override;
     void updateFileListMenu() override;
     void showInstructions() override;

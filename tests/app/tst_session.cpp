@@ -79,7 +79,7 @@ void TestSession::startAndEnd()
     // A report left selected is ended before the runtime instance.
     QString library, report = QStringLiteral("R");
     session.access()->SelectRuntimeReport(library, report, {}, {}, {});
-    const std::int32_t handle = session.access()->CurrentReportHandle;
+    const std::int32_t handle = session.access()->CurrentReportHandle();
     QVERIFY(handle != 0);
     session.SaveSettingsAndEnd(2);
     QCOMPARE(store.value(QStringLiteral("Display/WindowState")).toString(), QStringLiteral("2"));
@@ -110,7 +110,7 @@ void TestSession::commandLine()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, path);
-    QCOMPARE(CommandLinePath(arguments), path);
+    QCOMPARE(commandLinePath(arguments), path);
 }
 
 QTEST_GUILESS_MAIN(TestSession)

@@ -253,7 +253,7 @@ void TestMailSafety::passwordFileIsPrivate()
     };
     auto storedPassword = [&] {
         QSettings store(ini, QSettings::IniFormat);
-        return orv::UnscramblePassword(store.value(u"Mail/Password2"_s).toString())
+        return orv::unscramblePassword(store.value(u"Mail/Password2"_s).toString())
             .value_or(QString());
     };
 
@@ -329,7 +329,7 @@ sys.exit(os.waitstatus_to_exitcode(status))
     QVERIFY2(terminal.contains(u"Mail password"_s), qPrintable(terminal));
     QVERIFY2(!terminal.contains(u"s3cret"_s), qPrintable(terminal));
     QSettings store(dir.filePath(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
-    QCOMPARE(orv::UnscramblePassword(store.value(u"Mail/Password2"_s).toString()),
+    QCOMPARE(orv::unscramblePassword(store.value(u"Mail/Password2"_s).toString()),
              std::optional<QString>(u"s3cret-w0rd"_s));
 }
 

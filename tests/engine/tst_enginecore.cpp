@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimeZone>
@@ -195,6 +196,28 @@ private Q_SLOTS:
         }
     }
 
+    // The place of a fault comes as numbers too, the same as the message gives it; every
+    // fault of the text has one.
+    void libraryErrorPosition_data() { libraryFormat_data(); }
+    void libraryErrorPosition()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, error);
+        ReportLibrary library;
+        const auto loaded = library.loadFromText(text, QStringLiteral("test.toml"));
+        if (loaded.ok) {
+            QCOMPARE(loaded.line, 0);
+            QCOMPARE(loaded.column, 0);
+            return;
+        }
+        const QRegularExpression place(QStringLiteral("^Line (\\d+), column (\\d+): "));
+        const QRegularExpressionMatch shown = place.match(loaded.error);
+        QVERIFY2(shown.hasMatch(), qPrintable(loaded.error));
+        QCOMPARE(loaded.line, shown.captured(1).toInt());
+        QCOMPARE(loaded.column, shown.captured(2).toInt());
+        QVERIFY(loaded.line > 0 && loaded.column > 0);
+    }
+
     // The size is known before the file is read; one just at the limit is read (and fails
     // as TOML here, which is not a size failure).
     void libraryFileSize_data()
@@ -230,6 +253,7 @@ private Q_SLOTS:
         if (tooLarge) {
             QCOMPARE(loaded.error,
                      QStringLiteral("Report library larger than 16 MiB, not read: ") + file);
+            QCOMPARE(loaded.line, 0);
         } else {
             QVERIFY2(loaded.error.startsWith(QStringLiteral("Line 4, column")),
                      qPrintable(loaded.error));

@@ -44,10 +44,11 @@ inline void writeScratch(const QByteArray &bytes)
 inline bool readBack(ReportSet &set, const QByteArray &bytes)
 {
     writeScratch(bytes);
-    set.OpenReportSet(scratchPath(), QStringLiteral("fuzz.ovs"));
+    const ReportSet::OpenResult opened =
+        set.OpenReportSet(scratchPath(), QStringLiteral("fuzz.ovs"));
     set.SetFile.close();
     QFile::remove(scratchPath());
-    return set.lastOpenOutcome() == ReportSet::OpenOutcome::Opened;
+    return opened.outcome == ReportSet::OpenOutcome::Opened;
 }
 
 // Opens the bytes as a set file. When they became a set, what the writer makes of it must

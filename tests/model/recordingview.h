@@ -20,7 +20,7 @@ public:
     void clearItemFields() override { calls << QStringLiteral("clearFields"); }
     void fillBoxes(int index) override { calls << u"fillBoxes " + QString::number(index); }
     void setFormCaption() override { calls << QStringLiteral("caption"); }
-    void enableControls() override { calls << QStringLiteral("enable"); }
+    void EnableControls() override { calls << QStringLiteral("enable"); }
     void updateIndicators() override { calls << QStringLiteral("indicators"); }
     void updateFileListMenu() override { calls << QStringLiteral("recentMenu"); }
     void showInstructions() override { calls << QStringLiteral("instructions"); }

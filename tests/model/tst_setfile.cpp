@@ -3,6 +3,7 @@
 #include "recordingprompter.h"
 #include "recordingview.h"
 #include "reportset.h"
+#include "setfileevent.h"
 #include "setformat.h"
 
 #include <QDir>
@@ -89,6 +90,8 @@ private Q_SLOTS:
     void readerValues();
     void readerFailures_data();
     void readerFailures();
+    void readFailureLine_data();
+    void readFailureLine();
     void readsCp1252AndUtf8();
     void fileWithTooManyItems();
     void getFieldName_data();
@@ -455,7 +458,9 @@ void TestSetFile::readerFailures()
         init();
         ReportSet set(m_settings, m_prompter);
         set.keepItems = keep;
-        const bool result = set.OpenReportSet(path, QStringLiteral("broken.ovs"));
+        const ReportSet::OpenResult opened = set.OpenReportSet(path, QStringLiteral("broken.ovs"));
+        const bool result = bool(opened);
+        QCOMPARE(opened.outcome, set.lastOpenOutcome());
 
         QCOMPARE(set.lastOpenOutcome(), outcome);
         QCOMPARE(m_prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
@@ -479,6 +484,42 @@ void TestSetFile::readerFailures()
         QCOMPARE(m_prompter.prompts.at(0).icon, icon);
         QCOMPARE(m_prompter.prompts.at(0).title, QStringLiteral("Orvanta"));
     }
+}
+
+// The line that failed comes with the outcome (the message stays "Error opening file.").
+void TestSetFile::readFailureLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("line");
+
+    QByteArray joins = kHead + "RI_REPORT::R\r\n";
+    for (int j = 0; j < 9; ++j)
+        joins += "Join::A" + QByteArray::number(j) + "::T\r\n";
+    QTest::newRow("ninth join") << joins << 11;
+    QTest::newRow("Description before RI_REPORT")
+        << kHead + QByteArray("TimerDate::01/02/03\r\nDescription::D\r\nRI_REPORT::R\r\n") << 3;
+    QTest::newRow("page not a number, LF ends")
+        << QByteArray("FileVersion::Version 1.1 SQL\nRI_REPORT::R\nRI_BEGPAGE::two\n") << 3;
+    QTest::newRow("line past the longest")
+        << kHead +
+               "RI_REPORT::R\r\nDescription::" + QByteArray(int(SetFileHandle::kMaxLineSize), 'x') +
+               "\r\n"
+        << 3;
+    QTest::newRow("empty file: no line") << QByteArray() << 0;
+}
+
+void TestSetFile::readFailureLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, line);
+    const QString path = m_dir.filePath(QStringLiteral("line.ovs"));
+    writeBytes(path, content);
+    ReportSet set(m_settings, m_prompter);
+    const ReportSet::OpenResult opened = set.OpenReportSet(path, QStringLiteral("line.ovs"));
+    QCOMPARE(opened.failedLine, line);
+    QCOMPARE(m_prompter.texts(), QStringList{QStringLiteral("Error opening file.")});
+    QCOMPARE(setFilePrompt(SetFileEvent{SetFileEvent::Kind::ReadFailed, path, line}).text,
+             QStringLiteral("Error opening file."));
 }
 
 void TestSetFile::readsCp1252AndUtf8()

@@ -179,7 +179,7 @@ void TestTempFiles::removeStaleTempFiles()
         QCOMPARE(::chmod(native(path).constData(), mode_t(mode)), 0);
     QVERIFY(age(path, ageSeconds));
 
-    QCOMPARE(RemoveStaleTempFiles(dir.path()), removed ? 1 : 0);
+    QCOMPARE(orv::removeStaleTempFiles(dir.path()), removed ? 1 : 0);
     QCOMPARE(exists(path), !removed);
     if (kind == u"link" || kind == u"hardlink")
         QVERIFY(exists(other));

@@ -53,14 +53,14 @@ private Q_SLOTS:
 
 void TestQueryFilter::lists()
 {
-    QCOMPARE(QueryOperators(),
+    QCOMPARE(queryOperators(),
              QStringList({QStringLiteral("="), QStringLiteral(">"), QStringLiteral(">="),
                           QStringLiteral("<"), QStringLiteral("<="), QStringLiteral("<>"),
                           QStringLiteral("InRange"), QStringLiteral("InList"),
                           QStringLiteral("Like"), QStringLiteral("IsNull")}));
     QStringList texts;
     QString codes;
-    for (const FilterUsageEntry &e : FilterUsages()) {
+    for (const FilterUsageEntry &e : filterUsages()) {
         texts.append(e.text);
         codes.append(QChar(e.code));
     }
@@ -69,11 +69,11 @@ void TestQueryFilter::lists()
                                  QStringLiteral("Override Saved Query"), QStringLiteral("No Query"),
                                  QStringLiteral("Build at Run Time")}));
     QCOMPARE(codes, QStringLiteral("SCOE?"));
-    QCOMPARE(FilterUsageIndex('O'), 2);
-    QCOMPARE(FilterUsageIndex('?'), 4);
-    QCOMPARE(FilterUsageIndex(-1), 0); // absent in the file
-    QCOMPARE(FilterUsageIndex(0), 0);
-    QCOMPARE(FilterUsageIndex('s'), 0); // codes are compared exactly
+    QCOMPARE(filterUsageIndex('O'), 2);
+    QCOMPARE(filterUsageIndex('?'), 4);
+    QCOMPARE(filterUsageIndex(-1), 0); // absent in the file
+    QCOMPARE(filterUsageIndex(0), 0);
+    QCOMPARE(filterUsageIndex('s'), 0); // codes are compared exactly
 }
 
 // Rows -> text, then the text read back. `back` is what reading gives (rows without a

@@ -180,7 +180,7 @@ void TestFrmQuery::fieldNamesFromTheRuntime()
     QVERIFY(!names.message);
     QCOMPARE(names.names.value(0), QStringLiteral("ORDERNO"));
     QVERIFY(names.names.contains(QStringLiteral("CUST.STATE")));
-    QCOMPARE(m_access->CurrentReportHandle, 0); // the report was ended
+    QCOMPARE(m_access->CurrentReportHandle(), 0); // the report was ended
 
     // A library path longer than the runtime's buffer never reaches the runtime.
     ReportItem tooLong = m_set->item(0);
@@ -547,7 +547,7 @@ QStringList TestFrmQuery::runToCsv(RunOutcome &outcome)
     item.RI_PRINTER = 'C';
     item.RI_OUTFILE = out;
     RunView view;
-    RunReportItem(*m_access, m_prompter, view, item, false, outcome);
+    outcome = RunReportItem(*m_access, m_prompter, view, item);
     QStringList numbers;
     QFile file(out);
     if (!file.open(QIODevice::ReadOnly))

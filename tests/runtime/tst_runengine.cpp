@@ -427,7 +427,7 @@ void TestRunEngine::failureInsideACommand()
     QVERIFY(!f.engine.RunInProgress());
     QVERIFY(!f.engine.busy());
     QVERIFY(!f.engine.CancelRequested());
-    QCOMPARE(f.access.RunningReportHandle, 0);
+    QCOMPARE(f.access.runningReportHandle(), 0);
 }
 
 // Memory that runs out while an item runs fails that item; the set goes on and its record
@@ -453,7 +453,7 @@ void TestRunEngine::outOfMemoryEndsOnlyTheItem()
     QVERIFY(QRegularExpression(u"^"_s + kItemLine + u"Item 3 // "_s).match(lines.at(5)).hasMatch());
     QCOMPARE(f.prompter.texts(), QStringList({u"Error #7 - Out of memory"_s,
                                               u"Errors occurred.\r\n\r\nView log file?"_s}));
-    QCOMPARE(f.access.RunningReportHandle, 0);
+    QCOMPARE(f.access.runningReportHandle(), 0);
 }
 
 void TestRunEngine::outputOverTheRunsOwnFiles_data()

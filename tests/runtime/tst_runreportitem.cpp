@@ -5,11 +5,14 @@
 #include "runtimeaccess.h"
 #include "runview.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
 using namespace orv;
+
+Q_DECLARE_METATYPE(orv::ReportItem)
 
 namespace {
 
@@ -44,6 +47,14 @@ QStringList callsOf(const RecordingRuntime &runtime, const QList<QByteArray> &na
     return result;
 }
 
+// Records the status lines.
+class StatusView final : public RunView
+{
+public:
+    QStringList statuses;
+    void WriteStatus(const QString &text) override { statuses.append(text); }
+};
+
 struct Run
 {
     RecordingRuntime runtime;
@@ -52,9 +63,10 @@ struct Run
     RunView view;
     RunOutcome outcome;
 
+    // Outcomes pass through like those of a set's items.
     void run(ReportItem &item, bool preview = false)
     {
-        RunReportItem(access, prompter, view, item, preview, outcome);
+        outcome.mergeNext(RunReportItem(access, prompter, view, item, {.preview = preview}));
     }
 };
 
@@ -85,6 +97,18 @@ private Q_SLOTS:
     void logLineTimes_data();
     void logLineTimes();
     void logLineShape();
+    // The steps, each alone.
+    void selectStep_data();
+    void selectStep();
+    void settingsStepStops_data();
+    void settingsStepStops();
+    void settingsStepRefusesProtectedOutput();
+    void executeStep();
+    void logLineStep();
+    void mergeNext_data();
+    void mergeNext();
+    void writtenFileOfTheOutcome_data();
+    void writtenFileOfTheOutcome();
 };
 
 void TestRunReportItem::buffers_data()
@@ -224,7 +248,7 @@ void TestRunReportItem::joinsStopAtFirstEmptyAlias()
     r.runtime.defaultScript.joinResult = -1; // a failing join does not stop the item
     r.run(item);
     QCOMPARE(callsOf(r.runtime, {"setJoinInfo"}), QStringList{u"setJoinInfo:CUSTOMERS2,CUST,1"_s});
-    QCOMPARE(r.access.LastReportError, -1);
+    QCOMPARE(r.access.LastReportError(), -1);
     QCOMPARE(r.runtime.count("execRuntime"), 1);
 }
 
@@ -439,7 +463,7 @@ void TestRunReportItem::logLineTimes()
     QFETCH(QDateTime, started);
     QFETCH(QDateTime, ended);
     QFETCH(QString, text);
-    QCOMPARE(RunTimesText(started, ended), text);
+    QCOMPARE(runTimesText(started, ended), text);
 }
 
 void TestRunReportItem::logLineShape()
@@ -455,10 +479,250 @@ void TestRunReportItem::logLineShape()
     const QRegularExpression shape(
         uR"(^\d{1,2}/\d{1,2}/\d\d \d\d:\d\d [ap]m-\d\d:\d\d [ap]m \(\d+:\d\d:\d\d\) Monthly Sales // SalesDB // Q= // Parameters: Title=Sales$)"_s);
     QVERIFY2(shape.match(r.outcome.logLine).hasMatch(), qPrintable(r.outcome.logLine));
-    QVERIFY(r.outcome.logLine.startsWith(RunTimesText(r.access.RunStarted, r.access.RunEnded)));
+    QVERIFY(r.outcome.logLine.startsWith(runTimesText(r.access.RunStarted(), r.access.RunEnded())));
     // The library's answer replaces the item's library and report.
     QCOMPARE(item.RI_LIBRARY, u"/reports/sales2.toml"_s);
     QCOMPARE(item.RI_REPORT, u"Sales Summary"_s);
+}
+
+void TestRunReportItem::selectStep_data()
+{
+    QTest::addColumn<QString>("report");
+    QTest::addColumn<QByteArray>("pendingCode"); // a null array: the selection succeeds
+    QTest::addColumn<bool>("selectsNone");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QList<QByteArray>>("calls");
+
+    QTest::newRow("selected") << u"Sales"_s << QByteArray() << false << false
+                              << QList<QByteArray>{"chooseReport"};
+    QTest::newRow("name too long for its buffer")
+        << QString(256, u'x') << QByteArray() << true << false << QList<QByteArray>{};
+    QTest::newRow("refused with an error pending")
+        << u"Sales"_s << QByteArray("N") << true << true
+        << QList<QByteArray>{"chooseReport", "getErrorInfo"};
+    QTest::newRow("zero handle without an error runs on")
+        << u"Sales"_s << QByteArray("") << true << false
+        << QList<QByteArray>{"chooseReport", "getErrorInfo"};
+}
+
+void TestRunReportItem::selectStep()
+{
+    QFETCH(QString, report);
+    QFETCH(QByteArray, pendingCode);
+    QFETCH(bool, selectsNone);
+    QFETCH(bool, refused);
+    QFETCH(QList<QByteArray>, calls);
+    Run r;
+    r.runtime.defaultScript.libraryBack = "/reports/other.toml";
+    if (!pendingCode.isNull()) {
+        r.runtime.defaultScript.selectFails = true;
+        r.runtime.defaultScript.selectErrorCode = pendingCode;
+    }
+    ReportItem item = salesItem();
+    item.RI_REPORT = report;
+    const ItemSelection selection = selectItemReport(r.access, item);
+    QCOMPARE(r.runtime.names(), calls);
+    QCOMPARE(selection.handle == 0, selectsNone);
+    QCOMPARE(selection.refused, refused);
+    QCOMPARE(selection.failure.isEmpty(), !calls.isEmpty());
+    QCOMPARE(r.access.LastReportError() != 0, refused);
+    if (refused)
+        QCOMPARE(r.access.LastErrorCode(), std::int32_t(pendingCode.at(0)));
+    if (!selectsNone)
+        QCOMPARE(item.RI_LIBRARY, u"/reports/other.toml"_s);
+    QVERIFY(r.prompter.prompts.isEmpty()); // the step tells nobody
+}
+
+// A text or number that does not fit stops the settings where it stands: nothing after it
+// reaches the runtime, and what was gathered so far stays for the log line.
+void TestRunReportItem::settingsStepStops_data()
+{
+    QTest::addColumn<ReportItem>("item");
+    QTest::addColumn<QByteArray>("lastCall");
+    QTest::addColumn<QString>("queryText");
+    QTest::addColumn<QString>("parameters");
+
+    ReportItem item = salesItem();
+    item.RI_QUERY = 'O';
+    item.RI_FILTER = QString(2001, u'x');
+    QTest::newRow("own query too long")
+        << item << QByteArray("setFilterUsage") << QString() << QString();
+    item = salesItem();
+    item.RI_MASTER = QString(257, u'M');
+    QTest::newRow("master table too long")
+        << item << QByteArray("getErrorInfo") << u"X = 2"_s << QString();
+    item = salesItem();
+    item.Parameter[0] = {u"P"_s, u"V"_s};
+    item.RI_BEGPAGE = qQNaN();
+    QTest::newRow("begin page not a number")
+        << item << QByteArray("setUserParam") << u"X = 2"_s << u"P=V"_s;
+    item.RI_BEGPAGE = 1;
+    item.Printer = QString(101, u'p');
+    QTest::newRow("printer too long") << item << QByteArray("setEndPage") << u"X = 2"_s << u"P=V"_s;
+    item.Printer.clear();
+    item.RI_PRINTER = 'C';
+    item.RI_OUTFILE = QString(256, u'f');
+    QTest::newRow("output file too long")
+        << item << QByteArray("setOutputDest") << u"X = 2"_s << u"P=V"_s;
+    item.RI_OUTFILE = u"/out/x.csv"_s;
+    item.RI_COPIES = 1e12;
+    QTest::newRow("copies out of range")
+        << item << QByteArray("setOutputFile") << u"X = 2"_s << u"P=V"_s;
+}
+
+void TestRunReportItem::settingsStepStops()
+{
+    QFETCH(ReportItem, item);
+    QFETCH(QByteArray, lastCall);
+    QFETCH(QString, queryText);
+    QFETCH(QString, parameters);
+    Run r;
+    r.runtime.defaultScript.filter = "X = 2";
+    r.runtime.defaultScript.dataSource = "SalesDB";
+    const std::int32_t handle = selectItemReport(r.access, item).handle;
+    const ItemSettings settings = applyItemSettings(r.access, handle, item, {});
+    QVERIFY(!settings.failure.isEmpty());
+    QVERIFY(settings.refusal.isEmpty());
+    QCOMPARE(r.runtime.names().last(), lastCall);
+    QCOMPARE(r.runtime.count("setDisplayErrors"), 0);
+    QCOMPARE(settings.dataSource, u"SalesDB"_s);
+    QCOMPARE(settings.queryText, queryText);
+    QCOMPARE(settings.parameters, parameters);
+    QVERIFY(r.prompter.prompts.isEmpty());
+}
+
+void TestRunReportItem::settingsStepRefusesProtectedOutput()
+{
+    const QString log = QDir::temp().filePath(u"orv-step-refusal.log"_s);
+    const QList<ProtectedFile> inputs{{log, u"the set's log"_s, QString()}};
+    for (const bool preview : {false, true}) {
+        Run r;
+        ReportItem item = salesItem();
+        item.RI_PRINTER = 'C';
+        item.RI_OUTFILE = log;
+        const std::int32_t handle = selectItemReport(r.access, item).handle;
+        const ItemSettings settings = applyItemSettings(
+            r.access, handle, item, {.preview = preview, .protectedFiles = inputs});
+        QVERIFY(settings.failure.isEmpty());
+        QCOMPARE(r.runtime.names().last(), QByteArray("setDisplayErrors"));
+        if (preview) {
+            QVERIFY(settings.refusal.isEmpty());
+            QCOMPARE(r.access.LastErrorCode(), 0);
+            continue;
+        }
+        QCOMPARE(settings.refusal, u"Output file %1 would overwrite the set's log %1"_s.arg(log));
+        QCOMPARE(r.access.LastErrorCode(), std::int32_t('R'));
+    }
+}
+
+void TestRunReportItem::executeStep()
+{
+    Run r;
+    StatusView view;
+    r.runtime.defaultScript.execResult = 0;
+    r.runtime.defaultScript.execCode = "R";
+    r.runtime.defaultScript.execMessage = "Disk full";
+    ReportItem item = salesItem();
+    const std::int32_t handle = selectItemReport(r.access, item).handle;
+    r.runtime.calls.clear();
+    const ItemExecution execution = executeItem(r.access, view, handle, u" Monthly Sales "_s);
+    QCOMPARE(r.runtime.names(), QList<QByteArray>({"execRuntime", "endReport"}));
+    QCOMPARE(view.statuses, QStringList({u"Running:  Monthly Sales "_s, QString()}));
+    QCOMPARE(execution.result, 0);
+    QCOMPARE(execution.message, u"Disk full"_s);
+    QCOMPARE(r.access.LastErrorCode(), std::int32_t('R'));
+    QVERIFY(execution.started.isValid());
+    QVERIFY(execution.started <= execution.ended);
+    QCOMPARE(execution.started, r.access.RunStarted());
+    QCOMPARE(execution.ended, r.access.RunEnded());
+    QCOMPARE(execution.started.time().msec(), 0); // whole seconds
+}
+
+void TestRunReportItem::logLineStep()
+{
+    const QDateTime started(QDate(2000, 5, 3), QTime(14, 15, 0));
+    const QDateTime ended(QDate(2000, 5, 3), QTime(14, 16, 5));
+    ItemSettings settings;
+    settings.dataSource = u"SalesDB"_s;
+    settings.queryText = u" Region = 'East' "_s;
+    settings.parameters = u"Title=Sales, Year=2000"_s;
+    QCOMPARE(itemLogLine(started, ended, u"  Monthly Sales "_s, settings),
+             u"5/3/00 02:15 pm-02:16 pm (0:01:05) Monthly Sales // SalesDB // Q=Region = 'East' "
+             "// Parameters: Title=Sales, Year=2000"_s);
+    QCOMPARE(itemLogLine(started, started, u"Empty"_s, ItemSettings{}),
+             u"5/3/00 02:15 pm-02:15 pm (0:00:00) Empty //  // Q= // Parameters: "_s);
+}
+
+void TestRunReportItem::mergeNext_data()
+{
+    QTest::addColumn<bool>("failedBefore");
+    QTest::addColumn<QString>("textBefore");
+    QTest::addColumn<bool>("nextFailed");
+    QTest::addColumn<QString>("nextText");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("success after a failure")
+        << true << u"first"_s << false << QString() << u"first"_s;
+    QTest::newRow("failure after a success")
+        << false << QString() << true << u"second"_s << u"second"_s;
+    QTest::newRow("failure after a failure")
+        << true << u"first"_s << true << u"second"_s << u"second"_s;
+    QTest::newRow("success after a success")
+        << false << QString() << false << QString() << QString();
+}
+
+void TestRunReportItem::mergeNext()
+{
+    QFETCH(bool, failedBefore);
+    QFETCH(QString, textBefore);
+    QFETCH(bool, nextFailed);
+    QFETCH(QString, nextText);
+    QFETCH(QString, text);
+    RunOutcome set;
+    set.failed = failedBefore;
+    set.errorText = textBefore;
+    set.logLine = u"earlier"_s;
+    set.errorCode = 'C';
+    RunOutcome next;
+    next.failed = nextFailed;
+    next.errorText = nextText;
+    next.logLine = u"later"_s;
+    next.dataSource = u"SalesDB"_s;
+    set.mergeNext(next);
+    QCOMPARE(set.failed, failedBefore || nextFailed);
+    QCOMPARE(set.errorText, text);
+    QCOMPARE(set.logLine, u"later"_s);
+    QCOMPARE(set.errorCode, 0);
+    QCOMPARE(set.dataSource, u"SalesDB"_s);
+}
+
+// A run that failed or never ran wrote nothing (an empty name); a run that succeeded names
+// what the runtime tells, and nothing is known when the runtime cannot tell.
+void TestRunReportItem::writtenFileOfTheOutcome_data()
+{
+    QTest::addColumn<std::int32_t>("execResult");
+    QTest::addColumn<bool>("selectFails");
+    QTest::addColumn<bool>("known");
+    QTest::newRow("succeeded, runtime cannot tell") << -1 << false << false;
+    QTest::newRow("execution failed") << 0 << false << true;
+    QTest::newRow("never ran") << -1 << true << true;
+}
+
+void TestRunReportItem::writtenFileOfTheOutcome()
+{
+    QFETCH(std::int32_t, execResult);
+    QFETCH(bool, selectFails);
+    QFETCH(bool, known);
+    Run r;
+    r.runtime.defaultScript.execResult = execResult;
+    r.runtime.defaultScript.execCode = "R";
+    r.runtime.defaultScript.selectFails = selectFails;
+    r.runtime.defaultScript.selectErrorCode = "N";
+    ReportItem item = salesItem();
+    r.run(item);
+    QCOMPARE(r.outcome.outputFile.has_value(), known);
+    if (known)
+        QCOMPARE(*r.outcome.outputFile, QString());
 }
 
 QTEST_APPLESS_MAIN(TestRunReportItem)

@@ -434,7 +434,7 @@ void TestItemDialogLogic::itemReportEndsOnFailure()
     } catch (const std::runtime_error &) {
     }
     QCOMPARE(f.runtime.args("endReport"), QList<QByteArray>{"1"});
-    QCOMPARE(f.access.CurrentReportHandle, 0);
+    QCOMPARE(f.access.CurrentReportHandle(), 0);
     // A text too long for its buffer: the library is not asked, nothing to end.
     f.item().UserName = QString(60, u'u');
     f.runtime.calls.clear();

@@ -79,7 +79,7 @@ void FrmQuery::buildControls()
     usageLabel->setObjectName(QStringLiteral("lblFilterUsage"));
     m_cboFilterUsage = new QComboBox(this);
     m_cboFilterUsage->setObjectName(QStringLiteral("cboFilterUsage"));
-    for (const FilterUsageEntry &usage : FilterUsages())
+    for (const FilterUsageEntry &usage : filterUsages())
         m_cboFilterUsage->addItem(usage.text, int(usage.code));
     usageLabel->setBuddy(m_cboFilterUsage);
     const int rowHeight = m_cboFilterUsage->sizeHint().height();
@@ -242,7 +242,7 @@ FrmQuery::RowControls FrmQuery::makeRow(int top)
         w->installEventFilter(this);
     row.notBox->addItems({QString(), QStringLiteral("Not")}); // FillNotList
     row.notBox->setCurrentIndex(-1);
-    row.op->addItems(QueryOperators()); // FillOperatorList
+    row.op->addItems(queryOperators()); // FillOperatorList
     row.op->setCurrentIndex(-1);
     QComboBox *op = row.op;
     connect(op, &QComboBox::currentIndexChanged, this, [this, op] {

@@ -22,8 +22,7 @@ ItemReport::~ItemReport()
         return;
     m_access.EndRuntimeReport(m_handle);
     // The handle is gone; the next selection must not end it a second time.
-    if (m_access.CurrentReportHandle == m_handle)
-        m_access.CurrentReportHandle = 0;
+    m_access.forgetReport(m_handle);
 }
 
 QString ItemReport::openError() const

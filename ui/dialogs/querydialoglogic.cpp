@@ -25,7 +25,7 @@ QString trimBlanks(const QString &text)
 Controls ShowControls(int usageCode, bool advanced)
 {
     Controls c;
-    if (!UsageTakesQuery(usageCode))
+    if (!usageTakesQuery(usageCode))
         return c;
     c.advancedBox = true;
     c.runtimeLabel = true;
@@ -77,7 +77,7 @@ int toggleNot(int index)
 Load loadQuery(const ReportItem &item, const QString &savedFilter, const QStringList &fieldNames)
 {
     Load load;
-    load.usageIndex = FilterUsageIndex(item.RI_QUERY);
+    load.usageIndex = filterUsageIndex(item.RI_QUERY);
     load.savedFilter = trimBlanks(savedFilter);
     if (item.AdvancedFilter != 0) {
         load.advanced = true;
@@ -139,7 +139,7 @@ std::optional<Prompt> storeQuery(ReportItem &item, int usageCode, bool freeTextM
         return Prompt{QStringLiteral("The query cannot contain \"::\" (two colons in a row) or "
                                      "line breaks: the set file could not keep it."),
                       QStringLiteral("Orvanta"), PromptIcon::Exclamation};
-    if (UsageTakesQuery(usageCode)) {
+    if (usageTakesQuery(usageCode)) {
         const QString sent =
             usageCode == u'C' ? combinedQuery(expression, savedFilter) : trimBlanks(expression);
         const qsizetype bytes = sent.toUtf8().size();
@@ -201,8 +201,7 @@ FieldNames readFieldNames(RuntimeAccess &access, const ReportItem &item)
     }
     access.EndRuntimeReport(handle);
     // Ended here: the next selection must not end it a second time.
-    if (access.CurrentReportHandle == handle)
-        access.CurrentReportHandle = 0;
+    access.forgetReport(handle);
     return result;
 }
 

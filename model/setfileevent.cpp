@@ -1,0 +1,62 @@
+#include "setfileevent.h"
+
+#include "reportset.h"
+#include "setfilehandle.h"
+
+#include <cstring>
+
+namespace orv {
+
+Prompt setFilePrompt(const SetFileEvent &event)
+{
+    using Kind = SetFileEvent::Kind;
+    const auto message = [](const QString &text, PromptIcon icon) {
+        Prompt prompt;
+        prompt.text = text;
+        prompt.icon = icon;
+        return prompt;
+    };
+    switch (event.kind) {
+    case Kind::NotFound:
+        return message(event.path + u"\r\n" + u"File not found.", PromptIcon::Information);
+    case Kind::NotAFile:
+        return message(event.path + u" is " + fileKindText(event.fileMode) +
+                           u", not a report set file.",
+                       PromptIcon::Information);
+    case Kind::TooLarge:
+        return message(event.path + u" is larger than " +
+                           QString::number(SetFileHandle::kMaxFileSize >> 20) +
+                           u" MB, not a report set file.",
+                       PromptIcon::Information);
+    case Kind::HeldReadOnly:
+        return message(QStringLiteral("This file is locked or currently open by another user.\r"
+                                      "Opening read-only."),
+                       PromptIcon::Information);
+    case Kind::OldFormat:
+        return message(event.path + u"  is in Orvanta 1.0 format." + u"\r\r" +
+                           u"Changes will be saved in the current version's format.",
+                       PromptIcon::Information);
+    case Kind::Unrecognized:
+        return message(QStringLiteral("Unrecognized file format."), PromptIcon::Information);
+    case Kind::ReadFailed:
+        return message(QStringLiteral("Error opening file."), PromptIcon::Exclamation);
+    case Kind::TooManyItems:
+        return message(ReportSet::tooManyItemsMessage(), PromptIcon::Exclamation);
+    case Kind::NotHeld:
+        return message(event.detail, PromptIcon::None);
+    case Kind::FolderMissing:
+        return message(u"The folder " + event.path + u" does not exist.", PromptIcon::Information);
+    case Kind::NotReplaced:
+        return message(
+            QStringLiteral("Unable to open file. It may be read-only or in use by someone else."),
+            PromptIcon::Information);
+    case Kind::SystemError:
+        return message(QString::fromLocal8Bit(std::strerror(event.errorNumber)), PromptIcon::None);
+    case Kind::FileLost:
+        return message(QStringLiteral("File lost. Please inform program author."),
+                       PromptIcon::Exclamation);
+    }
+    return message(QString(), PromptIcon::None);
+}
+
+} // namespace orv
