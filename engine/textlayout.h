@@ -21,7 +21,7 @@ struct LayoutColumn
     Align headingAlign = Align::Auto;
     // The decimal point of the column's numbers as they are shown ('.' or ','); null: not
     // known, the painted pages then tell it from the texts.
-    QChar decimalPoint;
+    QChar decimalPoint = QChar();
 };
 
 // One formatted cell; align is Left, Center or Right (never Auto), numeric says that a
