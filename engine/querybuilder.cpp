@@ -11,6 +11,23 @@ namespace {
 // leading underscore clash in practice, and a report alias equal to it is refused below.
 const QString kMasterAlias = QStringLiteral("_master");
 
+DeclaredType computedType(expr::ValueType type)
+{
+    switch (type) {
+    case expr::ValueType::Number:
+        return DeclaredType::Real;
+    case expr::ValueType::Text:
+        return DeclaredType::Text;
+    case expr::ValueType::Date:
+        return DeclaredType::Date;
+    case expr::ValueType::Bool:
+        return DeclaredType::Logical;
+    case expr::ValueType::Unknown:
+        break;
+    }
+    return DeclaredType::Unknown;
+}
+
 std::optional<QString> findColumn(const QStringList &columns, const QString &name)
 {
     for (const QString &c : columns) {
@@ -155,6 +172,7 @@ QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schem
         }
         select << compiled.compiled.sql;
         selectBinds << compiled.compiled.binds;
+        result.computedTypes << computedType(compiled.compiled.type);
     }
 
     // FROM and joins

@@ -41,6 +41,9 @@ struct QueryResult
     QString sql;
     QVariantList binds; // in the order of the ? placeholders of sql
     QList<ColumnDefinition> columns;
+    // Per column, what its expression computes whatever the source (Unknown for a plain
+    // field: the source declares it).
+    QList<DeclaredType> computedTypes;
     // The report's groups, outermost first: their values follow the columns in each row,
     // and the rows come sorted by them before the report's own sort.
     QList<GroupDefinition> groups;

@@ -4,6 +4,7 @@
 #include "datawriter.h"
 #include "destinations.h"
 #include "guimodule.h"
+#include "layout/columnlayout.h"
 #include "layout/groupbreaks.h"
 #include "outputfile.h"
 #include "painttarget.h"
@@ -113,6 +114,11 @@ QList<LayoutColumn> layoutFor(const QueryResult &query)
     return layout;
 }
 
+QLocale localeOf(const RunRequest &request)
+{
+    return request.locale.isEmpty() ? QLocale::c() : QLocale(request.locale);
+}
+
 // The rows as cells of the pages: formatted, with the groups' breaks and totals.
 // sinkError tells, when not empty, that the sink cannot go on (a file that cannot be
 // written): the run stops with it.
@@ -203,7 +209,7 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
                    const ProgressCallback &progress, const QList<LayoutColumn> &layout,
                    PageSink &sink, const std::function<QString()> &sinkError)
 {
-    const QLocale locale = request.locale.isEmpty() ? QLocale::c() : QLocale(request.locale);
+    const QLocale locale = localeOf(request);
     QList<ValueFormat> formats;
     for (const ColumnDefinition &c : query.columns)
         formats << ValueFormat(c.format, c.emptyText, locale);
@@ -313,26 +319,14 @@ private:
     QString m_error;
 };
 
-bool declaredNumeric(DeclaredType type)
-{
-    return type == DeclaredType::Integer || type == DeclaredType::Real;
-}
-
 RunResult writeRtfReport(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
                          const ProgressCallback &progress)
 {
-    const QList<LayoutColumn> layout = layoutFor(query);
+    QList<LayoutColumn> layout = layoutFor(query);
+    settleColumns(layout, query, cursor, localeOf(request));
     QList<writers::ReportColumn> columns;
-    for (int c = 0; c < layout.size(); ++c) {
-        const Align align = query.columns.at(c).align;
-        // Headings of numbers stand over their right-aligned values.
-        columns << writers::ReportColumn{layout.at(c).heading, layout.at(c).width,
-                                         align != Align::Auto
-                                             ? rtfAlign(align)
-                                             : (declaredNumeric(cursor.declaredType(c))
-                                                    ? writers::CellAlign::Right
-                                                    : writers::CellAlign::Left)};
-    }
+    for (const LayoutColumn &c : std::as_const(layout))
+        columns << writers::ReportColumn{c.heading, c.width, rtfAlign(c.headingAlign)};
     writers::ReportRtfWriter writer;
     if (!writer.begin(request.outputFile, request.title))
         return {false, 'R', writer.errorString(), 0, 0};
@@ -351,7 +345,8 @@ RunResult writeRtfReport(RowCursor &cursor, const QueryResult &query, const RunR
 RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
                        const ProgressCallback &progress)
 {
-    const QList<LayoutColumn> layout = layoutFor(query);
+    QList<LayoutColumn> layout = layoutFor(query);
+    settleColumns(layout, query, cursor, localeOf(request));
     if (request.destination == 'D' && !rtdialogs::widgetsAvailable())
         return {false, 'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")), 0, 0};
     paint::PaintRequest paintRequest;
@@ -363,7 +358,6 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
     paintRequest.linesPerPage = request.linesPerPage;
     paintRequest.documentName = request.title;
     paintRequest.page = request.page;
-    paintRequest.endPage = request.endPage;
     for (const ColumnDefinition &c : query.columns)
         paintRequest.givenWidths << c.width;
     paint::PaintStatus status;

@@ -2,12 +2,14 @@
 
 #include "outputfile.h"
 
+#include <algorithm>
+
 namespace orv::engine {
 
 Paginator::Paginator(QList<LayoutColumn> columns, QString title, QStringList headerLines,
                      int linesPerPage, int beginPage, int endPage, PageSink &sink)
     : m_columns(std::move(columns)), m_title(std::move(title)),
-      m_headerLines(std::move(headerLines)), m_sink(sink)
+      m_headerLines(std::move(headerLines)), m_sink(sink), m_everyPage(sink.seesEveryPage())
 {
     const int header = kHeaderLinesBeyondExtra + int(m_headerLines.size());
     // A page holds at least the header, the totals (2 lines) and one row.
@@ -25,76 +27,99 @@ void Paginator::openPage()
 {
     ++m_page;
     m_used = 0;
+    m_repeated = 0;
     m_open = true;
     if (emits(m_page)) {
         ++m_emitted;
         m_sink.beginPage(m_page, m_title, m_headerLines);
-        m_sink.headings(m_columns);
+    } else if (m_everyPage) {
+        m_sink.beginPageOutsideRange(m_page);
     }
+    if (sends(m_page))
+        m_sink.headings(m_columns);
 }
 
 void Paginator::closePage()
 {
-    if (m_open && emits(m_page))
+    if (m_open && sends(m_page))
         m_sink.endPage();
     m_open = false;
 }
 
+void Paginator::breakPage(qsizetype depth, int needed)
+{
+    closePage();
+    openPage();
+    const qsizetype room = std::max(0, m_bodyLines - needed);
+    const qsizetype count = std::min({depth, m_openHeaders.size(), room});
+    static const QString continued = QStringLiteral(" (continued)");
+    for (qsizetype level = 0; level < count; ++level) {
+        ++m_used;
+        ++m_repeated;
+        if (sends(m_page))
+            m_sink.groupHeader(int(level), m_openHeaders.at(level) + continued);
+    }
+}
+
 void Paginator::addRow(const QList<Cell> &cells)
 {
-    if (!m_open || m_used >= m_bodyLines) {
-        closePage();
-        openPage();
-    }
+    if (!m_open || m_used >= m_bodyLines)
+        breakPage(m_openHeaders.size(), 1);
     ++m_used;
-    if (emits(m_page))
+    if (sends(m_page))
         m_sink.row(cells);
 }
 
-void Paginator::makeRoom(int lines)
+void Paginator::makeRoom(int lines, qsizetype depth)
 {
-    if (!m_open || m_used + lines > m_bodyLines) {
-        closePage();
-        openPage();
-    }
+    // More lines than a page holds never fit: a page of repeated headers only takes them.
+    if (!m_open || (m_used + lines > m_bodyLines && !pageIsFresh()))
+        breakPage(depth, lines);
 }
 
-void Paginator::groupHeader(int level, const QString &text, bool newPage)
+void Paginator::groupHeader(int level, const QString &text, bool newPage, int together)
 {
-    if (newPage && m_open && m_used > 0) {
-        closePage();
-        openPage();
-    }
-    makeRoom(2); // the header and the group's first row
+    // The groups from this level inward have ended.
+    m_openHeaders.resize(std::min<qsizetype>(level, m_openHeaders.size()));
+    const int lines = std::min(std::max(together, 1) + 1, m_bodyLines);
+    if (newPage && m_open && !pageIsFresh())
+        breakPage(level, lines);
+    else
+        makeRoom(lines, level);
     ++m_used;
-    if (emits(m_page))
+    if (sends(m_page))
         m_sink.groupHeader(level, text);
+    m_openHeaders.resize(level, QString());
+    m_openHeaders.append(text);
 }
 
 void Paginator::groupTotals(int level, const QString &label, const QList<Cell> &cells)
 {
-    makeRoom(2);
+    // The totals line names its group: only the groups around it are repeated.
+    makeRoom(2, level);
     m_used += 2;
-    if (emits(m_page))
+    if (sends(m_page))
         m_sink.groupTotals(level, label, cells);
+    m_openHeaders.resize(std::min<qsizetype>(level, m_openHeaders.size()));
 }
 
 bool Paginator::wantsMoreRows() const
 {
+    if (m_everyPage)
+        return true;
     return !(m_end > 0 && (m_page > m_end || (m_page == m_end && m_used >= m_bodyLines)));
 }
 
 void Paginator::finish(const QList<Cell> &totals)
 {
+    m_openHeaders.clear();
     if (!m_open)
         openPage(); // a report without rows still has its page
     if (!totals.isEmpty()) {
-        if (m_used + 2 > m_bodyLines) {
-            closePage();
-            openPage();
-        }
+        if (m_used + 2 > m_bodyLines)
+            breakPage(0, 2);
         m_used += 2;
-        if (emits(m_page))
+        if (sends(m_page))
             m_sink.totals(totals);
     }
     closePage();

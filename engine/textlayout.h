@@ -18,6 +18,12 @@ struct LayoutColumn
     QString heading;
     int width = 10;
     Total total = Total::None;
+    // Where the heading stands, from the column's alignment or its type; Auto: not known,
+    // the painted pages then follow the first row's values.
+    Align headingAlign = Align::Auto;
+    // The decimal point of the column's numbers as they are shown ('.' or ','); null: not
+    // known, the painted pages then tell it from the texts.
+    QChar decimalPoint = QChar();
 };
 
 // One formatted cell; align is Left, Center or Right (never Auto), numeric says that a
@@ -35,6 +41,11 @@ class PageSink
 public:
     virtual ~PageSink() = default;
     virtual void beginPage(int number, const QString &title, const QStringList &headerLines) = 0;
+    // True for a sink that needs the whole report (the number of its pages, the first page
+    // to size its columns): it then also gets the pages outside the page range, each
+    // opened by beginPageOutsideRange instead of beginPage, and the run reads every row.
+    virtual bool seesEveryPage() const { return false; }
+    virtual void beginPageOutsideRange(int number) { Q_UNUSED(number) }
     virtual void headings(const QList<LayoutColumn> &columns) = 0;
     virtual void row(const QList<Cell> &cells) = 0;
     // A group starts (level 0 is the outermost group); text is its header, already filled in.
@@ -57,10 +68,12 @@ public:
 // Cuts the report into pages of a fixed number of lines: each page starts with the title
 // and page number, the header lines (the run date), a blank line, the column headings and
 // a rule; the totals (a rule and one line) end the last page, or open a page of their own
-// when they do not fit. A group header takes one line and never stands last on a page
-// (it moves to the next with the group's first row); a group's totals take two lines, as
-// the report's totals do. Only the pages from beginPage to endPage reach the sink (0 or a
-// negative number: unbounded).
+// when they do not fit. A group header takes one line and never stands last on a page:
+// the headers that start together move to the next page with the group's first row. A
+// page that opens inside a group repeats the headers of the groups that go on, marked
+// "(continued)". A group's totals take two lines, as the report's totals do. Only the
+// pages from beginPage to endPage reach the sink (0 or a negative number: unbounded),
+// unless the sink sees every page.
 class Paginator final
 {
 public:
@@ -69,7 +82,9 @@ public:
 
     void addRow(const QList<Cell> &cells);
     // newPage: the group starts on a page of its own (unless the page holds nothing yet).
-    void groupHeader(int level, const QString &text, bool newPage);
+    // together: the headers that start here, this one and the inner ones after it; they
+    // stay on one page with the first row.
+    void groupHeader(int level, const QString &text, bool newPage, int together = 1);
     void groupTotals(int level, const QString &label, const QList<Cell> &cells);
     // False once nothing more can reach the sink (the end page is full).
     bool wantsMoreRows() const;
@@ -83,8 +98,15 @@ public:
 
 private:
     bool emits(int page) const;
-    // Opens a page when the current one cannot take lines more lines.
-    void makeRoom(int lines);
+    bool sends(int page) const { return m_everyPage || emits(page); }
+    // Opens a page when the current one cannot take lines more lines; the first depth open
+    // groups go on across the break.
+    void makeRoom(int lines, qsizetype depth);
+    // Opens the next page, with the headers of the first depth open groups repeated as far
+    // as they leave room for needed lines.
+    void breakPage(qsizetype depth, int needed);
+    // True while the page holds nothing but repeated headers.
+    bool pageIsFresh() const { return m_open && m_used == m_repeated; }
     void openPage();
     void closePage();
 
@@ -97,8 +119,11 @@ private:
     int m_end = 0;
     int m_page = 0;
     int m_used = 0;
+    int m_repeated = 0; // lines of this page taken by repeated headers
     bool m_open = false;
+    bool m_everyPage = false;
     int m_emitted = 0;
+    QStringList m_openHeaders; // of the groups open now, outermost first
 };
 
 // cells with label in the first empty cell (none: the label is left out).

@@ -33,6 +33,8 @@
 //   Year Month Day (of an ISO date text)  Date() (today)
 // Expressions deeper or longer than the database's parser can read are refused with
 // "Expression nested too deeply" or "Expression too long" and a position.
+#include "sqlfragment.h"
+
 #include <QString>
 #include <QVariantList>
 #include <functional>
@@ -50,6 +52,9 @@ struct Compiled
     QVariantList binds;
     bool text = false;      // a value known to be text (compileExpression)
     bool neverNull = false; // a column declared NOT NULL, alone (compileExpression)
+    // What the expression computes, whatever the source (compileExpression); a plain
+    // column is Unknown, its source declares it.
+    ValueType type = ValueType::Unknown;
 };
 
 // position: 1-based character in the text, 0 = none.

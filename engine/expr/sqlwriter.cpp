@@ -98,7 +98,7 @@ Compiled SqlWriter::writeCondition(const Node &node)
 Compiled SqlWriter::writeValue(const Node &node)
 {
     const SqlFragment f = value(node);
-    return {f.sql, f.binds, isText(f), f.neverNull};
+    return {f.sql, f.binds, isText(f), f.neverNull, f.type};
 }
 
 bool SqlWriter::isText(const SqlFragment &f)

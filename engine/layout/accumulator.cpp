@@ -72,9 +72,18 @@ Cell Accumulator::cell(const ValueFormat &format) const
     case Total::Min:
     case Total::Max:
         if (m_numbers) {
-            c.text = number(m_kind == Total::Min ? m_min : m_max);
+            const double v = m_kind == Total::Min ? m_min : m_max;
+            c.text = number(v);
+            // A logical format reads an extreme as the rows read it; dates are texts.
+            if (!formatted && !format.isPlain()) {
+                c.text = format.format(ValueType::Real, c.text, v);
+                c.numeric = format.showsNumber(ValueType::Real);
+                c.align = c.numeric ? Align::Right : Align::Left;
+            }
         } else if (m_texts) {
-            c.text = m_kind == Total::Min ? m_textMin : m_textMax;
+            // The earliest or latest of dates reads as the column's dates do.
+            c.text =
+                format.format(ValueType::Text, m_kind == Total::Min ? m_textMin : m_textMax, 0);
             c.align = Align::Left;
             c.numeric = false;
         }

@@ -80,9 +80,16 @@ void GroupBreaks::startRow(const QList<GroupKey> &keys)
     }
     m_started = true;
     m_keys = keys;
-    for (int l = changed; l < m_levels.size(); ++l) {
+    // The headers that start together stay together: when one of them starts a page, the
+    // page breaks before the first.
+    const int count = int(m_levels.size());
+    bool newPage = false;
+    for (int l = changed; l < count; ++l)
+        newPage = newPage || m_levels.at(l).newPage;
+    for (int l = changed; l < count; ++l) {
         const GroupLevel &group = m_levels.at(l);
-        m_pages.groupHeader(l, header(group, valueText(group, keys.at(l))), group.newPage);
+        m_pages.groupHeader(l, header(group, valueText(group, keys.at(l))), l == changed && newPage,
+                            count - l);
     }
 }
 

@@ -197,6 +197,12 @@ QString ValueFormat::formatNumber(double number) const
     return numberText(number, nullptr);
 }
 
+QChar ValueFormat::decimalPoint() const
+{
+    const QString point = m_locale.decimalPoint();
+    return m_kind == Kind::Number && point.size() == 1 ? point.at(0) : QChar(u'.');
+}
+
 QString ValueFormat::formatCount(qint64 count) const
 {
     NumberSection section;

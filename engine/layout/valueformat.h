@@ -50,6 +50,10 @@ public:
     // the pattern's text (a count of amounts is no amount).
     QString formatCount(qint64 count) const;
     QString emptyText() const { return m_emptyText; }
+    // The character before the decimals of the numbers this format shows: the locale's
+    // under a number pattern; otherwise numbers read as the data source gives them (and
+    // totals as the C locale writes them), with a point.
+    QChar decimalPoint() const;
 
 private:
     enum class Kind { Plain, Number, Logical, Date };

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QPageLayout>
+#include <functional>
 
 namespace orv::paint {
 
@@ -14,6 +15,16 @@ namespace orv::paint {
 // painter is scaled by the device's dots per inch / 720.
 inline constexpr double kUnitsPerInch = 720.0;
 inline constexpr double kUnitsPerPoint = 10.0;
+
+// What texts take when drawn at one body font size, in painting units: per column its
+// heading (bold) and the widest text of the page that sizes the columns (its heading
+// included; a number with the room its decimal alignment takes), and a digit's advance.
+struct DrawnTexts
+{
+    QList<double> headings;
+    QList<double> widest;
+    double digit = 0;
+};
 
 // What the page is computed from.
 struct PageInput
@@ -25,6 +36,9 @@ struct PageInput
     // Per column: the widest text of the first page (its heading included), in units of a
     // 10-point body font. Missing: the column's width in characters.
     QList<double> naturalWidths;
+    // When given, the texts measured at the size the body font takes; the columns are then
+    // sized from what is drawn, and the font made smaller while they do not fit.
+    std::function<DrawnTexts(int pixels)> measure;
     int linesPerPage = 60;
     QPageSize pageSize = QPageSize(QPageSize::A4);
     QMarginsF minimumMargins; // points: a printer's least margins
@@ -62,6 +76,10 @@ struct PageGeometry
     static QPageSize paper(const QString &name);
     // The body font at a size of pixels units (for measuring texts before the size is known).
     static QFont bodyFont(int pixels, bool bold = false);
+
+private:
+    // Sets columnX, columnWidth and tableWidth from widths in units, gap units apart.
+    void placeColumns(const QList<double> &widths, double gap);
 };
 
 } // namespace orv::paint

@@ -36,18 +36,26 @@ QPageSize requestedPaper(const PaintRequest &req)
     return PageGeometry::paper(req.page.paper);
 }
 
-// Collects each page the sink receives into a RecordedPage, kept in a spool file: the pages
+// Collects each page of the page range into a RecordedPage, kept in a spool file: the pages
 // are painted once the report is complete, when the number of pages is known and the first
-// page has sized the columns.
+// page of the whole report, in the range or not, has sized the columns.
 class SpoolingTarget : public PaintTarget
 {
 public:
+    bool seesEveryPage() const override { return true; }
+    void beginPageOutsideRange(int number) override
+    {
+        m_page = RecordedPage{};
+        m_page.number = number;
+        m_inRange = false;
+    }
     void beginPage(int number, const QString &title, const QStringList &headerLines) override
     {
         m_page = RecordedPage{};
         m_page.number = number;
         m_page.title = title;
         m_page.headerLines = headerLines;
+        m_inRange = true;
         ++m_pages;
     }
     void headings(const QList<LayoutColumn> &) override { m_page.headings = true; }
@@ -70,7 +78,11 @@ public:
     }
     void endPage() override
     {
-        if (m_status.ok && !m_spool->append(m_page))
+        if (!m_sized) {
+            m_sizingPage = m_page;
+            m_sized = true;
+        }
+        if (m_inRange && m_status.ok && !m_spool->append(m_page))
             m_status = PaintStatus::failure('R', spoolFailure(m_spool->errorString()));
         m_lastNumber = m_page.number;
         m_page = RecordedPage{};
@@ -92,7 +104,8 @@ protected:
         return false;
     }
 
-    // The page's layout from the first spooled page (or an empty one).
+    // The page's layout from the report's first page (or an empty one), its columns
+    // measured at the size they are drawn.
     PageGeometry geometry(const QPageSize &paper, const QMarginsF &minimumMargins = {})
     {
         PageInput in;
@@ -102,20 +115,15 @@ protected:
         in.pageSize = paper;
         in.minimumMargins = minimumMargins;
         in.page = m_request.page;
-        RecordedPage first;
-        if (m_spool->count() > 0 && m_spool->read(0, &first))
-            in.naturalWidths = naturalWidths(m_request.columns, first);
+        in.naturalWidths = naturalWidths(m_request.columns, m_sizingPage);
+        in.measure = [this](int pixels) {
+            return drawnTexts(m_request.columns, m_sizingPage, pixels);
+        };
         return PageGeometry::compute(in);
     }
 
-    // m of "Page n of m": the last page's number, unless the page range ended the report
-    // early (then it is not known, and the pages say "Page n").
-    int pageCount() const
-    {
-        if (m_request.endPage > 0 && m_lastNumber >= m_request.endPage)
-            return 0;
-        return m_lastNumber;
-    }
+    // m of "Page n of m": the whole report is paginated, whatever the page range.
+    int pageCount() const { return m_lastNumber; }
 
     // Paints every spooled page onto a paged device; false when a page cannot be read back
     // or the device refuses a new page.
@@ -150,6 +158,9 @@ protected:
 
 private:
     RecordedPage m_page;
+    RecordedPage m_sizingPage;
+    bool m_sized = false;
+    bool m_inRange = true;
 };
 
 class PdfTarget final : public SpoolingTarget

@@ -1,8 +1,9 @@
 #pragma once
 
 // The printed destinations of a report: " " (a PDF file), "P" (a printer) and "D" (the
-// preview window). Each is a PageSink for the Paginator, which hands it only the pages
-// within the page range; the target paints them and, at finish(), delivers the result.
+// preview window). Each is a PageSink for the Paginator that sees every page: it counts
+// them ("Page n of m") and sizes its columns from the report's first page, but keeps and
+// paints only the pages within the page range; at finish() it delivers the result.
 //
 // Call sequence (from the report runner):
 //
@@ -15,7 +16,6 @@
 //     req.linesPerPage = linesPerPage; // as given to the Paginator
 //     req.documentName = title;
 //     req.page = report.page;          // paper, orientation, margins, banding
-//     req.endPage = endPage;           // as given to the Paginator
 //     orv::paint::PaintStatus status;
 //     auto target = orv::paint::makePaintTarget(req, &status);
 //     if (!target) return fail(status.code, status.message);      // "C" or "R"
@@ -55,7 +55,6 @@ struct PaintRequest
     // first page's texts. Columns beyond the list take LayoutColumn::width.
     QList<int> givenWidths;
     engine::PageDefinition page; // paper, orientation, margins, banding
-    int endPage = 0; // the page range's end (0: none); "Page n of m" needs the whole report
 };
 
 struct PaintStatus

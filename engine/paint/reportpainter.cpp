@@ -1,6 +1,7 @@
 #include "reportpainter.h"
 
 #include <QPainter>
+#include <limits>
 
 namespace orv::paint {
 
@@ -24,7 +25,7 @@ ReportPainter::ReportPainter(const PageGeometry &geometry, QList<engine::LayoutC
     : m_g(geometry), m_columns(std::move(columns)), m_body(geometry.font()),
       m_bold(geometry.boldFont()), m_title(geometry.titleFont()), m_header(geometry.font())
 {
-    m_headingRight.fill(false, m_columns.size());
+    m_headingAlign.fill(Align::Left, m_columns.size());
     m_grouping.fill(QChar(), m_columns.size());
     m_hang.fill(0, m_columns.size());
 }
@@ -46,6 +47,23 @@ qsizetype ReportPainter::hangStart(const QString &text, QChar grouping)
             return digits - 1;
     }
     return end;
+}
+
+qsizetype ReportPainter::hangAtPoint(const QString &text, QChar point)
+{
+    qsizetype end = text.size();
+    while (end > 0 && !text.at(end - 1).isDigit())
+        --end;
+    const qsizetype at = end > 0 ? text.lastIndexOf(point, end - 1) : -1;
+    if (at < 0 || at + 1 >= end || !text.at(at + 1).isDigit())
+        return end > 0 ? end : text.size();
+    return at;
+}
+
+qsizetype ReportPainter::hangAt(qsizetype column, const QString &text) const
+{
+    const QChar point = m_columns.at(column).decimalPoint;
+    return point.isNull() ? hangStart(text, m_grouping.at(column)) : hangAtPoint(text, point);
 }
 
 void ReportPainter::prepareColumns(const RecordedPage &page)
@@ -74,7 +92,7 @@ void ReportPainter::prepareColumns(const RecordedPage &page)
             const Cell &c = cells.at(i);
             if (!c.numeric || c.align != Align::Right || c.text.isEmpty())
                 continue;
-            const qsizetype at = hangStart(c.text, m_grouping.at(i));
+            const qsizetype at = hangAt(i, c.text);
             if (at < c.text.size())
                 m_hang[i] = std::max(m_hang.at(i), font.tailAdvance(font.shaped(c.text), at));
         }
@@ -86,9 +104,15 @@ void ReportPainter::prepareColumns(const RecordedPage &page)
         learn(l.cells);
         if (first && l.kind == PageLine::Row) {
             first = false;
+            // Without a known alignment a heading follows the values under it.
             for (qsizetype i = 0; i < std::min(n, l.cells.size()); ++i)
-                m_headingRight[i] = l.cells.at(i).align == Align::Right;
+                m_headingAlign[i] =
+                    l.cells.at(i).align == Align::Right ? Align::Right : Align::Left;
         }
+    }
+    for (qsizetype i = 0; i < n; ++i) {
+        if (m_columns.at(i).headingAlign != Align::Auto)
+            m_headingAlign[i] = m_columns.at(i).headingAlign;
     }
     learn(page.totals);
     for (const PageLine &l : page.lines) {
@@ -145,7 +169,11 @@ void ReportPainter::headings(QPainter &p)
     for (qsizetype i = 0; i < m_columns.size(); ++i) {
         const double w = m_g.columnWidth.at(i);
         const ShapedText &s = m_bold.fitted(m_columns.at(i).heading, w, false);
-        const double x = m_g.columnX.at(i) + (m_headingRight.at(i) ? w - s.width : 0);
+        double x = m_g.columnX.at(i);
+        if (m_headingAlign.at(i) == Align::Right)
+            x += w - s.width;
+        else if (m_headingAlign.at(i) == Align::Center)
+            x += (w - s.width) / 2;
         ShapedTextCache::draw(p, x, baseline(), s);
     }
     ++m_line;
@@ -163,13 +191,18 @@ void ReportPainter::cells(QPainter &p, const QList<Cell> &cells, bool bold, qsiz
         const Cell &c = cells.at(i);
         if (c.text.isEmpty())
             continue;
-        const double w = m_g.columnWidth.at(i);
+        double w = m_g.columnWidth.at(i);
         double x = m_g.columnX.at(i);
+        if (bold && !c.numeric && c.align == Align::Left) {
+            // A label ("Grand total") runs on over the empty cells after it, as on text pages.
+            for (qsizetype j = i + 1; j < n && cells.at(j).text.isEmpty(); ++j)
+                w = m_g.columnX.at(j) + m_g.columnWidth.at(j) - x;
+        }
         if (c.numeric && c.align == Align::Right) {
             // On the decimal point: the part right of it hangs into room kept for the
             // widest such part of the column on this page.
             const double hang = m_hang.at(i);
-            const qsizetype at = hangStart(c.text, m_grouping.at(i));
+            const qsizetype at = hangAt(i, c.text);
             const ShapedText &whole = font.shaped(c.text);
             const double shift = hang - std::min(font.tailAdvance(whole, at), hang);
             if (whole.width <= w - shift) {
@@ -275,6 +308,50 @@ void paintRecordedPage(QPainter &p, ReportPainter &painter, const RecordedPage &
     }
     if (page.hasTotals)
         painter.totals(p, page.totals);
+}
+
+DrawnTexts ReportPainter::measure(const RecordedPage &page)
+{
+    prepareColumns(page);
+    DrawnTexts texts;
+    for (const engine::LayoutColumn &c : std::as_const(m_columns))
+        texts.headings << m_bold.advance(c.heading);
+    texts.widest = texts.headings;
+    for (const PageLine &l : page.lines) {
+        if (l.kind != PageLine::GroupHeader)
+            widest(texts.widest, l.cells, l.kind == PageLine::Row ? m_body : m_bold);
+    }
+    widest(texts.widest, page.totals, m_bold);
+    texts.digit = m_body.advance(QStringLiteral("0"));
+    return texts;
+}
+
+void ReportPainter::widest(QList<double> &widths, const QList<Cell> &cells, ShapedTextCache &font)
+{
+    for (qsizetype i = 0; i < std::min(cells.size(), widths.size()); ++i) {
+        const Cell &c = cells.at(i);
+        if (c.text.isEmpty())
+            continue;
+        const ShapedText &s = font.shaped(c.text);
+        double w = s.width;
+        if (c.numeric && c.align == Align::Right) {
+            // As cells() places it: the whole part, then the room kept for the decimals.
+            const double hang = m_hang.at(i);
+            w += hang - std::min(font.tailAdvance(s, hangAt(i, c.text)), hang);
+        }
+        widths[i] = std::max(widths.at(i), w);
+    }
+}
+
+DrawnTexts drawnTexts(const QList<engine::LayoutColumn> &columns, const RecordedPage &page,
+                      int pixels)
+{
+    PageGeometry g;
+    g.fontPixels = pixels;
+    // Room without bounds: the hanging part of a number is measured whole.
+    g.columnWidth.fill(std::numeric_limits<double>::max() / 4, columns.size());
+    ReportPainter painter(g, columns);
+    return painter.measure(page);
 }
 
 QList<double> naturalWidths(const QList<engine::LayoutColumn> &columns, const RecordedPage &page)

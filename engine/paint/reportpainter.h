@@ -59,17 +59,27 @@ public:
     // ("%", ")"). grouping: a character known to group thousands in this column, never taken
     // for the separator. The text's size when nothing hangs.
     static qsizetype hangStart(const QString &text, QChar grouping = {});
+    // The same where the column's decimal point is known: the last point followed by a
+    // digit; a text without one hangs nothing ("2,804" under a point of '.').
+    static qsizetype hangAtPoint(const QString &text, QChar point);
+
+    // What the page's texts take as this painter draws them: per column its heading and
+    // its widest text, a number with the room its decimal alignment needs.
+    DrawnTexts measure(const RecordedPage &page);
 
 private:
     double top() const { return m_line * m_g.lineHeight; }
     double baseline() const { return top() + m_g.textOffset; }
     void prepareColumns(const RecordedPage &page);
+    qsizetype hangAt(qsizetype column, const QString &text) const;
+    // The widest text of each column among cells, its numbers placed on their point.
+    void widest(QList<double> &widths, const QList<engine::Cell> &cells, ShapedTextCache &font);
     void cells(QPainter &p, const QList<engine::Cell> &cells, bool bold, qsizetype from = 0);
     void rule(QPainter &p, double y, double x0, double x1, double widthFactor = 1.0);
 
     PageGeometry m_g;
     QList<engine::LayoutColumn> m_columns;
-    QList<bool> m_headingRight; // a heading over numbers stands right, as they do
+    QList<engine::Align> m_headingAlign; // a heading over numbers stands right, as they do
     ShapedTextCache m_body;
     ShapedTextCache m_bold;
     ShapedTextCache m_title;
@@ -84,7 +94,11 @@ void paintRecordedPage(QPainter &p, ReportPainter &painter, const RecordedPage &
                        int pageCount);
 
 // The widest text of each column on this page, its heading included, in units of a
-// 10-point body font: what columns without a given width are sized from.
+// 10-point body font: an estimate of what columns without a given width are sized from.
 QList<double> naturalWidths(const QList<engine::LayoutColumn> &columns, const RecordedPage &page);
+
+// What the page's texts take drawn with a body font of pixels units (see DrawnTexts).
+DrawnTexts drawnTexts(const QList<engine::LayoutColumn> &columns, const RecordedPage &page,
+                      int pixels);
 
 } // namespace orv::paint

@@ -44,6 +44,42 @@ class ReportLayoutTest final : public QObject
 {
     Q_OBJECT
 
+    // calls of a RecordingSink: no page ends on a header, each row's groups are named on
+    // its page (by their header or a repeated one).
+    static void checkGroupedPages(const QStringList &calls, int filler)
+    {
+        QStringList open; // header texts of the open groups, by level
+        QList<bool> named;
+        for (qsizetype i = 0; i < calls.size(); ++i) {
+            const QString &call = calls.at(i);
+            if (call.startsWith(QStringLiteral("page "))) {
+                named.fill(false, open.size());
+                QVERIFY2(
+                    i == 0 || !calls.at(i - 1).startsWith(u'h'),
+                    qPrintable(QStringLiteral("%1 rows: %2").arg(filler).arg(calls.join(u','))));
+            } else if (call.startsWith(u'h')) {
+                const int level = call.at(1).digitValue();
+                QString text = call.mid(3);
+                if (text.endsWith(QStringLiteral(" (continued)")))
+                    text.chop(12);
+                else
+                    open.resize(level);
+                open.resize(level + 1);
+                open[level] = text;
+                named.resize(level + 1);
+                named[level] = true;
+            } else if (call.startsWith(u't')) {
+                open.resize(call.at(1).digitValue());
+                named.resize(open.size());
+            } else {
+                QVERIFY2(
+                    !named.contains(false),
+                    qPrintable(QStringLiteral("%1 rows: %2").arg(filler).arg(calls.join(u','))));
+            }
+        }
+        QVERIFY(!calls.last().startsWith(u'h'));
+    }
+
 private Q_SLOTS:
     void formats_data()
     {
@@ -246,9 +282,22 @@ private Q_SLOTS:
             << QStringLiteral("page 1,h0 A,1,t0 A,page 2,h0 B,2,t0 B");
         QTest::newRow("first group on the first page")
             << QStringLiteral("n0 A,1") << QStringLiteral("page 1,h0 A,1");
+        // The outer group goes on over the break; the totals line names the inner one.
         QTest::newRow("nested headers")
             << QStringLiteral("h0 A,h1 B,1,2,t1 B,h1 C,3")
-            << QStringLiteral("page 1,h0 A,h1 B,1,2,page 2,t1 B,h1 C,3");
+            << QStringLiteral("page 1,h0 A,h1 B,1,2,page 2,h0 A (continued),t1 B,h1 C,3");
+        QTest::newRow("continued group")
+            << QStringLiteral("h0 A,1,2,3,4,5,6")
+            << QStringLiteral("page 1,h0 A,1,2,3,4,page 2,h0 A (continued),5,6");
+        QTest::newRow("nested continued groups")
+            << QStringLiteral("h0 A,h1 B,1,2,3,4")
+            << QStringLiteral("page 1,h0 A,h1 B,1,2,3,page 2,h0 A (continued),h1 B (continued),4");
+        QTest::newRow("headers starting together move together")
+            << QStringLiteral("1,2,3,h0 A,h1 B,4")
+            << QStringLiteral("page 1,1,2,3,page 2,h0 A,h1 B,4");
+        QTest::newRow("an ended group is not repeated")
+            << QStringLiteral("h0 A,1,t0 A,2,3,4")
+            << QStringLiteral("page 1,h0 A,1,t0 A,2,page 2,3,4");
     }
     void groupPagination()
     {
@@ -257,10 +306,19 @@ private Q_SLOTS:
         RecordingSink sink;
         Paginator pages({LayoutColumn{}}, QStringLiteral("T"), {QStringLiteral("date")}, 10, 0, 0,
                         sink);
-        for (const QString &step : script.split(u',')) {
+        const QStringList steps = script.split(u',');
+        const auto isHeader = [](const QString &step) {
+            return step.startsWith(u'h') || step.startsWith(u'n');
+        };
+        for (qsizetype i = 0; i < steps.size(); ++i) {
+            const QString &step = steps.at(i);
             const QString text = step.mid(3);
-            if (step.startsWith(u'h') || step.startsWith(u'n'))
-                pages.groupHeader(step.at(1).digitValue(), text, step.startsWith(u'n'));
+            // Headers one after the other start together, as GroupBreaks hands them on.
+            int together = 0;
+            while (i + together < steps.size() && isHeader(steps.at(i + together)))
+                ++together;
+            if (isHeader(step))
+                pages.groupHeader(step.at(1).digitValue(), text, step.startsWith(u'n'), together);
             else if (step.startsWith(u't'))
                 pages.groupTotals(step.at(1).digitValue(), text, {Cell{}});
             else
@@ -268,6 +326,37 @@ private Q_SLOTS:
         }
         pages.finish({});
         QCOMPARE(sink.calls.join(u','), calls);
+    }
+
+    // Three nested groups, f rows into the innermost, then the groups from level `level`
+    // inward end and new ones start together, at every position of a page: no header ever
+    // stands last on a page, and every row stands on a page that names each of its groups.
+    void headersNeverLastAtAnyPosition_data()
+    {
+        QTest::addColumn<int>("level");
+        for (int level = 0; level < 3; ++level)
+            QTest::addRow("new groups from level %d", level) << level;
+    }
+    void headersNeverLastAtAnyPosition()
+    {
+        QFETCH(int, level);
+        for (int filler = 0; filler <= 12; ++filler) {
+            RecordingSink sink;
+            Paginator pages({LayoutColumn{}}, QStringLiteral("T"), {QStringLiteral("date")}, 12, 0,
+                            0, sink);
+            for (int l = 0; l < 3; ++l)
+                pages.groupHeader(l, QStringLiteral("old%1").arg(l), false, 3 - l);
+            for (int r = 0; r < filler; ++r)
+                pages.addRow({Cell{QStringLiteral("row")}});
+            for (int l = 2; l >= level; --l)
+                pages.groupTotals(l, QStringLiteral("Total old%1").arg(l), {Cell{}});
+            for (int l = level; l < 3; ++l)
+                pages.groupHeader(l, QStringLiteral("new%1").arg(l), false, 3 - l);
+            for (int r = 0; r < 3; ++r)
+                pages.addRow({Cell{QStringLiteral("row")}});
+            pages.finish({});
+            checkGroupedPages(sink.calls, filler);
+        }
     }
 
     // Each group's totals in the text pages equal sqlite3's sums over the same groups, in

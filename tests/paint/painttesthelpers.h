@@ -48,7 +48,6 @@ inline paint::PaintRequest pdfRequest(const QString &file, const ReportShape &sh
     req.documentName = shape.title;
     req.page = shape.page;
     req.givenWidths = shape.givenWidths;
-    req.endPage = shape.endPage;
     return req;
 }
 

@@ -147,10 +147,10 @@ private Q_SLOTS:
         QTest::newRow("from 4") << 4 << 0
                                 << QStringList{QStringLiteral("Page 4 of 5"),
                                                QStringLiteral("Page 5 of 5")};
-        // The range ends the run early: the count is not known.
+        // The whole report is paginated whatever the range: its count is known.
         QTest::newRow("2 to 3") << 2 << 3
-                                << QStringList{QStringLiteral("Page 2\n"),
-                                               QStringLiteral("Page 3\n")};
+                                << QStringList{QStringLiteral("Page 2 of 5"),
+                                               QStringLiteral("Page 3 of 5")};
     }
     void footerCountsThePages()
     {
