@@ -1,7 +1,7 @@
 #include "schedule.h"
 
 #include "commands.h"
-#include "tempfiles.h"
+#include "outputfile.h"
 
 #include <QDir>
 #include <QFile>
@@ -56,7 +56,7 @@ QString writeCreatingFolder(const QString &path, const QByteArray &bytes)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         return u"the folder "_s + folder + u" could not be created."_s;
-    return writeFileReplacing(path, bytes);
+    return writeWholeFile(path, bytes);
 }
 
 } // namespace

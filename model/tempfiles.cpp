@@ -107,32 +107,4 @@ bool writeAllBytes(int fd, QByteArrayView bytes)
     return true;
 }
 
-QString writeFileReplacing(const QString &target, const QByteArray &bytes, mode_t mode)
-{
-    const QByteArray folder = QFile::encodeName(target.left(qMax(target.lastIndexOf(u'/'), 0)));
-    auto failed = [&target](int error) {
-        // Appended, not concatenated: g++ 12 takes a builder's temporary for uninitialised.
-        QString message = target;
-        message += QStringLiteral(": ");
-        message += QString::fromLocal8Bit(std::strerror(error));
-        return message;
-    };
-    QByteArray temp;
-    const int fd = createTempFile(
-        folder.isEmpty() && target.startsWith(u'/') ? QByteArray("/") : folder, temp);
-    if (fd < 0)
-        return failed(errno);
-    int error = writeAllBytes(fd, bytes) ? 0 : errno;
-    if (error == 0 && (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0))
-        error = errno;
-    ::close(fd);
-    if (error == 0 && ::rename(temp.constData(), QFile::encodeName(target).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(temp.constData());
-        return failed(error);
-    }
-    return QString();
-}
-
 } // namespace orv

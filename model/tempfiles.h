@@ -29,10 +29,4 @@ int removeStaleTempFiles(const QString &folder,
 // when a write failed (EIO when the system wrote nothing and gave no reason).
 bool writeAllBytes(int fd, QByteArrayView bytes);
 
-// Writes `bytes` as the whole content of `target`: into a temporary file beside it, flushed
-// to disk, given `mode`, and renamed over the target. The target is either the old or the
-// new content, never half of one. The error names the target and says why; empty when it
-// worked.
-QString writeFileReplacing(const QString &target, const QByteArray &bytes, mode_t mode = 0644);
-
 } // namespace orv

@@ -69,7 +69,8 @@ const OutputFile::Wording &OutputFile::outputWording()
                                  u"The folder of the output file %1 does not exist."_s,
                                  u"Cannot create the output file %1: "_s,
                                  u"Cannot write the output file %1: "_s,
-                                 u"Cannot save the output file %1: "_s};
+                                 u"Cannot save the output file %1: "_s,
+                                 engine::kRunMessageBytes};
     return wording;
 }
 
@@ -80,7 +81,8 @@ const OutputFile::Wording &OutputFile::reportWording()
                                  u"The folder of %1 does not exist"_s,
                                  u"Cannot write %1: "_s,
                                  u"Cannot write %1: "_s,
-                                 u"Cannot write %1: "_s};
+                                 u"Cannot write %1: "_s,
+                                 engine::kRunMessageBytes};
     return wording;
 }
 
@@ -151,6 +153,15 @@ QString OutputFile::deviceFailure() const
                                                              : QString();
 }
 
+bool OutputFile::setPermissions(QFileDevice::Permissions permissions)
+{
+    if (!m_file)
+        return false;
+    errno = 0;
+    return m_file->setPermissions(permissions) ||
+           fail(m_wording.cannotCreate, fileErrorReason(*m_file, errno));
+}
+
 bool OutputFile::commit()
 {
     if (!m_file || !flush())
@@ -167,12 +178,28 @@ void OutputFile::cancel()
     m_buffer.clear();
 }
 
+QString writeWholeFile(const QString &path, const QByteArray &bytes,
+                       QFileDevice::Permissions permissions)
+{
+    // The whole path in the message, never shortened: these messages have no buffer to fit.
+    static const OutputFile::Wording wording{QString(), QString(), QString(), u"%1: "_s,
+                                             u"%1: "_s, u"%1: "_s, 0};
+    OutputFile file(wording);
+    if (file.open(path) && file.setPermissions(permissions) && file.write(bytes) && file.commit())
+        return QString();
+    return file.errorString();
+}
+
 bool OutputFile::fail(const QString &pattern, const QString &reason)
 {
     // The reason goes into the pattern as it is (it never holds "%1"); only the path is
     // shortened, so the reason survives the message buffer's cut.
-    if (m_error.isEmpty())
-        m_error = engine::fitPaths(pattern + reason, {m_path}, engine::kRunMessageBytes);
+    if (m_error.isEmpty()) {
+        if (m_wording.messageBytes > 0)
+            m_error = engine::fitPaths(pattern + reason, {m_path}, m_wording.messageBytes);
+        else
+            m_error = QString(pattern).replace(u"%1"_s, m_path) + reason;
+    }
     removeTemporary(m_file);
     return false;
 }

@@ -28,6 +28,9 @@ public:
         QString cannotCreate;
         QString cannotWrite;
         QString cannotSave;
+        // The longest message in bytes, the path shortened to fit (see messagefit.h); 0 for
+        // the whole path.
+        int messageBytes;
     };
     // The data writers and the runner's results: "The output file ... is a folder."
     static const Wording &outputWording();
@@ -54,6 +57,9 @@ public:
     // system's reason of its failed write, empty while none failed.
     QIODevice *device() { return m_file.get(); }
     QString deviceFailure() const;
+    // Gives the file this mode in place of the umask's (or an existing target's); call it
+    // after open(). The mode goes with the file when commit() renames it into place.
+    bool setPermissions(QFileDevice::Permissions permissions);
 
     bool commit();
     void cancel();
@@ -71,6 +77,16 @@ private:
     QString m_error;
     qint64 m_written = 0;
 };
+
+// Writes `bytes` as the whole content of `path` through an OutputFile, with the mode
+// `permissions` whatever the umask or an existing target's mode (0644 unless told). The
+// target is either the old or the new content, never half of one. The error names the
+// path and says why ("path: reason"); empty when it worked.
+inline constexpr QFileDevice::Permissions kOwnerWriteAllRead =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+    QFileDevice::ReadOther;
+QString writeWholeFile(const QString &path, const QByteArray &bytes,
+                       QFileDevice::Permissions permissions = kOwnerWriteAllRead);
 
 // The reason of a failed file operation: Qt's text, or the system's words for errno when
 // Qt has none ("No space left on device", never "Unknown error").

@@ -1,6 +1,6 @@
 #include "democopy.h"
 
-#include "tempfiles.h"
+#include "outputfile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -122,12 +122,12 @@ QString DemoCopy::make() const
             continue; // a demo built without sqlite3 has no database
         if (!file.open(QIODevice::ReadOnly))
             return file.fileName() + u": "_s + file.errorString();
-        const QString error = writeFileReplacing(QDir(m_target).filePath(name), file.readAll());
+        const QString error = writeWholeFile(QDir(m_target).filePath(name), file.readAll());
         if (!error.isEmpty())
             return error;
     }
     // The set last: an earlier copy's set is only replaced once its library is in place.
-    return writeFileReplacing(setPath(), copiedSet.toUtf8());
+    return writeWholeFile(setPath(), copiedSet.toUtf8());
 }
 
 } // namespace orv

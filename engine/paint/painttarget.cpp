@@ -267,7 +267,8 @@ private:
     static const OutputFile::Wording &pdfWording()
     {
         static const QString cannot = QStringLiteral("The file \"%1\" cannot be written: ");
-        static const OutputFile::Wording wording{{}, {}, {}, cannot, cannot, cannot};
+        static const OutputFile::Wording wording{
+            {}, {}, {}, cannot, cannot, cannot, engine::kRunMessageBytes};
         return wording;
     }
 

@@ -1,5 +1,6 @@
 #include "datawriter.h"
 #include "destinations.h"
+#include "outputfile.h"
 #include "reportrtfwriter.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -126,6 +128,55 @@ private Q_SLOTS:
                  u"The folder of the output file %1 does not exist."_s.arg(target));
         QVERIFY(!writer->writeRow({u"x"_s}));
         QVERIFY(!writer->finish());
+        QCOMPARE(entries(dir.path()), QStringList());
+    }
+
+    // A whole file written at once has mode 0644 whatever the umask or the old target's
+    // mode, and nothing else is left in the folder.
+    void wholeFileMode_data()
+    {
+        QTest::addColumn<int>("oldMode"); // -1: no target yet
+        QTest::addColumn<int>("umask");
+        QTest::newRow("new, umask 022") << -1 << 022;
+        QTest::newRow("new, umask 077") << -1 << 077;
+        QTest::newRow("replacing a 0600 file") << 0600 << 022;
+        QTest::newRow("replacing a 0666 file") << 0666 << 0;
+    }
+
+    void wholeFileMode()
+    {
+        QFETCH(int, oldMode);
+        QFETCH(int, umask);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"copy.txt"_s);
+        if (oldMode >= 0) {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+            old.close();
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(oldMode)), 0);
+        }
+        const mode_t before = ::umask(mode_t(umask));
+        const QString error = orv::writeWholeFile(target, "new");
+        ::umask(before);
+        QCOMPARE(error, QString());
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("new"));
+        struct stat info = {};
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0644);
+        QCOMPARE(entries(dir.path()), QStringList{u"copy.txt"_s});
+    }
+
+    // The message names the whole path, however long, and says why.
+    void wholeFileFailureNamesThePath()
+    {
+        QTemporaryDir dir;
+        const QString target =
+            dir.filePath(QString(150, u'f') + u"/no such folder/"_s + QString(100, u'n'));
+        const QString error = orv::writeWholeFile(target, "new");
+        QVERIFY2(error.startsWith(target + u": "_s), qPrintable(error));
+        QVERIFY(error.size() > target.size() + 2);
         QCOMPARE(entries(dir.path()), QStringList());
     }
 
