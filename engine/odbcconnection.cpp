@@ -297,19 +297,25 @@ private:
     // allow beside block fetches: a result that holds one is read a row at a time.
     void bindColumns(const FetchPolicy &policy)
     {
-        constexpr SQLULEN kLongest = 1 << 20; // characters; longer is a LOB
-        // Bytes for a text value; longer ones are read again in full, so this only needs to
-        // hold the usual values. A block keeps them small: it holds up to 1000 rows.
-        constexpr size_t kTextBytesInBlock = 1024;
-        constexpr size_t kTextBytesInRow = 16384;
-        constexpr size_t kBlockBytes = size_t(4) << 20;
         if (m_columns.empty())
             return;
         bool canBeCut = false;
+        if (!chooseBindTypes(canBeCut))
+            return;
+        const SQLULEN rows = sizeBindings(policy.readInBlock || !canBeCut);
+        if (bindArrays(rows))
+            m_rowset = size_t(rows);
+    }
+
+    // The C type each column is bound as; false, at the first column that holds long values,
+    // when none may be bound. canBeCut: some value is bound as text, which a buffer may cut.
+    bool chooseBindTypes(bool &canBeCut)
+    {
+        constexpr SQLULEN kLongest = 1 << 20; // characters; longer is a LOB
         for (size_t c = 0; c < m_columns.size(); ++c) {
             Column &col = m_columns[c];
             if (col.kind == ValueType::Blob || col.size == 0 || col.size > kLongest)
-                return;
+                return false;
             SQLLEN isUnsigned = SQL_FALSE;
             switch (col.sqlType) {
             case SQL_BIGINT:
@@ -332,7 +338,18 @@ private:
             }
             canBeCut = canBeCut || col.cType == SQL_C_CHAR;
         }
-        const bool block = policy.readInBlock || !canBeCut;
+        return true;
+    }
+
+    // Sets the bytes of each column's value; returns the rows of a block (1 when the rows
+    // are read one at a time).
+    SQLULEN sizeBindings(bool block)
+    {
+        // Bytes for a text value; longer ones are read again in full, so this only needs to
+        // hold the usual values. A block keeps them small: it holds up to 1000 rows.
+        constexpr size_t kTextBytesInBlock = 1024;
+        constexpr size_t kTextBytesInRow = 16384;
+        constexpr size_t kBlockBytes = size_t(4) << 20;
         size_t rowBytes = 0;
         for (Column &col : m_columns) {
             if (col.cType == SQL_C_CHAR)
@@ -355,6 +372,13 @@ private:
                 }
             }
         }
+        return rows;
+    }
+
+    // Binds the columns to arrays of `rows` values; false, every binding undone, when the
+    // driver refused any of it.
+    bool bindArrays(SQLULEN rows)
+    {
         // A driver may settle on another number of rows (and say so with a warning): then
         // its rows would not fit the arrays.
         SQLULEN granted = 0;
@@ -367,7 +391,7 @@ private:
                                                       nullptr)) ||
             granted != rows) {
             unbind();
-            return;
+            return false;
         }
         m_status.assign(rows, SQL_ROW_SUCCESS);
         bool ok = SQL_SUCCEEDED(odbc::api().SQLSetStmtAttr(m_stmt, SQL_ATTR_ROWS_FETCHED_PTR,
@@ -382,11 +406,9 @@ private:
                                                       col.values.data(), SQLLEN(col.width),
                                                       col.indicators.data()));
         }
-        if (!ok) {
+        if (!ok)
             unbind();
-            return;
-        }
-        m_rowset = size_t(rows);
+        return ok;
     }
 
     void unbind()

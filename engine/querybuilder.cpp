@@ -101,6 +101,191 @@ QString describe(const QString &what, const orv::expr::CompileError &error)
     return QStringLiteral("%1: %2").arg(what, error.message);
 }
 
+// Builds the query of one report a clause at a time. Each step returns false with the
+// result's error set; the binds of each clause are kept apart and joined in the order their
+// clauses appear in the SQL.
+class QueryAssembler
+{
+public:
+    QueryAssembler(const ReportDefinition &report, const ReportSchema &schema,
+                   const ParameterLookup &parameters, QueryResult &result)
+        : m_report(report), m_schema(schema), m_parameters(parameters), m_result(result),
+          m_dialect(*schema.dialect), m_all(report, schema, int(report.joins.size()))
+    {
+    }
+
+    bool checkAliases()
+    {
+        for (const JoinDefinition &join : m_report.joins) {
+            if (join.alias.compare(kMasterAlias, Qt::CaseInsensitive) == 0)
+                return fail(QStringLiteral("The join alias %1 is reserved").arg(join.alias));
+        }
+        return true;
+    }
+
+    // The report's columns, or every column of the master table when it names none.
+    bool selectColumns()
+    {
+        m_result.columns = m_report.columns;
+        if (m_result.columns.isEmpty()) {
+            for (const QString &c : m_schema.masterColumns.names) {
+                ColumnDefinition column;
+                column.field = c;
+                m_result.columns << column;
+            }
+        }
+        for (const ColumnDefinition &column : std::as_const(m_result.columns)) {
+            const expr::CompileResult compiled =
+                expr::compileExpression(column.field, m_all, m_parameters, m_dialect);
+            if (!compiled.ok)
+                return fail(
+                    describe(QStringLiteral("Column %1").arg(column.field), compiled.error));
+            m_select << compiled.compiled.sql;
+            m_selectBinds << compiled.compiled.binds;
+            m_result.computedTypes << computedType(compiled.compiled.type);
+        }
+        return true;
+    }
+
+    // FROM the master and its joins; an ON clause sees the joins before it and its own.
+    bool joinTables()
+    {
+        m_from = quoteTableName(m_schema.master) + QStringLiteral(" AS ") +
+                 m_dialect.quoteIdentifier(kMasterAlias);
+        for (int j = 0; j < int(m_report.joins.size()); ++j) {
+            const JoinDefinition &join = m_report.joins.at(j);
+            const Resolver visible(m_report, m_schema, j + 1);
+            const expr::CompileResult on =
+                expr::compileFilter(join.on, visible, m_parameters, m_dialect);
+            if (!on.ok)
+                return fail(describe(QStringLiteral("Join %1").arg(join.alias), on.error));
+            if (on.compiled.sql.isEmpty())
+                return fail(QStringLiteral("Join %1 has no condition").arg(join.alias));
+            m_from +=
+                (join.inner ? QStringLiteral(" INNER JOIN ") : QStringLiteral(" LEFT JOIN ")) +
+                quoteTableName(m_schema.joinTables.at(j)) + QStringLiteral(" AS ") +
+                m_dialect.quoteIdentifier(join.alias) + QStringLiteral(" ON (") + on.compiled.sql +
+                QLatin1Char(')');
+            m_fromBinds << on.compiled.binds;
+        }
+        return true;
+    }
+
+    bool filterRows(const QStringList &filters)
+    {
+        for (const QString &filter : filters) {
+            const expr::CompileResult compiled =
+                expr::compileFilter(filter, m_all, m_parameters, m_dialect);
+            if (!compiled.ok)
+                return fail(describe(QStringLiteral("Filter"), compiled.error));
+            if (compiled.compiled.sql.isEmpty())
+                continue;
+            m_where << u'(' + compiled.compiled.sql + QLatin1Char(')');
+            m_whereBinds << compiled.compiled.binds;
+        }
+        return true;
+    }
+
+    // Groups: their values after the columns, and the rows sorted by them first; then the
+    // report's own sort.
+    bool orderRows()
+    {
+        m_result.groups = m_report.groups;
+        for (const GroupDefinition &group : m_report.groups) {
+            QString sql;
+            QVariantList binds;
+            if (!orderEntry(group.field, QStringLiteral("Group %1"), &sql, &binds))
+                return false;
+            m_select << sql;
+            m_selectBinds << binds;
+        }
+        for (const QString &entry : m_report.sort) {
+            if (!orderEntry(entry, QStringLiteral("Sort %1"), nullptr, nullptr))
+                return false;
+        }
+        return true;
+    }
+
+    void finish()
+    {
+        m_result.sql = QStringLiteral("SELECT ") + m_select.join(QStringLiteral(", ")) +
+                       QStringLiteral(" FROM ") + m_from;
+        if (!m_where.isEmpty())
+            m_result.sql += QStringLiteral(" WHERE ") + m_where.join(QStringLiteral(" AND "));
+        if (!m_order.isEmpty())
+            m_result.sql += QStringLiteral(" ORDER BY ") + m_order.join(QStringLiteral(", "));
+        m_result.binds = m_selectBinds + m_fromBinds + m_whereBinds + m_orderBinds;
+        m_result.ok = true;
+    }
+
+private:
+    bool fail(const QString &error)
+    {
+        m_result.error = error;
+        return false;
+    }
+
+    QString quoteTableName(const QString &table) const
+    {
+        QStringList parts;
+        for (const QString &part : table.split(u'.'))
+            parts << m_dialect.quoteIdentifier(part);
+        return parts.join(u'.');
+    }
+
+    // One ORDER BY entry: a field or an expression, optionally followed by ASC or DESC.
+    // select, when given, receives the entry's value for the SELECT list.
+    bool orderEntry(const QString &entry, const QString &what, QString *select, QVariantList *binds)
+    {
+        QString text = entry.trimmed();
+        QString direction;
+        for (const QString &word : {QStringLiteral(" DESC"), QStringLiteral(" ASC")}) {
+            if (text.endsWith(word, Qt::CaseInsensitive)) {
+                direction = word;
+                text.chop(word.size());
+                text = text.trimmed();
+                break;
+            }
+        }
+        const expr::CompileResult compiled =
+            expr::compileExpression(text, m_all, m_parameters, m_dialect);
+        if (!compiled.ok)
+            return fail(describe(what.arg(text), compiled.error));
+        // Texts sort by code point on every source, as SQLite sorts them.
+        QString key = compiled.compiled.sql;
+        if (compiled.compiled.text)
+            key = m_dialect.pattern(data::Fn::TextOrder).replace(QStringLiteral("%1"), key);
+        // Where nulls sort matters only for a key that may be null; a source may sort a
+        // NOT NULL key by its index only without the clause.
+        m_order << key + direction +
+                       (compiled.compiled.neverNull
+                            ? QString()
+                            : m_dialect.nullsOrder(direction.compare(QStringLiteral(" DESC"),
+                                                                     Qt::CaseInsensitive) == 0));
+        m_orderBinds << compiled.compiled.binds;
+        if (select) {
+            *select = compiled.compiled.sql;
+            *binds = compiled.compiled.binds;
+        }
+        return true;
+    }
+
+    const ReportDefinition &m_report;
+    const ReportSchema &m_schema;
+    const ParameterLookup &m_parameters;
+    QueryResult &m_result;
+    const data::SqlDialect &m_dialect;
+    const Resolver m_all;
+    QStringList m_select;
+    QVariantList m_selectBinds;
+    QString m_from;
+    QVariantList m_fromBinds;
+    QStringList m_where;
+    QVariantList m_whereBinds;
+    QStringList m_order;
+    QVariantList m_orderBinds;
+};
+
 } // namespace
 
 SchemaResult readSchema(Connection &connection, const QString &master,
@@ -132,148 +317,11 @@ SchemaResult readSchema(Connection &connection, const QString &master,
 QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schema,
                        const QStringList &filters, const ParameterLookup &parameters)
 {
-    using namespace orv::expr;
     QueryResult result;
-    const data::SqlDialect &dialect = *schema.dialect;
-    const auto quoteIdentifier = [&dialect](const QString &name) {
-        return dialect.quoteIdentifier(name);
-    };
-    const auto quoteTableName = [&dialect](const QString &table) {
-        QStringList parts;
-        for (const QString &part : table.split(u'.'))
-            parts << dialect.quoteIdentifier(part);
-        return parts.join(u'.');
-    };
-    for (const JoinDefinition &join : report.joins) {
-        if (join.alias.compare(kMasterAlias, Qt::CaseInsensitive) == 0) {
-            result.error = QStringLiteral("The join alias %1 is reserved").arg(join.alias);
-            return result;
-        }
-    }
-    const int joinCount = int(report.joins.size());
-    const Resolver all(report, schema, joinCount);
-
-    // SELECT list
-    result.columns = report.columns;
-    if (result.columns.isEmpty()) {
-        for (const QString &c : schema.masterColumns.names) {
-            ColumnDefinition column;
-            column.field = c;
-            result.columns << column;
-        }
-    }
-    QStringList select;
-    QVariantList selectBinds;
-    for (const ColumnDefinition &column : std::as_const(result.columns)) {
-        const CompileResult compiled = compileExpression(column.field, all, parameters, dialect);
-        if (!compiled.ok) {
-            result.error = describe(QStringLiteral("Column %1").arg(column.field), compiled.error);
-            return result;
-        }
-        select << compiled.compiled.sql;
-        selectBinds << compiled.compiled.binds;
-        result.computedTypes << computedType(compiled.compiled.type);
-    }
-
-    // FROM and joins
-    QString from =
-        quoteTableName(schema.master) + QStringLiteral(" AS ") + quoteIdentifier(kMasterAlias);
-    QVariantList fromBinds;
-    for (int j = 0; j < joinCount; ++j) {
-        const JoinDefinition &join = report.joins.at(j);
-        const Resolver visible(report, schema, j + 1);
-        const CompileResult on = compileFilter(join.on, visible, parameters, dialect);
-        if (!on.ok) {
-            result.error = describe(QStringLiteral("Join %1").arg(join.alias), on.error);
-            return result;
-        }
-        if (on.compiled.sql.isEmpty()) {
-            result.error = QStringLiteral("Join %1 has no condition").arg(join.alias);
-            return result;
-        }
-        from += (join.inner ? QStringLiteral(" INNER JOIN ") : QStringLiteral(" LEFT JOIN ")) +
-                quoteTableName(schema.joinTables.at(j)) + QStringLiteral(" AS ") +
-                quoteIdentifier(join.alias) + QStringLiteral(" ON (") + on.compiled.sql +
-                QLatin1Char(')');
-        fromBinds << on.compiled.binds;
-    }
-
-    // WHERE
-    QStringList where;
-    QVariantList whereBinds;
-    for (const QString &filter : filters) {
-        const CompileResult compiled = compileFilter(filter, all, parameters, dialect);
-        if (!compiled.ok) {
-            result.error = describe(QStringLiteral("Filter"), compiled.error);
-            return result;
-        }
-        if (compiled.compiled.sql.isEmpty())
-            continue;
-        where << u'(' + compiled.compiled.sql + QLatin1Char(')');
-        whereBinds << compiled.compiled.binds;
-    }
-
-    // ORDER BY: each entry a field or an expression, optionally followed by ASC or DESC.
-    QStringList order;
-    QVariantList orderBinds;
-    const auto orderEntry = [&](const QString &entry, const QString &what, QString *select,
-                                QVariantList *binds) {
-        QString text = entry.trimmed();
-        QString direction;
-        for (const QString &word : {QStringLiteral(" DESC"), QStringLiteral(" ASC")}) {
-            if (text.endsWith(word, Qt::CaseInsensitive)) {
-                direction = word;
-                text.chop(word.size());
-                text = text.trimmed();
-                break;
-            }
-        }
-        const CompileResult compiled = compileExpression(text, all, parameters, dialect);
-        if (!compiled.ok) {
-            result.error = describe(what.arg(text), compiled.error);
-            return false;
-        }
-        // Texts sort by code point on every source, as SQLite sorts them.
-        QString key = compiled.compiled.sql;
-        if (compiled.compiled.text)
-            key = dialect.pattern(data::Fn::TextOrder).replace(QStringLiteral("%1"), key);
-        // Where nulls sort matters only for a key that may be null; a source may sort a
-        // NOT NULL key by its index only without the clause.
-        order << key + direction +
-                     (compiled.compiled.neverNull
-                          ? QString()
-                          : dialect.nullsOrder(direction.compare(QStringLiteral(" DESC"),
-                                                                 Qt::CaseInsensitive) == 0));
-        orderBinds << compiled.compiled.binds;
-        if (select) {
-            *select = compiled.compiled.sql;
-            *binds = compiled.compiled.binds;
-        }
-        return true;
-    };
-    // Groups: their values after the columns, and the rows sorted by them first.
-    result.groups = report.groups;
-    for (const GroupDefinition &group : report.groups) {
-        QString sql;
-        QVariantList binds;
-        if (!orderEntry(group.field, QStringLiteral("Group %1"), &sql, &binds))
-            return result;
-        select << sql;
-        selectBinds << binds;
-    }
-    for (const QString &entry : report.sort) {
-        if (!orderEntry(entry, QStringLiteral("Sort %1"), nullptr, nullptr))
-            return result;
-    }
-
-    result.sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) +
-                 QStringLiteral(" FROM ") + from;
-    if (!where.isEmpty())
-        result.sql += QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
-    if (!order.isEmpty())
-        result.sql += QStringLiteral(" ORDER BY ") + order.join(QStringLiteral(", "));
-    result.binds = selectBinds + fromBinds + whereBinds + orderBinds;
-    result.ok = true;
+    QueryAssembler assembler(report, schema, parameters, result);
+    if (assembler.checkAliases() && assembler.selectColumns() && assembler.joinTables() &&
+        assembler.filterRows(filters) && assembler.orderRows())
+        assembler.finish();
     return result;
 }
 

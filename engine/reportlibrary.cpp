@@ -202,6 +202,96 @@ bool readPageKey(std::string_view k, const toml::node &node, PageDefinition &pag
     return true;
 }
 
+void readSort(const toml::node &node, QStringList &sort)
+{
+    if (node.is_string()) {
+        sort << requireString(node, QStringLiteral("sort"));
+    } else if (const auto *a = node.as_array()) {
+        for (const auto &item : *a)
+            sort << requireString(item, QStringLiteral("sort"));
+    } else {
+        fault(node, QStringLiteral("'sort' must be a text or a list of texts"));
+    }
+}
+
+// The defaults of the report's parameters: texts, or numbers kept as their text.
+void readParameters(const toml::node &node, QList<ParameterDefinition> &parameters)
+{
+    for (const auto &[pkey, pnode] : requireTable(node, QStringLiteral("'parameters'"))) {
+        QString value;
+        if (const auto *s = pnode.as_string())
+            value = fromStd(s->get());
+        else if (const auto *i = pnode.as_integer())
+            value = QString::number(i->get());
+        else if (const auto *f = pnode.as_floating_point())
+            value = QString::number(f->get(), 'g', 15);
+        else
+            fault(pnode, QStringLiteral("a parameter's default must be a text or a number"));
+        parameters.append({fromStd(pkey.str()), value});
+    }
+}
+
+QString readLocale(const toml::node &node)
+{
+    const QString locale = requireString(node, QStringLiteral("locale")).trimmed();
+    // QLocale takes any name and falls back to C; a misspelt name must not.
+    if (!locale.isEmpty() && locale != QLatin1String("C") && QLocale(locale) == QLocale::c())
+        fault(node, QStringLiteral("'locale': %1 is not a known locale, such as en_US "
+                                   "or de_DE")
+                        .arg(locale));
+    return locale;
+}
+
+// The keys of a report that hold lists (sort, parameters, joins, groups, columns); false
+// for any other key.
+bool readListKey(std::string_view k, const toml::node &node, ReportDefinition &report)
+{
+    if (k == "sort") {
+        readSort(node, report.sort);
+    } else if (k == "parameters") {
+        readParameters(node, report.parameters);
+    } else if (k == "join") {
+        const auto *a = node.as_array();
+        if (!a)
+            fault(node, QStringLiteral("'join' must be written as [[report.join]]"));
+        for (const auto &item : *a)
+            report.joins << readJoin(requireTable(item, QStringLiteral("a join")));
+    } else if (k == "group") {
+        const auto *a = node.as_array();
+        if (!a)
+            fault(node, QStringLiteral("'group' must be written as [[report.group]]"));
+        for (const auto &item : *a)
+            report.groups << readGroup(requireTable(item, QStringLiteral("a group")));
+    } else if (k == "column") {
+        const auto *a = node.as_array();
+        if (!a)
+            fault(node, QStringLiteral("'column' must be written as [[report.column]]"));
+        for (const auto &item : *a)
+            report.columns << readColumn(requireTable(item, QStringLiteral("a column")));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// What a report must have once all its keys are read: a name, a master table and join
+// aliases that differ.
+void checkReport(const toml::table &t, const ReportDefinition &report)
+{
+    if (report.name.isEmpty())
+        fault(t, QStringLiteral("a report needs a name"));
+    if (report.master.isEmpty())
+        fault(t, QStringLiteral("report '%1' needs a master table").arg(report.name));
+    QSet<QString> aliases;
+    for (const JoinDefinition &join : report.joins) {
+        if (aliases.contains(join.alias.toLower()))
+            fault(
+                t,
+                QStringLiteral("report '%1': join alias '%2' twice").arg(report.name, join.alias));
+        aliases.insert(join.alias.toLower());
+    }
+}
+
 ReportDefinition readReport(const toml::table &t)
 {
     rejectUnknownKeys(t,
@@ -225,69 +315,13 @@ ReportDefinition readReport(const toml::table &t)
         } else if (readPageKey(k, node, report.page)) {
         } else if (k == "lines_per_page") {
             report.linesPerPage = requireInt(node, QStringLiteral("lines_per_page"), 10, 10000);
-        } else if (k == "sort") {
-            if (node.is_string()) {
-                report.sort << requireString(node, QStringLiteral("sort"));
-            } else if (const auto *a = node.as_array()) {
-                for (const auto &item : *a)
-                    report.sort << requireString(item, QStringLiteral("sort"));
-            } else {
-                fault(node, QStringLiteral("'sort' must be a text or a list of texts"));
-            }
-        } else if (k == "parameters") {
-            for (const auto &[pkey, pnode] : requireTable(node, QStringLiteral("'parameters'"))) {
-                QString value;
-                if (const auto *s = pnode.as_string())
-                    value = fromStd(s->get());
-                else if (const auto *i = pnode.as_integer())
-                    value = QString::number(i->get());
-                else if (const auto *f = pnode.as_floating_point())
-                    value = QString::number(f->get(), 'g', 15);
-                else
-                    fault(pnode,
-                          QStringLiteral("a parameter's default must be a text or a number"));
-                report.parameters.append({fromStd(pkey.str()), value});
-            }
-        } else if (k == "join") {
-            const auto *a = node.as_array();
-            if (!a)
-                fault(node, QStringLiteral("'join' must be written as [[report.join]]"));
-            for (const auto &item : *a)
-                report.joins << readJoin(requireTable(item, QStringLiteral("a join")));
-        } else if (k == "group") {
-            const auto *a = node.as_array();
-            if (!a)
-                fault(node, QStringLiteral("'group' must be written as [[report.group]]"));
-            for (const auto &item : *a)
-                report.groups << readGroup(requireTable(item, QStringLiteral("a group")));
         } else if (k == "locale") {
-            report.locale = requireString(node, QStringLiteral("locale")).trimmed();
-            // QLocale takes any name and falls back to C; a misspelt name must not.
-            if (!report.locale.isEmpty() && report.locale != QLatin1String("C") &&
-                QLocale(report.locale) == QLocale::c())
-                fault(node, QStringLiteral("'locale': %1 is not a known locale, such as en_US "
-                                           "or de_DE")
-                                .arg(report.locale));
-        } else if (k == "column") {
-            const auto *a = node.as_array();
-            if (!a)
-                fault(node, QStringLiteral("'column' must be written as [[report.column]]"));
-            for (const auto &item : *a)
-                report.columns << readColumn(requireTable(item, QStringLiteral("a column")));
+            report.locale = readLocale(node);
+        } else {
+            readListKey(k, node, report);
         }
     }
-    if (report.name.isEmpty())
-        fault(t, QStringLiteral("a report needs a name"));
-    if (report.master.isEmpty())
-        fault(t, QStringLiteral("report '%1' needs a master table").arg(report.name));
-    QSet<QString> aliases;
-    for (const JoinDefinition &join : report.joins) {
-        if (aliases.contains(join.alias.toLower()))
-            fault(
-                t,
-                QStringLiteral("report '%1': join alias '%2' twice").arg(report.name, join.alias));
-        aliases.insert(join.alias.toLower());
-    }
+    checkReport(t, report);
     return report;
 }
 

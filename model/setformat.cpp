@@ -368,6 +368,74 @@ QString formatNumber(double value)
     return QString::number(value, 'f', QLocale::FloatingPointShortest);
 }
 
+namespace {
+
+// One item's section: its dashed heading line ("- - - - 3 - - - -") and the fields it
+// holds, in the file's order.
+void appendItem(QString &out, const ReportItem &it, int number)
+{
+    out += u"- - - - ";
+    out += QString::number(number);
+    out += u" - - - -\r\n";
+    appendLine(out, QLatin1StringView("RI_REPORT"), it.RI_REPORT);
+    appendIfSet(out, QLatin1StringView("RI_LIBRARY"), it.RI_LIBRARY);
+    appendIfSet(out, QLatin1StringView("DataSource"), it.DataSource);
+    appendIfSet(out, QLatin1StringView("UserName"), it.UserName);
+    if (!it.Password.isEmpty())
+        appendLine(out, QStringView(kPasswordKey), scramblePassword(it.Password));
+    appendIfSet(out, QLatin1StringView("DataBaseName"), it.DataBaseName);
+    appendIfSet(out, QLatin1StringView("Description"), it.Description);
+    appendIfSet(out, QLatin1StringView("RI_MASTER"), it.RI_MASTER);
+    appendIfSet(out, QLatin1StringView("Printer"), it.Printer);
+    appendIfSet(out, QLatin1StringView("RI_OUTFILE"), it.RI_OUTFILE);
+    // Codes below 0 name no character; -1 is the absent value, the others cannot arise
+    // from the program and would not read back, so they are left out the same way.
+    if (it.RI_PRINTER >= 0) {
+        const QChar c(char16_t(it.RI_PRINTER));
+        appendLine(out, QLatin1StringView("RI_PRINTER"), QStringView(&c, 1));
+    }
+    if (it.RI_BEGPAGE != ReportItem::kAbsentPage)
+        appendLine(out, QLatin1StringView("RI_BEGPAGE"), formatNumber(it.RI_BEGPAGE));
+    if (it.RI_ENDPAGE != ReportItem::kAbsentPage)
+        appendLine(out, QLatin1StringView("RI_ENDPAGE"), formatNumber(it.RI_ENDPAGE));
+    if (it.RI_COPIES != 0)
+        appendLine(out, QLatin1StringView("RI_COPIES"), formatNumber(it.RI_COPIES));
+    appendIfSet(out, QLatin1StringView("RI_FILTER"), it.RI_FILTER);
+    // A blank or a line end would reach the reader as an empty value, which it refuses:
+    // such a code (only an older file can hold one) is left out like an absent one.
+    if (it.RI_QUERY >= 0 && it.RI_QUERY != ' ' && it.RI_QUERY != '\r' && it.RI_QUERY != '\n') {
+        const QChar c(char16_t(it.RI_QUERY));
+        appendLine(out, QLatin1StringView("RI_QUERY"), QStringView(&c, 1));
+    }
+    if (it.AdvancedFilter != 0) {
+        // The number goes to the next print zone (zones of 14 columns, so column 29)
+        // with the sign position before it and one blank after it.
+        QString line = QStringLiteral("AdvancedFilter::");
+        line = line.leftJustified(28, u' ');
+        line += it.AdvancedFilter < 0 ? u'-' : u' ';
+        line += QString::number(std::abs(int(it.AdvancedFilter)));
+        line += u" \r\n";
+        out += line;
+    }
+    if (it.RI_DISPERR != ReportItem::kAbsentFlag)
+        appendLine(out, QLatin1StringView("RI_DISPERR"), yesNoText(it.RI_DISPERR));
+    if (it.RI_STATUS != ReportItem::kAbsentFlag)
+        appendLine(out, QLatin1StringView("RI_STATUS"), yesNoText(it.RI_STATUS));
+    for (const JoinEntry &j : it.Join) {
+        if (!j.alias.isEmpty())
+            appendLine(out, QLatin1StringView("Join"), QString(j.alias + kMarker + j.table));
+    }
+    for (const ParameterEntry &p : it.Parameter) {
+        if (!p.name.isEmpty())
+            appendLine(out, QLatin1StringView("Parameter"), QString(p.name + kMarker + p.value));
+    }
+    appendIfSet(out, QLatin1StringView("RI_WPTR"), it.RI_WPTR);
+    appendIfSet(out, QLatin1StringView("RI_WPORT"), it.RI_WPORT);
+    appendIfSet(out, QLatin1StringView("RI_WTITLE"), it.RI_WTITLE);
+}
+
+} // namespace
+
 bool writeSetText(const ReportSet &set, const std::function<bool(QByteArrayView)> &sink)
 {
     // Written in chunks so that a set of any size needs only a small buffer.
@@ -383,66 +451,7 @@ bool writeSetText(const ReportSet &set, const std::function<bool(QByteArrayView)
                QStringView(&set.DisplayInstructions, 1));
 
     for (int i = 0; i < set.ItemCount; ++i) {
-        const ReportItem &it = set.item(i);
-        out += u"- - - - ";
-        out += QString::number(i + 1);
-        out += u" - - - -\r\n";
-        appendLine(out, QLatin1StringView("RI_REPORT"), it.RI_REPORT);
-        appendIfSet(out, QLatin1StringView("RI_LIBRARY"), it.RI_LIBRARY);
-        appendIfSet(out, QLatin1StringView("DataSource"), it.DataSource);
-        appendIfSet(out, QLatin1StringView("UserName"), it.UserName);
-        if (!it.Password.isEmpty())
-            appendLine(out, QStringView(kPasswordKey), scramblePassword(it.Password));
-        appendIfSet(out, QLatin1StringView("DataBaseName"), it.DataBaseName);
-        appendIfSet(out, QLatin1StringView("Description"), it.Description);
-        appendIfSet(out, QLatin1StringView("RI_MASTER"), it.RI_MASTER);
-        appendIfSet(out, QLatin1StringView("Printer"), it.Printer);
-        appendIfSet(out, QLatin1StringView("RI_OUTFILE"), it.RI_OUTFILE);
-        // Codes below 0 name no character; -1 is the absent value, the others cannot arise
-        // from the program and would not read back, so they are left out the same way.
-        if (it.RI_PRINTER >= 0) {
-            const QChar c(char16_t(it.RI_PRINTER));
-            appendLine(out, QLatin1StringView("RI_PRINTER"), QStringView(&c, 1));
-        }
-        if (it.RI_BEGPAGE != ReportItem::kAbsentPage)
-            appendLine(out, QLatin1StringView("RI_BEGPAGE"), formatNumber(it.RI_BEGPAGE));
-        if (it.RI_ENDPAGE != ReportItem::kAbsentPage)
-            appendLine(out, QLatin1StringView("RI_ENDPAGE"), formatNumber(it.RI_ENDPAGE));
-        if (it.RI_COPIES != 0)
-            appendLine(out, QLatin1StringView("RI_COPIES"), formatNumber(it.RI_COPIES));
-        appendIfSet(out, QLatin1StringView("RI_FILTER"), it.RI_FILTER);
-        // A blank or a line end would reach the reader as an empty value, which it refuses:
-        // such a code (only an older file can hold one) is left out like an absent one.
-        if (it.RI_QUERY >= 0 && it.RI_QUERY != ' ' && it.RI_QUERY != '\r' && it.RI_QUERY != '\n') {
-            const QChar c(char16_t(it.RI_QUERY));
-            appendLine(out, QLatin1StringView("RI_QUERY"), QStringView(&c, 1));
-        }
-        if (it.AdvancedFilter != 0) {
-            // The number goes to the next print zone (zones of 14 columns, so column 29)
-            // with the sign position before it and one blank after it.
-            QString line = QStringLiteral("AdvancedFilter::");
-            line = line.leftJustified(28, u' ');
-            line += it.AdvancedFilter < 0 ? u'-' : u' ';
-            line += QString::number(std::abs(int(it.AdvancedFilter)));
-            line += u" \r\n";
-            out += line;
-        }
-        if (it.RI_DISPERR != ReportItem::kAbsentFlag)
-            appendLine(out, QLatin1StringView("RI_DISPERR"), yesNoText(it.RI_DISPERR));
-        if (it.RI_STATUS != ReportItem::kAbsentFlag)
-            appendLine(out, QLatin1StringView("RI_STATUS"), yesNoText(it.RI_STATUS));
-        for (const JoinEntry &j : it.Join) {
-            if (!j.alias.isEmpty())
-                appendLine(out, QLatin1StringView("Join"), QString(j.alias + kMarker + j.table));
-        }
-        for (const ParameterEntry &p : it.Parameter) {
-            if (!p.name.isEmpty())
-                appendLine(out, QLatin1StringView("Parameter"),
-                           QString(p.name + kMarker + p.value));
-        }
-        appendIfSet(out, QLatin1StringView("RI_WPTR"), it.RI_WPTR);
-        appendIfSet(out, QLatin1StringView("RI_WPORT"), it.RI_WPORT);
-        appendIfSet(out, QLatin1StringView("RI_WTITLE"), it.RI_WTITLE);
+        appendItem(out, set.item(i), i + 1);
         if (out.size() >= kChunk) {
             if (!sink(out.toUtf8()))
                 return false;

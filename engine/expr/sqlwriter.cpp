@@ -212,84 +212,100 @@ SqlFragment SqlWriter::writeNode(const Node &node)
         return typed(SqlFragment::leaf(node.value.toBool() ? QStringLiteral("1 = 1")
                                                            : QStringLiteral("1 = 0")),
                      T::Bool, Prec::Compare);
-    case Node::Kind::Field: {
-        std::optional<ResolvedField> column;
-        if (m_fields)
-            column = m_fields(node.alias, node.name);
-        if (!column)
-            throw CompileError{node.position, QStringLiteral("Unknown field ") + node.source};
-        SqlFragment f = SqlFragment::leaf(column->sql);
-        f.textColumn = column->text;
-        f.neverNull = column->neverNull;
-        return f;
-    }
+    case Node::Kind::Field:
+        return writeField(node);
     case Node::Kind::Param:
         return bind(paramBind(paramValue(node)), T::Unknown);
-    case Node::Kind::Unary: {
-        const Node &arg = *node.args[0];
-        if (node.op == u'-' && arg.kind == Node::Kind::Number) {
-            const QVariant v = arg.value.typeId() == QMetaType::LongLong
-                                   ? QVariant(-arg.value.toLongLong())
-                                   : QVariant(-arg.value.toDouble());
-            return bind(v, T::Number);
-        }
-        const SqlFragment operand = value(arg);
-        if (operand.type == T::Text || operand.type == T::Date)
-            mismatch(node);
-        if (node.op == u'+')
-            return operand;
-        // Only a primary follows the sign, so two signs never meet as "--", a comment.
-        SqlFragment f;
-        f << u"-" << wrap(operand, Prec::Atom);
-        return typed(f, T::Number, Prec::Unary);
-    }
+    case Node::Kind::Unary:
+        return writeUnary(node);
     case Node::Kind::Binary:
         return writeArithmetic(node);
-    case Node::Kind::Compare: {
-        const SqlFragment l = value(*node.args[0]);
-        const SqlFragment r = value(*node.args[1]);
-        const auto numeric = [](T t) { return t == T::Number; };
-        const auto textual = [](T t) { return t == T::Text || t == T::Date; };
-        if ((numeric(l.type) && textual(r.type)) || (textual(l.type) && numeric(r.type)))
-            mismatch(node);
-        const bool equality = node.op == u"=" || node.op == u"<>" || node.op == u"!=";
-        SqlFragment f;
-        if (node.op == u"=" && isTextComparison({l, r})) {
-            f = apply(Fn::TextEquals, {wrap(l, Prec::Add), wrap(r, Prec::Add)});
-            return typed(f, T::Bool, Prec::Compare);
-        }
-        const auto ops = inTextOrder({l, r}, equality ? Fn::TextEquality : Fn::TextOrder);
-        f << wrap(ops[0], Prec::Add) << u" " << node.op << u" " << wrap(ops[1], Prec::Add);
-        return typed(f, T::Bool, Prec::Compare);
-    }
+    case Node::Kind::Compare:
+        return writeCompare(node);
     case Node::Kind::Not: {
         SqlFragment f;
         f << u"NOT " << wrap(condition(*node.args[0]), Prec::Atom); // NOT (a = b), for the reader
         return typed(f, T::Bool, Prec::Not);
     }
     case Node::Kind::And:
-    case Node::Kind::Or: {
-        const bool isAnd = node.kind == Node::Kind::And;
-        const Prec prec = isAnd ? Prec::And : Prec::Or;
-        SqlFragment f;
-        int maxTree = 0;
-        for (size_t i = 0; i < node.args.size(); ++i) {
-            if (i)
-                f << (isAnd ? u" AND " : u" OR ");
-            const SqlFragment c = condition(*node.args[i]);
-            maxTree = std::max(maxTree, c.tree);
-            f << wrap(c, Prec::Not); // AND groups inside OR keep parentheses, for the reader
-            f.items = 1; // the database folds "a AND b" into one operand before reading on
-        }
-        // The database nests a chain of n terms n - 1 deep.
-        f.tree = maxTree + int(node.args.size());
-        return typed(f, T::Bool, prec);
-    }
+    case Node::Kind::Or:
+        return writeAndOr(node);
     case Node::Kind::Call:
         return writeCall(node);
     }
     Q_UNREACHABLE();
     return {};
+}
+
+SqlFragment SqlWriter::writeField(const Node &node)
+{
+    std::optional<ResolvedField> column;
+    if (m_fields)
+        column = m_fields(node.alias, node.name);
+    if (!column)
+        throw CompileError{node.position, QStringLiteral("Unknown field ") + node.source};
+    SqlFragment f = SqlFragment::leaf(column->sql);
+    f.textColumn = column->text;
+    f.neverNull = column->neverNull;
+    return f;
+}
+
+SqlFragment SqlWriter::writeUnary(const Node &node)
+{
+    const Node &arg = *node.args[0];
+    if (node.op == u'-' && arg.kind == Node::Kind::Number) {
+        const QVariant v = arg.value.typeId() == QMetaType::LongLong
+                               ? QVariant(-arg.value.toLongLong())
+                               : QVariant(-arg.value.toDouble());
+        return bind(v, T::Number);
+    }
+    const SqlFragment operand = value(arg);
+    if (operand.type == T::Text || operand.type == T::Date)
+        mismatch(node);
+    if (node.op == u'+')
+        return operand;
+    // Only a primary follows the sign, so two signs never meet as "--", a comment.
+    SqlFragment f;
+    f << u"-" << wrap(operand, Prec::Atom);
+    return typed(f, T::Number, Prec::Unary);
+}
+
+SqlFragment SqlWriter::writeCompare(const Node &node)
+{
+    const SqlFragment l = value(*node.args[0]);
+    const SqlFragment r = value(*node.args[1]);
+    const auto numeric = [](T t) { return t == T::Number; };
+    const auto textual = [](T t) { return t == T::Text || t == T::Date; };
+    if ((numeric(l.type) && textual(r.type)) || (textual(l.type) && numeric(r.type)))
+        mismatch(node);
+    const bool equality = node.op == u"=" || node.op == u"<>" || node.op == u"!=";
+    SqlFragment f;
+    if (node.op == u"=" && isTextComparison({l, r})) {
+        f = apply(Fn::TextEquals, {wrap(l, Prec::Add), wrap(r, Prec::Add)});
+        return typed(f, T::Bool, Prec::Compare);
+    }
+    const auto ops = inTextOrder({l, r}, equality ? Fn::TextEquality : Fn::TextOrder);
+    f << wrap(ops[0], Prec::Add) << u" " << node.op << u" " << wrap(ops[1], Prec::Add);
+    return typed(f, T::Bool, Prec::Compare);
+}
+
+SqlFragment SqlWriter::writeAndOr(const Node &node)
+{
+    const bool isAnd = node.kind == Node::Kind::And;
+    const Prec prec = isAnd ? Prec::And : Prec::Or;
+    SqlFragment f;
+    int maxTree = 0;
+    for (size_t i = 0; i < node.args.size(); ++i) {
+        if (i)
+            f << (isAnd ? u" AND " : u" OR ");
+        const SqlFragment c = condition(*node.args[i]);
+        maxTree = std::max(maxTree, c.tree);
+        f << wrap(c, Prec::Not); // AND groups inside OR keep parentheses, for the reader
+        f.items = 1;             // the database folds "a AND b" into one operand before reading on
+    }
+    // The database nests a chain of n terms n - 1 deep.
+    f.tree = maxTree + int(node.args.size());
+    return typed(f, T::Bool, prec);
 }
 
 SqlFragment SqlWriter::writeArithmetic(const Node &node)
@@ -348,15 +364,47 @@ SqlFragment SqlWriter::writeLike(const Node &node)
 SqlFragment SqlWriter::writeCall(const Node &node)
 {
     const QString fn = node.name.toLower();
-    const auto arg = [&](size_t i) { return value(*node.args[i]); };
-    // FN(x) for the one-argument functions that map straight onto SQL.
-    const auto simple = [&](Fn sqlFn, T type) {
-        requireArgs(node, 1, 1);
-        return typed(apply(sqlFn, {arg(0)}), type, Prec::Atom);
+    if (fn == u"like")
+        return writeLike(node);
+    if (fn == u"date") {
+        requireArgs(node, 0, 0);
+        return bind(QDate::currentDate().toString(Qt::ISODate), T::Date);
+    }
+    // FN(x) for the one-argument functions that map straight onto SQL. Trim drops trailing
+    // blanks only, as in xBase.
+    struct Simple
+    {
+        QStringView name;
+        Fn sqlFn;
+        T type;
     };
+    static constexpr Simple kSimple[] = {
+        {u"upper", Fn::Upper, T::Text},  {u"lower", Fn::Lower, T::Text},
+        {u"trim", Fn::RTrim, T::Text},   {u"rtrim", Fn::RTrim, T::Text},
+        {u"ltrim", Fn::LTrim, T::Text},  {u"alltrim", Fn::Trim, T::Text},
+        {u"len", Fn::Length, T::Number},
+    };
+    for (const Simple &simple : kSimple) {
+        if (fn == simple.name) {
+            requireArgs(node, 1, 1);
+            return typed(apply(simple.sqlFn, {value(*node.args[0])}), simple.type, Prec::Atom);
+        }
+    }
+    if (auto f = writeChoiceCall(node, fn))
+        return *f;
+    if (auto f = writeTextCall(node, fn))
+        return *f;
+    if (auto f = writeNumberCall(node, fn))
+        return *f;
+    throw positionedError(node.position, QStringLiteral("Unknown function ") + node.name);
+}
+
+// The functions that test or choose: InRange, InList, IsNull, IIf and Nvl.
+std::optional<SqlFragment> SqlWriter::writeChoiceCall(const Node &node, const QString &fn)
+{
+    const auto arg = [&](size_t i) { return value(*node.args[i]); };
     SqlFragment f;
     T type = T::Unknown;
-
     if (fn == u"inrange") {
         requireArgs(node, 3, 3);
         const auto ops = inTextOrder({arg(0), arg(1), arg(2)}, Fn::TextOrder);
@@ -375,8 +423,6 @@ SqlFragment SqlWriter::writeCall(const Node &node)
             f << u" WHEN " << ops[i] << u" THEN " << QString::number(i);
         f << u" ELSE 0 END";
         type = T::Number;
-    } else if (fn == u"like") {
-        return writeLike(node);
     } else if (fn == u"isnull") {
         requireArgs(node, 1, 1);
         f << u"(" << wrap(arg(0), Prec::Add) << u" IS NULL)";
@@ -391,26 +437,20 @@ SqlFragment SqlWriter::writeCall(const Node &node)
         const SqlFragment a = arg(0), b = arg(1);
         f << u"COALESCE(" << a << u", " << b << u")";
         type = a.type == b.type ? a.type : T::Unknown;
-    } else if (fn == u"upper") {
-        return simple(Fn::Upper, T::Text);
-    } else if (fn == u"lower") {
-        return simple(Fn::Lower, T::Text);
-    } else if (fn == u"trim" || fn == u"rtrim") {
-        return simple(Fn::RTrim, T::Text); // Trim drops trailing blanks only, as in xBase
-    } else if (fn == u"ltrim") {
-        return simple(Fn::LTrim, T::Text);
-    } else if (fn == u"alltrim") {
-        return simple(Fn::Trim, T::Text);
-    } else if (fn == u"len") {
-        return simple(Fn::Length, T::Number);
-    } else if (fn == u"abs") {
-        requireArgs(node, 1, 1);
-        f << u"ABS(" << arg(0) << u")";
-        type = T::Number;
-    } else if (fn == u"left") {
+    } else {
+        return std::nullopt;
+    }
+    return typed(f, type, Prec::Atom);
+}
+
+// Left, Right, Substr and Str.
+std::optional<SqlFragment> SqlWriter::writeTextCall(const Node &node, const QString &fn)
+{
+    const auto arg = [&](size_t i) { return value(*node.args[i]); };
+    SqlFragment f;
+    if (fn == u"left") {
         requireArgs(node, 2, 2);
         f = apply(Fn::Substr3, {arg(0), SqlFragment::leaf(QStringLiteral("1")), arg(1)});
-        type = T::Text;
     } else if (fn == u"right") {
         // SUBSTR with a start before the text is not the same everywhere: keep the start >= 1.
         requireArgs(node, 2, 2);
@@ -420,41 +460,45 @@ SqlFragment SqlWriter::writeCall(const Node &node)
         start << length << u" - " << wrap(n, Prec::Mul) << u" + 1";
         f << u"CASE WHEN " << wrap(n, Prec::Add) << u" >= " << length << u" THEN " << s << u" ELSE "
           << apply(Fn::Substr2, {s, start}) << u" END";
-        type = T::Text;
     } else if (fn == u"substr") {
         requireArgs(node, 2, 3);
         f = node.args.size() == 3 ? apply(Fn::Substr3, {arg(0), arg(1), arg(2)})
                                   : apply(Fn::Substr2, {arg(0), arg(1)});
-        type = T::Text;
     } else if (fn == u"str") {
         requireArgs(node, 1, 1);
         const SqlFragment a = arg(0);
         f = apply(isText(a) || a.type == T::Date ? Fn::ToText : Fn::NumberText, {a});
-        type = T::Text;
+    } else {
+        return std::nullopt;
+    }
+    return typed(f, T::Text, Prec::Atom);
+}
+
+// Abs, Val, Int, Round, Year, Month and Day.
+std::optional<SqlFragment> SqlWriter::writeNumberCall(const Node &node, const QString &fn)
+{
+    const auto arg = [&](size_t i) { return value(*node.args[i]); };
+    SqlFragment f;
+    if (fn == u"abs") {
+        requireArgs(node, 1, 1);
+        f << u"ABS(" << arg(0) << u")";
     } else if (fn == u"val") {
         requireArgs(node, 1, 1);
         f = apply(Fn::ToNumber, {arg(0)});
-        type = T::Number;
     } else if (fn == u"int") {
         requireArgs(node, 1, 1);
         f = apply(Fn::Truncate, {arg(0)});
-        type = T::Number;
     } else if (fn == u"round") {
         requireArgs(node, 1, 2);
         f = node.args.size() == 2 ? apply(Fn::Round2, {arg(0), arg(1)})
                                   : apply(Fn::Round1, {arg(0)});
-        type = T::Number;
     } else if (fn == u"year" || fn == u"month" || fn == u"day") {
         requireArgs(node, 1, 1);
         f = apply(fn == u"year" ? Fn::Year : fn == u"month" ? Fn::Month : Fn::Day, {arg(0)});
-        type = T::Number;
-    } else if (fn == u"date") {
-        requireArgs(node, 0, 0);
-        return bind(QDate::currentDate().toString(Qt::ISODate), T::Date);
     } else {
-        throw positionedError(node.position, QStringLiteral("Unknown function ") + node.name);
+        return std::nullopt;
     }
-    return typed(f, type, Prec::Atom);
+    return typed(f, T::Number, Prec::Atom);
 }
 
 } // namespace orv::expr

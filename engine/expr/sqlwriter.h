@@ -34,8 +34,16 @@ public:
 private:
     SqlFragment write(const Node &node);
     SqlFragment writeNode(const Node &node);
+    SqlFragment writeField(const Node &node);
+    SqlFragment writeUnary(const Node &node);
     SqlFragment writeArithmetic(const Node &node);
+    SqlFragment writeCompare(const Node &node);
+    SqlFragment writeAndOr(const Node &node);
     SqlFragment writeCall(const Node &node);
+    // Each of these writes the calls of its group and gives nothing for any other name.
+    std::optional<SqlFragment> writeChoiceCall(const Node &node, const QString &fn);
+    std::optional<SqlFragment> writeTextCall(const Node &node, const QString &fn);
+    std::optional<SqlFragment> writeNumberCall(const Node &node, const QString &fn);
     SqlFragment writeLike(const Node &node);
     SqlFragment condition(const Node &node);
     SqlFragment value(const Node &node);

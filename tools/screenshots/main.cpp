@@ -105,70 +105,42 @@ int helpWindowShot(const QString &outDir, const QString &manual)
     return save(help.grab(), QDir(outDir).filePath(u"help.png"_s)) ? 0 : 1;
 }
 
-int mainShots(const QString &outDir, const QString &demoDir)
+// The demo copied to a folder of its own, its paths made relative, so that the pictures
+// show "demo.toml" and not the folder the build happens in.
+bool copyDemo(const QTemporaryDir &work, const QString &demoDir)
 {
-    // The demo copied to a folder of its own, its paths made relative, so that the pictures
-    // show "demo.toml" and not the folder the build happens in.
-    QTemporaryDir work;
     const QDir demo(demoDir);
     for (const char *name : {"demo.toml", "demo.sqlite"}) {
         if (!QFile::copy(demo.filePath(QLatin1String(name)), work.filePath(QLatin1String(name)))) {
             std::fprintf(stderr, "orvanta-screenshots: %s missing in %s\n", name,
                          qPrintable(demoDir));
-            return 1;
+            return false;
         }
     }
     QFile in(demo.filePath(u"demo.ovs"_s));
     QFile out(work.filePath(u"demo.ovs"_s));
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
-        return 1;
+        return false;
     QByteArray set = in.readAll();
     set.replace((demo.absolutePath() + u'/').toUtf8(), QByteArray());
     out.write(set);
     out.close();
     QDir(work.path()).mkpath(u"output"_s);
-    QDir::setCurrent(work.path());
+    return true;
+}
 
-    // Settings of its own: the user's store is never read or written.
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.filePath(u"config"_s));
-    QSettings store(QSettings::IniFormat, QSettings::UserScope, u"OrvantaS32"_s);
-    PrintingPrompter prompter;
-    Session session(store, prompter);
-    if (!session.start([]() -> std::unique_ptr<RuntimeApi> {
-            auto runtime = std::make_unique<LoadedRuntime>();
-            if (!runtime->load())
-                return nullptr;
-            return runtime;
-        })) {
-        std::fprintf(stderr, "orvanta-screenshots: the runtime could not be loaded\n");
-        return 1;
-    }
-    session.settings.ReportSetPath = work.path();
-    session.settings.ExportPath = work.filePath(u"output"_s);
-    std::unique_ptr<FrmOrvanta> window = loadMainWindow(
-        session.set, session.settings, prompter, *session.access(), work.filePath(u"demo.ovs"_s));
-    window->show();
-    if (!QTest::qWaitForWindowExposed(window.get()))
-        return 1;
-    // The item with a query, a join and a parameter shows the most.
-    if (auto *list = window->findChild<QListWidget *>(u"lstReports"_s)) {
-        const QRect row = list->visualItemRect(list->item(1));
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
-    }
-    QTest::qWait(200);
-
-    const QDir dir(outDir);
-    bool ok = save(window->grab(), dir.filePath(u"main-window.png"_s));
-
+// Opens each dialog as a user does and takes its picture; false when any is missing.
+bool dialogShots(FrmOrvanta &window, Session &session, const QDir &dir)
+{
     auto action = [&window](const char *name) {
         return [&window, name] {
-            if (auto *a = window->findChild<QAction *>(QLatin1String(name)))
+            if (auto *a = window.findChild<QAction *>(QLatin1String(name)))
                 a->trigger();
         };
     };
     auto click = [&window](const char *name) {
         return [&window, name] {
-            if (auto *w = window->findChild<QWidget *>(QLatin1String(name)))
+            if (auto *w = window.findChild<QWidget *>(QLatin1String(name)))
                 QTest::mouseClick(w, Qt::LeftButton);
         };
     };
@@ -202,8 +174,50 @@ int mainShots(const QString &outDir, const QString &demoDir)
          }},
         {"about", action("mnuHelpAbout")},
     };
+    bool ok = true;
     for (const auto &shot : shots)
         ok = grabModal(dir.filePath(QLatin1String(shot.picture) + u".png"_s), shot.open) && ok;
+    return ok;
+}
+
+int mainShots(const QString &outDir, const QString &demoDir)
+{
+    QTemporaryDir work;
+    if (!copyDemo(work, demoDir))
+        return 1;
+    QDir::setCurrent(work.path());
+
+    // Settings of its own: the user's store is never read or written.
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, work.filePath(u"config"_s));
+    QSettings store(QSettings::IniFormat, QSettings::UserScope, u"OrvantaS32"_s);
+    PrintingPrompter prompter;
+    Session session(store, prompter);
+    if (!session.start([]() -> std::unique_ptr<RuntimeApi> {
+            auto runtime = std::make_unique<LoadedRuntime>();
+            if (!runtime->load())
+                return nullptr;
+            return runtime;
+        })) {
+        std::fprintf(stderr, "orvanta-screenshots: the runtime could not be loaded\n");
+        return 1;
+    }
+    session.settings.ReportSetPath = work.path();
+    session.settings.ExportPath = work.filePath(u"output"_s);
+    std::unique_ptr<FrmOrvanta> window = loadMainWindow(
+        session.set, session.settings, prompter, *session.access(), work.filePath(u"demo.ovs"_s));
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window.get()))
+        return 1;
+    // The item with a query, a join and a parameter shows the most.
+    if (auto *list = window->findChild<QListWidget *>(u"lstReports"_s)) {
+        const QRect row = list->visualItemRect(list->item(1));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    }
+    QTest::qWait(200);
+
+    const QDir dir(outDir);
+    bool ok = save(window->grab(), dir.filePath(u"main-window.png"_s));
+    ok = dialogShots(*window, session, dir) && ok;
 
     session.set.setView(nullptr);
     window.reset();
