@@ -25,6 +25,8 @@ class QuietPrompter final : public Prompter
 {
 public:
     PromptAnswer ask(const Prompt &prompt) override { return prompt.defaultAnswer; }
+    // Every set file event is a message with only an OK button.
+    PromptAnswer tell(const SetFileEvent &) override { return PromptAnswer::Ok; }
 };
 
 // The item's line: its number, its description (else its report), and "ok" or the code and

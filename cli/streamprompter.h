@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompter.h"
+#include "setfileprompts.h"
 
 #include <cstdio>
 
@@ -8,7 +8,7 @@ namespace orv::cli {
 
 // The prompter of a program without windows: every message goes to a stream (stderr), one
 // line per line of the message, and every question takes its default button.
-class StreamPrompter final : public Prompter
+class StreamPrompter final : public SetFilePrompter
 {
 public:
     explicit StreamPrompter(std::FILE *stream = stderr) : m_stream(stream) {}

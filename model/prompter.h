@@ -4,6 +4,8 @@
 
 namespace orv {
 
+struct SetFileEvent;
+
 enum class PromptIcon { None, Information, Exclamation, Question, Critical };
 enum class PromptButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class PromptAnswer { Ok, Cancel, Yes, No };
@@ -26,6 +28,9 @@ class Prompter
 public:
     virtual ~Prompter() = default;
     virtual PromptAnswer ask(const Prompt &prompt) = 0;
+    // What a set file operation met, as a value: the prompter chooses the words (the
+    // program's through SetFilePrompter, app/setfileprompts.h) and returns the answer.
+    virtual PromptAnswer tell(const SetFileEvent &event) = 0;
 
     // Shorthand for a message with only an OK button.
     void inform(const QString &text, PromptIcon icon = PromptIcon::None,

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "prompter.h"
+#include "setfileevent.h"
 #include "setview.h"
 
 namespace orv {
@@ -74,11 +75,6 @@ ReportItem *ReportSet::currentItem()
     return &m_items[CurrentItem];
 }
 
-QString ReportSet::tooManyItemsMessage()
-{
-    return QStringLiteral("A report set can hold at most %1 items.").arg(kMaxItems);
-}
-
 void ReportSet::NewSet()
 {
     m_view->clearReportList();
@@ -105,7 +101,7 @@ void ReportSet::NewSet()
 bool ReportSet::NewItem()
 {
     if (ItemCount >= kMaxItems) {
-        m_prompter.inform(tooManyItemsMessage(), PromptIcon::Exclamation);
+        m_prompter.tell(SetFileEvent{SetFileEvent::Kind::TooManyItems});
         return false;
     }
     m_view->appendReportRow();

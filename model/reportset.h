@@ -71,7 +71,7 @@ public:
 
     // --- the model's own operations ---
     void NewSet();
-    // false (after the limit message) when the set already holds kMaxItems items.
+    // false (after telling TooManyItems) when the set already holds kMaxItems items.
     bool NewItem();
     void BlankRecord();
     void EnsureItemCapacity(int index);
@@ -97,7 +97,8 @@ public:
     };
 
     bool SaveSet(const QString &sFileName);
-    // Every message on the way goes to the prompter as it happens (setFilePrompt's words).
+    // Every message on the way goes to the prompter's tell() as it happens, as a
+    // SetFileEvent.
     OpenResult OpenReportSet(const QString &path, const QString &title);
     bool OpenAndLockFile(const QString &sFilePath);
 
@@ -120,9 +121,6 @@ public:
 
     AppSettings &settings() { return m_settings; }
     Prompter &prompter() { return m_prompter; }
-
-    // The text of the limit message, for callers that check before adding.
-    static QString tooManyItemsMessage();
 
 private:
     // The readers of the two formats; both report their own failures.

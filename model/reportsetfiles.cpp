@@ -84,7 +84,7 @@ using Kind = SetFileEvent::Kind;
 
 void tell(Prompter &prompter, const SetFileEvent &event)
 {
-    prompter.ask(setFilePrompt(event));
+    prompter.tell(event);
 }
 
 SetFileEvent readFailed(int line = 0)

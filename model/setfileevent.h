@@ -1,14 +1,13 @@
 #pragma once
 
-#include "prompter.h"
-
 #include <QString>
 
 namespace orv {
 
 // What a set file operation met that the user is to hear of, with its detail. The
-// operations of ReportSet hand these on as they happen (the order of the messages is part
-// of opening a set); setFilePrompt turns one into the program's fixed words.
+// operations of ReportSet hand these to Prompter::tell as they happen (the order of the
+// messages is part of opening a set); the words are chosen outside the model
+// (setFilePrompt, app/setfileprompts.h).
 struct SetFileEvent
 {
     enum class Kind {
@@ -19,7 +18,7 @@ struct SetFileEvent
         OldFormat,     // read from the 1.0 format; `path` is the title the message shows
         Unrecognized,  // the first line names no format
         ReadFailed,    // the file could not be opened or read; `line` when one line failed
-        TooManyItems,  // more items than a set holds
+        TooManyItems,  // more items than a set holds (reading a file, or adding an item)
         NotHeld,       // the file could not be held open: `detail` says why
         FolderMissing, // saving: the folder `path` does not exist
         NotReplaced,   // saving: the file could not be written (read-only or in use)
@@ -33,8 +32,5 @@ struct SetFileEvent
     unsigned fileMode = 0;
     QString detail = {};
 };
-
-// The message for an event: the exact text and icon the user sees.
-Prompt setFilePrompt(const SetFileEvent &event);
 
 } // namespace orv

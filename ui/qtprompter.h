@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompter.h"
+#include "setfileprompts.h"
 
 #include <QPointer>
 
@@ -9,7 +9,7 @@ class QWidget;
 namespace orv {
 
 // The program's prompter: one QMessageBox per prompt, modal to the given parent window.
-class QtPrompter final : public Prompter
+class QtPrompter final : public SetFilePrompter
 {
 public:
     explicit QtPrompter(QWidget *parent = nullptr);

@@ -16,6 +16,8 @@ class SilentPrompter final : public Prompter
 {
 public:
     PromptAnswer ask(const Prompt &prompt) override { return prompt.defaultAnswer; }
+    // Every set file event is a message with only an OK button.
+    PromptAnswer tell(const SetFileEvent &) override { return PromptAnswer::Ok; }
 };
 
 // A set of n items with the fields a real set has filled.

@@ -42,6 +42,8 @@ class SilentPrompter final : public Prompter
 {
 public:
     PromptAnswer ask(const Prompt &prompt) override { return prompt.defaultAnswer; }
+    // Every set file event is a message with only an OK button.
+    PromptAnswer tell(const SetFileEvent &) override { return PromptAnswer::Ok; }
 };
 
 void writeBytes(const QString &path, const QByteArray &bytes)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "prompter.h"
+#include "setfileprompts.h"
 
 #include <QList>
 
@@ -8,7 +8,7 @@ namespace orv::test {
 
 // A prompter for tests: records every prompt and answers from a script (front first);
 // when the script is empty it answers with the prompt's default button.
-class RecordingPrompter final : public Prompter
+class RecordingPrompter final : public SetFilePrompter
 {
 public:
     QList<Prompt> prompts;

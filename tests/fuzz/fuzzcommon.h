@@ -18,6 +18,8 @@ class SilentPrompter final : public Prompter
 {
 public:
     PromptAnswer ask(const Prompt &prompt) override { return prompt.defaultAnswer; }
+    // Every set file event is a message with only an OK button.
+    PromptAnswer tell(const SetFileEvent &) override { return PromptAnswer::Ok; }
 };
 
 // One file per fuzzing process, since the readers only take paths, in a folder of its own

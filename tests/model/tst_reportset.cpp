@@ -2,6 +2,7 @@
 #include "recordingprompter.h"
 #include "recordingview.h"
 #include "reportset.h"
+#include "setfileprompts.h"
 
 #include <QTest>
 
@@ -149,7 +150,7 @@ void TestReportSet::newItemStopsAtTheLimit()
     QCOMPARE(set.ItemCount, ReportSet::kMaxItems);
     QCOMPARE(set.CurrentItem, ReportSet::kMaxItems - 1);
     QVERIFY(!set.Changed);
-    QCOMPARE(prompter.texts(), QStringList{ReportSet::tooManyItemsMessage()});
+    QCOMPARE(prompter.texts(), QStringList{tooManyItemsMessage()});
     QCOMPARE(prompter.prompts.at(0).icon, PromptIcon::Exclamation);
 }
 

@@ -4,6 +4,7 @@
 #include "recordingview.h"
 #include "reportset.h"
 #include "setfileevent.h"
+#include "setfileprompts.h"
 #include "setformat.h"
 
 #include <QDir>
@@ -559,7 +560,7 @@ void TestSetFile::fileWithTooManyItems()
     ReportSet set(m_settings, m_prompter);
     set.OpenReportSet(path, QStringLiteral("huge.ovs"));
     QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::TooManyItems);
-    QCOMPARE(m_prompter.texts(), QStringList{ReportSet::tooManyItemsMessage()});
+    QCOMPARE(m_prompter.texts(), QStringList{tooManyItemsMessage()});
     QCOMPARE(set.ItemCount, 0);
     QCOMPARE(set.FilePath, QStringLiteral("Untitled.ovs"));
 

@@ -12,6 +12,7 @@
 #include "mainwindowload.h"
 #include "prompter.h"
 #include "session.h"
+#include "setfileprompts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +36,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // Nothing may wait for a person: every question gets its default answer, and is reported.
-class PrintingPrompter final : public Prompter
+class PrintingPrompter final : public SetFilePrompter
 {
 public:
     PromptAnswer ask(const Prompt &prompt) override

@@ -1,4 +1,4 @@
-#include "setfileevent.h"
+#include "setfileprompts.h"
 
 #include "reportset.h"
 #include "setfilehandle.h"
@@ -6,6 +6,11 @@
 #include <cstring>
 
 namespace orv {
+
+QString tooManyItemsMessage()
+{
+    return QStringLiteral("A report set can hold at most %1 items.").arg(ReportSet::kMaxItems);
+}
 
 Prompt setFilePrompt(const SetFileEvent &event)
 {
@@ -41,7 +46,7 @@ Prompt setFilePrompt(const SetFileEvent &event)
     case Kind::ReadFailed:
         return message(QStringLiteral("Error opening file."), PromptIcon::Exclamation);
     case Kind::TooManyItems:
-        return message(ReportSet::tooManyItemsMessage(), PromptIcon::Exclamation);
+        return message(tooManyItemsMessage(), PromptIcon::Exclamation);
     case Kind::NotHeld:
         return message(event.detail, PromptIcon::None);
     case Kind::FolderMissing:
