@@ -204,12 +204,10 @@ void cancelRun()
 namespace {
 // When the running report's count was last drawn, in its run's milliseconds; 0: not yet.
 long long g_lastStatusMs = 0;
-} // namespace
 
 // The running report's row count on a terminal: one line redrawn at most every 250 ms, and
-// ended once the report's run is over. The runtime finds it by name (hostprogress.h).
-extern "C" __attribute__((visibility("default"))) void
-orvantaRunProgress(const char *report, long long rows, long long elapsedMs)
+// ended once the report's run is over. Handed to the runtime once it is loaded.
+void printRunProgress(const char *report, long long rows, long long elapsedMs)
 {
     if (rows < 0) {
         if (g_lastStatusMs && isatty(STDERR_FILENO))
@@ -223,7 +221,8 @@ orvantaRunProgress(const char *report, long long rows, long long elapsedMs)
         std::fflush(stderr);
     }
 }
-static_assert(std::is_same_v<decltype(&orvantaRunProgress), OrvRunProgress>);
+static_assert(std::is_same_v<decltype(&printRunProgress), OrvRunProgress>);
+} // namespace
 
 bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompter)
 {
@@ -234,6 +233,8 @@ bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompt
         print(stderr, runtime.errorString() + u'\n');
         return false;
     }
+    // An older runtime has no setProgressCallback: it runs the same, without a count.
+    runtime.setProgressCallback(&printRunProgress);
     runtime.initRuntimeInstance();
     return true;
 }

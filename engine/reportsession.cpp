@@ -16,7 +16,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTimeZone>
-#include <dlfcn.h>
+#include <atomic>
 
 namespace orv::engine {
 namespace {
@@ -27,13 +27,14 @@ bool widgetApplication()
     return app && app->inherits("QApplication");
 }
 
-// The row counter of the program that loaded the runtime, when it offers one and shows no
-// windows (a widget application gets the progress window).
+// The row counter the program registered; a report's run may call it from its own thread.
+std::atomic<OrvRunProgress> g_hostProgress{nullptr};
+
+// The registered row counter, unless the program shows windows (a widget application gets
+// the progress window).
 OrvRunProgress hostProgress()
 {
-    static const auto offered =
-        reinterpret_cast<OrvRunProgress>(dlsym(RTLD_DEFAULT, ORV_RUN_PROGRESS_SYMBOL));
-    return widgetApplication() ? nullptr : offered;
+    return widgetApplication() ? nullptr : g_hostProgress.load();
 }
 
 // The moment of the run, for the date on the pages and the dated output names;
@@ -107,6 +108,11 @@ QStringList listReports(const QString &library, QString *error)
 }
 
 } // namespace
+
+void setHostProgress(OrvRunProgress callback)
+{
+    g_hostProgress.store(callback);
+}
 
 ReportSession::~ReportSession() = default;
 

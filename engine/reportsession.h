@@ -1,6 +1,7 @@
 #pragma once
 
 #include "datasource.h"
+#include "hostprogress.h"
 #include "outputname.h"
 #include "querybuilder.h"
 #include "reportdefinition.h"
@@ -18,6 +19,10 @@ class RunProgress;
 }
 
 namespace orv::engine {
+
+// The row counter of the program that loaded the runtime (setProgressCallback); null for
+// none. Shown only when no widget application runs (that gets the progress window).
+void setHostProgress(OrvRunProgress callback);
 
 // What went wrong, as the runtime interface reports it: a one-letter code and a message.
 struct EngineError

@@ -456,6 +456,11 @@ int32_t getOutputPath(int32_t handle, char *path, int32_t size)
     return int32_t(file.toUtf8().size());
 }
 
+void setProgressCallback(OrvRunProgress callback)
+{
+    orv::engine::setHostProgress(callback);
+}
+
 int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size)
 try {
     ReportSession *s = session(handle);

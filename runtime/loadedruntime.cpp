@@ -85,6 +85,17 @@ bool LoadedRuntime::checkInsteadOfRunning()
     return m_checkRuntime != nullptr;
 }
 
+bool LoadedRuntime::setProgressCallback(OrvRunProgress callback)
+{
+    if (!m_loaded)
+        return false;
+    const auto set = reinterpret_cast<decltype(&::setProgressCallback)>(
+        m_library.resolve("setProgressCallback"));
+    if (set)
+        set(callback);
+    return set != nullptr;
+}
+
 void LoadedRuntime::unload()
 {
     m_checkRuntime = nullptr;

@@ -58,6 +58,9 @@ public:
     // --check; see ttrpt.h): each item goes its run's way until its statement is prepared.
     // False when this runtime has no checkRuntime.
     bool checkInsteadOfRunning();
+    // Hands the runtime the program's row counter (hostprogress.h) through its
+    // setProgressCallback. False when the runtime has none: it then shows no count.
+    bool setProgressCallback(OrvRunProgress callback);
     // What the report last checked needs of a person or a printer (empty: nothing).
     QString checkNeeds() const { return m_checkNeeds; }
 

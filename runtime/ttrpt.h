@@ -17,6 +17,8 @@
  */
 #pragma once
 
+#include "hostprogress.h"
+
 #include <stdint.h>
 
 #if defined(_WIN32)
@@ -128,6 +130,12 @@ TTRPT_API int32_t checkRuntime(int32_t handle, char *errorCode, char *message, i
  * says why). A result of size or more means that path was too small and holds the path
  * cut. Pending errors are left as they are. */
 TTRPT_API int32_t getOutputPath(int32_t handle, char *path, int32_t size);
+
+/* An addition of this runtime as well, looked up by those who use it (orvanta-run): the
+ * row counter of a program without windows (hostprogress.h), called while each later run
+ * fetches its rows when its status display is on. A null callback takes it back. The
+ * runtime calls none while a widget application loaded it (that gets the progress window). */
+TTRPT_API void setProgressCallback(OrvRunProgress callback);
 
 /* Dialogs of the runtime. Non-zero when the user chose; 0 on cancel (code "C"). */
 TTRPT_API int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size);

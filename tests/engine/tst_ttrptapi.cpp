@@ -786,6 +786,43 @@ private Q_SLOTS:
         QCOMPARE(runKeys(h).size(), 3); // status display on, no terminal: the run still works
         api.endReport(h);
     }
+
+    // The row counter a program registers hears of each run made with the status display
+    // on, at least of its end (-1); it hears nothing with the display off or once taken back.
+    void progressGoesToTheRegisteredCounter_data()
+    {
+        QTest::addColumn<bool>("registered");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("told");
+        QTest::newRow("registered, status on") << true << -1 << true;
+        QTest::newRow("registered, status off") << true << 0 << false;
+        QTest::newRow("taken back, status on") << false << -1 << false;
+    }
+
+    void progressGoesToTheRegisteredCounter()
+    {
+        QFETCH(bool, registered);
+        QFETCH(int, status);
+        QFETCH(bool, told);
+        static QList<long long> seen;
+        seen.clear();
+        const OrvRunProgress counter = [](const char *, long long rows, long long) {
+            seen << rows;
+        };
+        api.setProgressCallback(registered ? counter : nullptr);
+        const auto unregister = qScopeGuard([this] { api.setProgressCallback(nullptr); });
+        const int32_t h = open(QStringLiteral("Orders"));
+        QCOMPARE(api.setDisplayStatus(h, status), 0);
+        const auto r = api.run(h, 'C', path(QStringLiteral("progress.csv")));
+        QVERIFY2(r.ok, qPrintable(r.message));
+        api.endReport(h);
+        if (told) {
+            QVERIFY(!seen.isEmpty());
+            QCOMPARE(seen.last(), -1LL);
+        } else {
+            QCOMPARE(seen, QList<long long>());
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TtrptApiTest)

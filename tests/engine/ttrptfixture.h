@@ -24,7 +24,8 @@
     X(getMasterTableName) X(getFilter) X(getPrinter) X(getOutputDest) X(getFirstJoinInfo)   \
     X(getNextJoinInfo) X(getFirstFieldName) X(getNextFieldName)                             \
     X(getFirstFilteredFieldName) X(execRuntime) X(chooseDataSource) X(chooseTable)          \
-    X(endReport) X(getAPIVersion) X(endRuntimeInstance) X(getOutputPath)
+    X(endReport) X(getAPIVersion) X(endRuntimeInstance) X(getOutputPath)                   \
+    X(setProgressCallback)
 // clang-format on
 
 namespace orv::test {
