@@ -1,7 +1,6 @@
 #pragma once
 
 #include "datasource.h"
-#include "hostprogress.h"
 #include "outputname.h"
 #include "querybuilder.h"
 #include "reportdefinition.h"
@@ -20,9 +19,10 @@ class RunProgress;
 
 namespace orv::engine {
 
-// The row counter of the program that loaded the runtime (setProgressCallback); null for
-// none. Shown only when no widget application runs (that gets the progress window).
-void setHostProgress(OrvRunProgress callback);
+// The row counter of the program that loaded the runtime (setProgressCallback, of the type
+// OrvRunProgress in runtime/hostprogress.h); null for none. Shown only when no widget
+// application runs (that gets the progress window).
+void setHostProgress(void (*callback)(const char *report, long long rows, long long elapsedMs));
 
 // What went wrong, as the runtime interface reports it: a one-letter code and a message.
 struct EngineError
