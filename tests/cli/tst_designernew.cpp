@@ -209,11 +209,12 @@ void TestDesignerNew::groupedReportRuns()
     std::sort(expected.begin(), expected.end());
     QCOMPARE(csv, expected);
 
-    // The count of the grand total, on the text pages.
+    // The count of the grand total, on the text pages; the label follows it, as the count
+    // stands in the first column.
     const QString pages = QString::fromUtf8(readAll(home.filePath(u"out.txt"_s)));
-    const QString grand = pages.section(u"Grand total"_s, 1).section(u'\n', 0, 0);
+    const QString grand = pages.section(u" Grand total"_s, 0, 0).section(u'\n', -1);
     QCOMPARE(grand.simplified(), QString::number(expected.size()));
-    QVERIFY(pages.contains(u"Customer No"_s) || pages.contains(u"Custno"_s));
+    QVERIFY(pages.contains(u"Custno"_s));
 }
 
 QTEST_GUILESS_MAIN(TestDesignerNew)
