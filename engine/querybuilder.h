@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datasource.h"
-#include "reportdefinition.h"
+#include "library/reportdefinition.h"
 
 #include <QList>
 #include <QString>

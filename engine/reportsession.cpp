@@ -3,10 +3,10 @@
 #include "destinations.h"
 #include "guimodule.h"
 #include "hostprogress.h"
+#include "library/reportlibrary.h"
 #include "messagefit.h"
 #include "outputguard.h"
 #include "outputname.h"
-#include "reportlibrary.h"
 #include "reportrunner.h"
 #include "rtdialogs.h"
 

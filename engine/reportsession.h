@@ -1,9 +1,9 @@
 #pragma once
 
 #include "datasource.h"
+#include "library/reportdefinition.h"
 #include "outputname.h"
 #include "querybuilder.h"
-#include "reportdefinition.h"
 #include "reportrunner.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "reportdefinition.h"
+#include "library/reportdefinition.h"
 
 namespace orv::engine {
 namespace {

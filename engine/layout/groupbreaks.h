@@ -2,7 +2,7 @@
 
 #include "accumulator.h"
 #include "datasource.h"
-#include "reportdefinition.h"
+#include "library/reportdefinition.h"
 #include "textlayout.h"
 #include "valueformat.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reportdefinition.h"
+#include "library/reportdefinition.h"
 #include "textlayout.h"
 
 #include <QFont>

@@ -32,7 +32,7 @@
 // destination fails with code "R" and a message saying why; "D" without a QApplication
 // fails with code "C". Call from the thread that runs the application.
 
-#include "reportdefinition.h"
+#include "library/reportdefinition.h"
 #include "textlayout.h"
 
 #include <QList>

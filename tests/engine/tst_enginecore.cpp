@@ -1,10 +1,10 @@
 // The engine's parts linked directly: the library format, pagination, and a run that the
 // event loop cancels.
 #include "datasource.h"
+#include "library/reportlibrary.h"
 #include "messagefit.h"
 #include "outputname.h"
 #include "recordingsink.h"
-#include "reportlibrary.h"
 #include "reportsession.h"
 #include "textlayout.h"
 

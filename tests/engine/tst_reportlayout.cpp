@@ -1,8 +1,8 @@
 // The grouped layout: value formats, default headings, pages with groups, and group totals
 // checked against the same sums computed by sqlite3.
 #include "layout/valueformat.h"
+#include "library/reportdefinition.h"
 #include "recordingsink.h"
-#include "reportdefinition.h"
 #include "reportsession.h"
 #include "textlayout.h"
 

@@ -3,7 +3,7 @@
 // with a master table, unique names, formats that check and widths within the limit. The
 // formats and headings it accepts are then used as a run uses them.
 #include "layout/valueformat.h"
-#include "reportlibrary.h"
+#include "library/reportlibrary.h"
 
 #include <QSet>
 #include <cstdio>

@@ -22,7 +22,7 @@ cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || {
 }
 
 demo=share/orvanta/examples
-expected=(bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so lib/orvanta/libttrpt-gui.so
+expected=(bin/orvanta bin/orvanta-run bin/orvanta-designer lib/orvanta/libttrpt.so lib/orvanta/libttrpt-gui.so
   $demo/demo.ovs $demo/demo.toml $demo/demo.sqlite
   share/doc/orvanta/report-libraries.md
   share/applications/org.orvanta.Orvanta.desktop
@@ -45,7 +45,8 @@ if [ -f "$build/bin/liborvanta-mail.so" ]; then
   expected+=("$mail")
 fi
 if [ -f "$build/dist/man/orvanta-run.1" ]; then
-  expected+=(share/man/man1/orvanta.1 share/man/man1/orvanta-run.1)
+  expected+=(share/man/man1/orvanta.1 share/man/man1/orvanta-run.1
+    share/man/man1/orvanta-designer.1)
 fi
 for f in "${expected[@]}"; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
@@ -59,7 +60,8 @@ done
 [ ! -e "$prefix/bin/libttrpt.so" ] || fail "libttrpt.so installed beside the programs"
 
 # No RPATH or RUNPATH at all: everything comes from the system or from the prefix.
-for f in bin/orvanta bin/orvanta-run lib/orvanta/libttrpt.so lib/orvanta/libttrpt-gui.so $mail; do
+for f in bin/orvanta bin/orvanta-run bin/orvanta-designer lib/orvanta/libttrpt.so \
+  lib/orvanta/libttrpt-gui.so $mail; do
   [ -f "$prefix/$f" ] || continue
   dynamic=$(readelf -d "$prefix/$f")
   if [[ $dynamic == *RPATH* || $dynamic == *RUNPATH* ]]; then

@@ -19,6 +19,7 @@ struct JoinDefinition
     QString table;
     QString on;         // a condition of the expression language
     bool inner = false; // "inner" or "left" (the default)
+    bool operator==(const JoinDefinition &) const = default;
 };
 
 struct ColumnDefinition
@@ -36,6 +37,7 @@ struct ColumnDefinition
     // title case ("C.ORDER_DATE" -> "Order Date").
     QString displayHeading() const;
     QString dataName() const { return name.isEmpty() ? field : name; }
+    bool operator==(const ColumnDefinition &) const = default;
 };
 
 struct GroupDefinition
@@ -44,6 +46,7 @@ struct GroupDefinition
     QString header;        // text shown where a group starts; @Name and {value} are replaced
     bool newPage = false;  // each group starts on a new page
     bool subtotals = true; // its footer shows subtotals of the columns that have totals
+    bool operator==(const GroupDefinition &) const = default;
 };
 
 struct PageDefinition
@@ -53,12 +56,14 @@ struct PageDefinition
     QString paper; // "A4", "Letter", "Legal"; empty: from the locale
     double marginMm = 15;
     bool banding = false; // light background on every other row
+    bool operator==(const PageDefinition &) const = default;
 };
 
 struct ParameterDefinition
 {
     QString name;
     QString defaultValue;
+    bool operator==(const ParameterDefinition &) const = default;
 };
 
 // One report of a library, as written in its file.
@@ -77,6 +82,7 @@ struct ReportDefinition
     PageDefinition page;
     QString locale; // the formats' locale (separators, month names); empty: the C locale
     int linesPerPage = 60;
+    bool operator==(const ReportDefinition &) const = default;
 };
 
 } // namespace orv::engine
