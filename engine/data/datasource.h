@@ -104,10 +104,18 @@ public:
     // A table name as SQL in this source's quoting, each dot-separated part quoted.
     QString quoteTable(const QString &table) const;
 
+    // The first column of each row of a statement's result as text; nullopt with *error set
+    // on a failure.
+    std::optional<QStringList> firstColumnTexts(const QString &sql, QString *error);
+
 private:
     std::optional<QStringList> m_tables;
     QHash<QString, TableColumns> m_columns;
 };
+
+// The PostgreSQL dialect with the collation that knows every letter's case on this database;
+// nullptr when it has none (its own letter case is then used).
+std::unique_ptr<data::SqlDialect> postgresCasingDialect(Connection &connection);
 
 // A table name as SQL: each dot-separated part quoted ("schema"."table").
 QString quoteTableName(const QString &table);
