@@ -123,6 +123,8 @@ OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
     }
     if (isPostgresUri(text)) {
         result.connection = openPostgres(text, userName, password, &result.error);
+    } else if (isMariadbUri(text)) {
+        result.connection = openMariadb(text, userName, password, &result.error);
     } else if (const auto file = sqliteFileFor(text, baseDir)) {
         result.connection = openSqlite(*file, &result.error);
     } else if (text.size() > SQL_MAX_DSN_LENGTH ||

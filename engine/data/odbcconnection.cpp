@@ -38,6 +38,17 @@ QStringList diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
     return parts;
 }
 
+// True when the first diagnostic's SQLSTATE is of class 08, a connection exception.
+bool connectionFailure(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    SQLCHAR state[8] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    return SQL_SUCCEEDED(odbc::api().SQLGetDiagRec(handleType, handle, 1, state, &native, nullptr,
+                                                   0, &length)) &&
+           state[0] == '0' && state[1] == '8';
+}
+
 QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
 {
     const QStringList parts = diagnosticRecords(handleType, handle);
@@ -180,6 +191,7 @@ public:
         if (m_ready.empty()) {
             m_done = true;
             m_error = m_producerError;
+            m_lost = m_producerLost;
             return false;
         }
         m_current = std::move(m_ready.front());
@@ -190,6 +202,7 @@ public:
         return true;
     }
     QString error() const override { return m_error; }
+    bool connectionLost() const override { return m_lost; }
     ValueType type(int column) override
     {
         return cell(column).length < 0 ? ValueType::Null : m_columns[size_t(column)].kind;
@@ -394,6 +407,7 @@ private:
     void produce()
     {
         QString error;
+        bool lost = false;
         bool end = false;
         while (!end) {
             Batch batch;
@@ -415,6 +429,7 @@ private:
                 }
                 if (!ok) {
                     error = diagnostics(SQL_HANDLE_STMT, m_stmt);
+                    lost = connectionFailure(SQL_HANDLE_STMT, m_stmt);
                     end = true;
                     break; // a row cut short is not counted
                 }
@@ -428,6 +443,7 @@ private:
             if (end) {
                 m_finished = true;
                 m_producerError = error;
+                m_producerLost = lost;
             }
             lock.unlock();
             m_changed.notify_all();
@@ -539,6 +555,7 @@ private:
     Batch m_current;
     size_t m_row = 0;
     QString m_error;
+    bool m_lost = false;
     bool m_done = false;
 
     std::thread m_producer;
@@ -548,6 +565,7 @@ private:
     bool m_finished = false;
     bool m_stop = false;
     QString m_producerError;
+    bool m_producerLost = false;
 };
 
 class OdbcConnection final : public Connection

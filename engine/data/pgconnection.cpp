@@ -209,6 +209,7 @@ public:
         return nextResult();
     }
     QString error() const override { return m_error; }
+    bool connectionLost() const override { return m_lost; }
     ValueType type(int column) override
     {
         return pq::api().PQgetisnull(m_result, m_row, column) ? ValueType::Null : kind(column);
@@ -261,6 +262,7 @@ private:
                 m_error = trimmedMessage(pq::api().PQresultErrorMessage(m_result));
                 if (m_error.isEmpty())
                     m_error = trimmedMessage(pq::api().PQerrorMessage(m_conn));
+                m_lost = pq::api().PQstatus(m_conn) == CONNECTION_BAD;
                 finish();
             }
         }
@@ -283,6 +285,7 @@ private:
     int m_rows = 0;
     int m_row = -1;
     bool m_done = false;
+    bool m_lost = false; // the connection broke
     QString m_error;
 };
 
