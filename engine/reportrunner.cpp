@@ -76,9 +76,13 @@ QString binaryValueIn(RowCursor &cursor, const QueryResult &query, bool groups)
 RunResult forEachRow(RowCursor &cursor, const QueryResult &query, const ProgressCallback &progress,
                      RowReceiver &receiver)
 {
+    // A connection that breaks is the data source's failure (code D), not the report's.
+    const auto cursorFailed = [&cursor](qint64 rows) -> RunResult {
+        return {false, cursor.connectionLost() ? 'D' : 'R', cursor.error(), 0, rows};
+    };
     bool more = receiver.wantsMoreRows() && cursor.next();
     if (!more && !cursor.error().isEmpty())
-        return {false, 'R', cursor.error(), 0, 0};
+        return cursorFailed(0);
     if (const QString error = receiver.start(cursor, more); !error.isEmpty())
         return {false, 'R', error, 0, 0};
     qint64 rows = 0;
@@ -96,7 +100,7 @@ RunResult forEachRow(RowCursor &cursor, const QueryResult &query, const Progress
         }
     }
     if (!cursor.error().isEmpty())
-        return {false, 'R', cursor.error(), 0, rows};
+        return cursorFailed(rows);
     return {true, 0, {}, 0, rows};
 }
 

@@ -43,7 +43,7 @@ using ProgressCallback = std::function<bool(qint64 rows)>;
 struct RunResult
 {
     bool ok = false;
-    char code = 0; // 'C' cancelled, 'R' could not complete
+    char code = 0; // 'C' cancelled, 'R' could not complete, 'D' the data source failed
     QString message;
     int pages = 0;
     qint64 rows = 0;

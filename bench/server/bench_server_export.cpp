@@ -1,12 +1,12 @@
-// CSV export of up to 1M rows from PostgreSQL through the runtime library, over ODBC and over
+// CSV export of up to 1M rows through the runtime library, from PostgreSQL over ODBC and over
 // libpq by a postgresql:// URI, beside `psql -c "\copy (SELECT ...) TO ... CSV HEADER"` of the
-// same query in the same run; the ratio is the figure. Also the peak memory of the process
-// (VmHWM), which shows whether the rows stream or are held all at once: each path runs in a
-// process of its own.
-// Needs the servers of tests/engine/servers.sh:
+// same query in the same run, and from MariaDB over ODBC and over libmariadb by a mariadb://
+// URI, beside `mariadb -B -e "SELECT ..."` writing to a file; the ratio is the figure. Also the
+// peak memory of the process (VmHWM), which shows whether the rows stream or are held all at once:
+// each path runs in a process of its own. Needs the servers of tests/engine/servers.sh:
 //   eval "$(tests/engine/servers.sh start)"; bench_server_export [max rows] [DSN or URI]
-// Without a data source both paths run, one after the other. The table bench_rows is made in
-// the PostgreSQL database of the DSN OrvPgTest (orvtest).
+// Without a data source the four paths run, one after the other. The table bench_rows is made
+// in the database orvtest of the server the source names.
 #include "../timedrun.h"
 #include "ttrpt.h"
 
@@ -41,14 +41,30 @@ long vmHwmKb()
     return -1;
 }
 
-QString psql()
+bool g_mariadb = false; // the source is MariaDB's: its client and its SQL
+
+QString client()
 {
-    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("psql"));
-    return onPath.isEmpty() ? QStringLiteral("/usr/bin/psql") : onPath;
+    const QString name = g_mariadb ? QStringLiteral("mariadb") : QStringLiteral("psql");
+    const QString onPath = QStandardPaths::findExecutable(name);
+    return onPath.isEmpty() ? QStringLiteral("/usr/bin/") + name : onPath;
 }
 
-QStringList psqlArgs(const QString &command)
+QStringList clientArgs(const QString &command)
 {
+    const QString user = qEnvironmentVariable("ORVANTA_SERVER_USER", QStringLiteral("orvanta"));
+    if (g_mariadb)
+        return {QStringLiteral("--no-defaults"),
+                QStringLiteral("-B"),
+                QStringLiteral("-h"),
+                QStringLiteral("127.0.0.1"),
+                QStringLiteral("-P"),
+                qEnvironmentVariable("ORVANTA_MY_PORT"),
+                QStringLiteral("-u"),
+                user,
+                QStringLiteral("orvtest"),
+                QStringLiteral("-e"),
+                command};
     return {QStringLiteral("-q"),
             QStringLiteral("-v"),
             QStringLiteral("ON_ERROR_STOP=1"),
@@ -57,20 +73,29 @@ QStringList psqlArgs(const QString &command)
             QStringLiteral("-p"),
             qEnvironmentVariable("ORVANTA_PG_PORT"),
             QStringLiteral("-U"),
-            qEnvironmentVariable("ORVANTA_SERVER_USER", QStringLiteral("orvanta")),
+            user,
             QStringLiteral("-d"),
             QStringLiteral("orvtest"),
             QStringLiteral("-c"),
             command};
 }
 
-double runPsql(const QString &command)
+// Runs the server's client; outFile: where its standard output goes (mariadb -B).
+double runClient(const QString &command, const QString &outFile = {})
 {
     QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (outFile.isEmpty())
+        p.setProcessChannelMode(QProcess::ForwardedChannels);
+    else
+        p.setStandardOutputFile(outFile);
+    if (g_mariadb) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("MYSQL_PWD"), qEnvironmentVariable("ORVANTA_SERVER_PASSWORD"));
+        p.setProcessEnvironment(env);
+    }
     QElapsedTimer timer;
     timer.start();
-    p.start(psql(), psqlArgs(command));
+    p.start(client(), clientArgs(command));
     if (!p.waitForFinished(-1) || p.exitCode() != 0)
         return -1;
     return double(timer.nsecsElapsed()) / 1e9;
@@ -112,9 +137,12 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc <= 2) {
-        const QString uri = QStringLiteral("postgresql://127.0.0.1:%1/orvtest")
-                                .arg(qEnvironmentVariable("ORVANTA_PG_PORT"));
-        for (const QString &source : {QStringLiteral("OrvPgTest"), uri}) {
+        const QString pgUri = QStringLiteral("postgresql://127.0.0.1:%1/orvtest")
+                                  .arg(qEnvironmentVariable("ORVANTA_PG_PORT"));
+        const QString myUri = QStringLiteral("mariadb://127.0.0.1:%1/orvtest")
+                                  .arg(qEnvironmentVariable("ORVANTA_MY_PORT"));
+        for (const QString &source :
+             {QStringLiteral("OrvPgTest"), pgUri, QStringLiteral("OrvMyTest"), myUri}) {
             std::printf("\n%s\n", qPrintable(source));
             std::fflush(stdout);
             QProcess::execute(QCoreApplication::applicationFilePath(),
@@ -123,6 +151,7 @@ int main(int argc, char **argv)
         return 0;
     }
     const QString dsn = QString::fromLocal8Bit(argv[2]);
+    g_mariadb = dsn.startsWith(QLatin1String("OrvMy")) || dsn.startsWith(QLatin1String("mariadb:"));
     qputenv("ODBCINI", qgetenv("ORVANTA_ODBCINI"));
     qputenv("ODBCSYSINI",
             QFileInfo(qEnvironmentVariable("ORVANTA_ODBCINI")).absolutePath().toUtf8());
@@ -130,18 +159,26 @@ int main(int argc, char **argv)
     std::printf("making bench_rows (%ld rows) if needed...\n", maxRows);
     std::fflush(stdout);
     const QString make =
-        QStringLiteral(
-            "DROP TABLE IF EXISTS bench_rows; CREATE TABLE bench_rows AS SELECT i AS id,"
-            " 1000 + i %% 997 AS custno, to_char(date '2024-01-01' + i %% 700, 'YYYY-MM-DD') AS "
-            "orddate,"
-            " 'Customer ' || (i %% 997) || CASE WHEN i %% 50 = 0 THEN ', Inc.' ELSE '' END AS name,"
-            " round((i %% 100000) / 7.0, 2)::double precision AS amt,"
-            " CASE WHEN i %% 3 = 0 THEN NULL ELSE 'note ' || i END AS note"
-            " FROM generate_series(1, %1) AS i; ALTER TABLE bench_rows ADD PRIMARY KEY (id); "
-            "ANALYZE bench_rows;")
+        QString(g_mariadb
+                    ? QStringLiteral(
+                          "DROP TABLE IF EXISTS BENCH_ROWS; CREATE TABLE BENCH_ROWS (ID BIGINT "
+                          "PRIMARY KEY, CUSTNO BIGINT, ORDDATE TEXT, NAME TEXT, AMT DOUBLE, NOTE "
+                          "TEXT) DEFAULT CHARSET=utf8mb4; INSERT INTO BENCH_ROWS SELECT seq, 1000 "
+                          "+ seq %% 997, DATE_FORMAT(DATE '2024-01-01' + INTERVAL seq %% 700 DAY, "
+                          "'%Y-%m-%d'), CONCAT('Customer ', seq %% 997, IF(seq %% 50 = 0, ', "
+                          "Inc.', '')), ROUND((seq %% 100000) / 7.0, 2), IF(seq %% 3 = 0, NULL, "
+                          "CONCAT('note ', seq)) FROM seq_1_to_%1; ANALYZE TABLE BENCH_ROWS;")
+                    : QStringLiteral(
+                          "DROP TABLE IF EXISTS bench_rows; CREATE TABLE bench_rows AS SELECT i "
+                          "AS id, 1000 + i %% 997 AS custno, to_char(date '2024-01-01' + i %% "
+                          "700, 'YYYY-MM-DD') AS orddate, 'Customer ' || (i %% 997) || CASE WHEN "
+                          "i %% 50 = 0 THEN ', Inc.' ELSE '' END AS name, round((i %% 100000) / "
+                          "7.0, 2)::double precision AS amt, CASE WHEN i %% 3 = 0 THEN NULL ELSE "
+                          "'note ' || i END AS note FROM generate_series(1, %1) AS i; ALTER TABLE "
+                          "bench_rows ADD PRIMARY KEY (id); ANALYZE bench_rows;"))
             .arg(maxRows)
             .replace(QStringLiteral("%%"), QStringLiteral("%"));
-    if (runPsql(make) < 0)
+    if (runClient(make) < 0)
         return 0;
 
     QTemporaryDir dir;
@@ -159,14 +196,21 @@ int main(int argc, char **argv)
     // "ours cpu s": this process's processor time for the run; the rest of "ours s" is
     // spent waiting for the server (or for a processor, on a busy machine).
     std::printf("%9s %10s %10s %12s %10s %12s %7s %10s %10s %10s\n", "rows", "ours s", "ours cpu s",
-                "ours rows/s", "psql s", "psql r/s", "ratio", "ours MB", "psql MB", "VmHWM kB");
+                "ours rows/s", "client s", "client r/s", "ratio", "ours MB", "client MB",
+                "VmHWM kB");
     for (long rows = 10000; rows <= maxRows; rows *= 10) {
         const QString reference = dir.filePath(QStringLiteral("ref.csv"));
-        const double ref = runPsql(QStringLiteral("\\copy (SELECT %1 FROM bench_rows WHERE id <= %2"
-                                                  " ORDER BY id) TO '%3' CSV HEADER")
-                                       .arg(QLatin1String(kColumns))
-                                       .arg(rows)
-                                       .arg(reference));
+        const QString select =
+            QStringLiteral("SELECT %1 FROM bench_rows WHERE id <= %2 ORDER BY id")
+                .arg(QLatin1String(kColumns))
+                .arg(rows);
+        const double ref =
+            g_mariadb
+                ? runClient(QString(select).replace(QStringLiteral("bench_rows"),
+                                                    QStringLiteral("BENCH_ROWS")),
+                            reference)
+                : runClient(
+                      QStringLiteral("\\copy (%1) TO '%2' CSV HEADER").arg(select, reference));
         const QString out = dir.filePath(QStringLiteral("out.csv"));
         const double cpuBefore = cpuSeconds();
         const double ours = runOurs(library, dsn, rows, out);
@@ -179,6 +223,7 @@ int main(int argc, char **argv)
         std::fflush(stdout);
     }
     endRuntimeInstance();
-    runPsql(QStringLiteral("DROP TABLE IF EXISTS bench_rows"));
+    runClient(g_mariadb ? QStringLiteral("DROP TABLE IF EXISTS BENCH_ROWS")
+                        : QStringLiteral("DROP TABLE IF EXISTS bench_rows"));
     return 0;
 }

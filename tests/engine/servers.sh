@@ -6,7 +6,7 @@
 #   eval "$(tests/engine/servers.sh start)"     start, load, print exports
 #   tests/engine/servers.sh stop "$ORVANTA_DB_DIR"
 # DSNs: OrvPgTest OrvPgDemo OrvPgCTest OrvMyTest OrvMyDemo (user orvanta, password orvanta);
-# ORVANTA_SERVER_DSNS also names the PostgreSQL databases by URI, which need no ODBC.
+# ORVANTA_SERVER_DSNS also names the test databases by URI, which need no ODBC.
 # PostgreSQL gets the tables in lower case (an ordinary server schema), MariaDB in upper case
 # as the SQLite files have them, so name resolution is tried both ways. The databases keep the
 # collations users usually have: English order on PostgreSQL (en_US.UTF-8), letter case,
@@ -217,7 +217,7 @@ export ORVANTA_DB_DIR=$dir
 export ORVANTA_ODBCINI=$dir/odbc.ini
 export ORVANTA_PG_PORT=$pgport
 export ORVANTA_MY_PORT=$myport
-export ORVANTA_SERVER_DSNS="OrvPgTest OrvPgCTest OrvMyTest postgresql://127.0.0.1:$pgport/orvtest postgresql://127.0.0.1:$pgport/orvctest"
+export ORVANTA_SERVER_DSNS="OrvPgTest OrvPgCTest OrvMyTest postgresql://127.0.0.1:$pgport/orvtest postgresql://127.0.0.1:$pgport/orvctest mariadb://127.0.0.1:$myport/orvtest"
 export ORVANTA_SERVER_USER=orvanta
 export ORVANTA_SERVER_PASSWORD=orvanta
 EOF

@@ -335,9 +335,9 @@ private Q_SLOTS:
         }
     }
 
-    // A connection URI opens PostgreSQL without ODBC; what it cannot open ends the run with
-    // code D, a message that names the server, and never the password. (The data source
-    // given to the runtime holds 49 bytes: the URIs are short.)
+    // A connection URI opens PostgreSQL or MariaDB without ODBC; what it cannot open ends the run
+    // with code D, a message that names the server, and never the password. (The data source given
+    // to the runtime holds 49 bytes: the URIs are short.)
     void uriFailuresEndWithD_data()
     {
         const QByteArray port = qgetenv("ORVANTA_PG_PORT");
@@ -357,6 +357,18 @@ private Q_SLOTS:
             << QString::fromUtf8("postgresql://127.0.0.1:" + port + "/nosuchdb") << u"Se3cret"_qs
             << u"nosuchdb"_qs;
         QTest::newRow("not a URI") << u"postgresql://[::1/x"_qs << QString() << u"not valid"_qs;
+        const QByteArray myPort = qgetenv("ORVANTA_MY_PORT");
+        QTest::newRow("MariaDB: password in the URI")
+            << QString::fromUtf8("mariadb://o:Se3cret@127.0.0.1:" + myPort + "/orvtest")
+            << u"item-pw"_qs << u"holds a password"_qs;
+        QTest::newRow("MariaDB: wrong password")
+            << QString::fromUtf8("mysql://127.0.0.1:" + myPort + "/orvtest") << u"Se3cret"_qs
+            << u"Cannot open the MariaDB database 127.0.0.1:"_qs;
+        QTest::newRow("MariaDB: no server on the port")
+            << u"mariadb://127.0.0.1:1/x?connect_timeout=2"_qs << u"Se3cret"_qs
+            << u"Cannot open the MariaDB database 127.0.0.1:1/x"_qs;
+        QTest::newRow("MariaDB: setting not understood")
+            << u"mariadb://127.0.0.1:1/x?password=Se3cret"_qs << QString() << u"not understood"_qs;
     }
     void uriFailuresEndWithD()
     {

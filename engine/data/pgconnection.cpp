@@ -1,7 +1,7 @@
 // PostgreSQL servers through libpq, named by a connection URI: each statement goes with its
 // values bound (the extended protocol), and its rows stream as the server sends them, with
 // no cursor and no round trip between blocks of rows.
-#include "datasource.h"
+#include "columncursor.h"
 #include "pgapi.h"
 
 #include <QDate>
@@ -130,60 +130,40 @@ void drainResults(PGconn *conn)
         pq::api().PQclear(r);
 }
 
-struct PgColumn
+// What the server declares a column of the type to hold.
+CursorColumn describeColumn(const PGresult *result, int c)
 {
-    QString name;
-    Oid oid = 0;
-    ValueType kind = ValueType::Text;
-    DeclaredType declared = DeclaredType::Unknown;
-};
-
-PgColumn describeColumn(const PGresult *result, int c)
-{
-    PgColumn col;
-    col.name = QString::fromUtf8(pq::api().PQfname(result, c));
-    col.oid = pq::api().PQftype(result, c);
-    switch (col.oid) {
+    QString name = QString::fromUtf8(pq::api().PQfname(result, c));
+    switch (pq::api().PQftype(result, c)) {
     case kBoolOid:
-        col.kind = ValueType::Integer;
-        col.declared = DeclaredType::Logical;
-        break;
+        return cursorColumn(std::move(name), DeclaredType::Logical);
     case kInt2Oid:
     case kInt4Oid:
     case kInt8Oid:
     case kOidOid:
-        col.kind = ValueType::Integer;
-        col.declared = DeclaredType::Integer;
-        break;
+        return cursorColumn(std::move(name), DeclaredType::Integer);
     case kFloat4Oid:
     case kFloat8Oid:
     case kNumericOid:
-        col.kind = ValueType::Real;
-        col.declared = DeclaredType::Real;
-        break;
+        return cursorColumn(std::move(name), DeclaredType::Real);
     case kByteaOid:
-        col.kind = ValueType::Blob;
-        break;
+        return cursorColumn(std::move(name), DeclaredType::Unknown, true);
     case kDateOid:
-        col.declared = DeclaredType::Date;
-        break;
+        return cursorColumn(std::move(name), DeclaredType::Date);
     case kTimestampOid:
     case kTimestampTzOid:
-        col.declared = DeclaredType::DateTime;
-        break;
+        return cursorColumn(std::move(name), DeclaredType::DateTime);
     case kTextOid:
     case kVarcharOid:
     case kBpcharOid:
     case kNameOid:
-        col.declared = DeclaredType::Text;
-        break;
+        return cursorColumn(std::move(name), DeclaredType::Text);
     default:
-        break;
+        return cursorColumn(std::move(name), DeclaredType::Unknown);
     }
-    return col;
 }
 
-class PgCursor final : public RowCursor
+class PgCursor final : public ColumnCursor
 {
 public:
     // first: the statement's first result, rows or its empty end.
@@ -191,9 +171,12 @@ public:
         : m_conn(conn), m_result(first), m_active(active)
     {
         const int count = pq::api().PQnfields(first);
-        for (int c = 0; c < count; ++c)
-            m_columns.push_back(describeColumn(first, c));
-        m_texts.resize(m_columns.size());
+        std::vector<CursorColumn> columns;
+        for (int c = 0; c < count; ++c) {
+            columns.push_back(describeColumn(first, c));
+            m_oids.push_back(pq::api().PQftype(first, c));
+        }
+        setColumns(std::move(columns));
         m_rows = pq::api().PQntuples(first);
         m_row = -1;
         *m_active = this;
@@ -226,25 +209,12 @@ public:
         return nextResult();
     }
     QString error() const override { return m_error; }
-    int columnCount() const override { return int(m_columns.size()); }
-    QString columnName(int column) const override { return m_columns[size_t(column)].name; }
-    DeclaredType declaredType(int column) const override
-    {
-        return m_columns[size_t(column)].declared;
-    }
+    bool connectionLost() const override { return m_lost; }
     ValueType type(int column) override
     {
-        return pq::api().PQgetisnull(m_result, m_row, column) ? ValueType::Null
-                                                              : m_columns[size_t(column)].kind;
+        return pq::api().PQgetisnull(m_result, m_row, column) ? ValueType::Null : kind(column);
     }
     std::string_view text(int column) override;
-    double number(int column) override
-    {
-        const std::string_view t = text(column);
-        double value = 0;
-        std::from_chars(t.data(), t.data() + t.size(), value);
-        return value;
-    }
 
     // Another statement is to run on the connection: the rest of this one's rows are read
     // now and kept.
@@ -292,6 +262,7 @@ private:
                 m_error = trimmedMessage(pq::api().PQresultErrorMessage(m_result));
                 if (m_error.isEmpty())
                     m_error = trimmedMessage(pq::api().PQerrorMessage(m_conn));
+                m_lost = pq::api().PQstatus(m_conn) == CONNECTION_BAD;
                 finish();
             }
         }
@@ -310,11 +281,11 @@ private:
     PGresult *m_result;
     PgCursor **m_active; // the connection's cursor that is still reading from the server
     std::deque<PGresult *> m_pending;
-    std::vector<PgColumn> m_columns;
-    std::vector<std::string> m_texts; // values of the current row turned into text
+    std::vector<Oid> m_oids;
     int m_rows = 0;
     int m_row = -1;
     bool m_done = false;
+    bool m_lost = false; // the connection broke
     QString m_error;
 };
 
@@ -332,8 +303,8 @@ std::string_view PgCursor::text(int column)
         return {};
     const char *value = pq::api().PQgetvalue(m_result, m_row, column);
     const size_t length = size_t(pq::api().PQgetlength(m_result, m_row, column));
-    std::string &out = m_texts[size_t(column)];
-    switch (m_columns[size_t(column)].oid) {
+    std::string &out = textOf(column);
+    switch (m_oids[size_t(column)]) {
     case kFloat4Oid:
     case kFloat8Oid:
     case kNumericOid: {
@@ -357,7 +328,7 @@ std::string_view PgCursor::text(int column)
 class PgConnection final : public Connection
 {
 public:
-    explicit PgConnection(PGconn *conn) : m_conn(conn) { useCasingCollation(); }
+    explicit PgConnection(PGconn *conn) : m_conn(conn) { m_dialect = postgresCasingDialect(*this); }
     ~PgConnection() override { pq::api().PQfinish(m_conn); }
     Q_DISABLE_COPY_MOVE(PgConnection)
 
@@ -397,26 +368,14 @@ public:
     // The tables and views that a statement finds by name alone (the search path's).
     std::optional<QStringList> tables(QString *error) override
     {
-        const auto cursor =
-            execute(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
-                                   "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') "
-                                   "AND pg_catalog.pg_table_is_visible(c.oid) "
-                                   "AND c.relnamespace <> 'pg_catalog'::regnamespace "
-                                   "AND c.relnamespace <> 'information_schema'::regnamespace "
-                                   "ORDER BY 1"),
-                    {}, error);
-        if (!cursor)
-            return std::nullopt;
-        QStringList names;
-        while (cursor->next()) {
-            const auto t = cursor->text(0);
-            names << QString::fromUtf8(t.data(), qsizetype(t.size()));
-        }
-        if (!cursor->error().isEmpty()) {
-            *error = cursor->error();
-            return std::nullopt;
-        }
-        return names;
+        return firstColumnTexts(QStringLiteral("SELECT c.relname FROM pg_catalog.pg_class c "
+                                               "WHERE c.relkind IN ('r', 'v', 'm', 'p', 'f') "
+                                               "AND pg_catalog.pg_table_is_visible(c.oid) "
+                                               "AND c.relnamespace <> 'pg_catalog'::regnamespace "
+                                               "AND c.relnamespace <> "
+                                               "'information_schema'::regnamespace "
+                                               "ORDER BY 1"),
+                                error);
     }
 
     // Parsed, planned and described by the server; never run.
@@ -445,18 +404,6 @@ public:
     }
 
 private:
-    // A failed query leaves the database's own letter case.
-    void useCasingCollation()
-    {
-        QString error;
-        const std::unique_ptr<RowCursor> cursor = execute(data::postgresCasingQuery(), {}, &error);
-        if (!cursor || !cursor->next())
-            return;
-        const auto name = cursor->text(0);
-        m_dialect =
-            data::postgresDialectCasing(QString::fromUtf8(name.data(), qsizetype(name.size())));
-    }
-
     PGconn *m_conn;
     PgCursor *m_active = nullptr;
     std::unique_ptr<data::SqlDialect> m_dialect;

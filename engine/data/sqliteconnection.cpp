@@ -238,17 +238,9 @@ public:
 
     std::optional<QStringList> tables(QString *error) override
     {
-        auto cursor = execute(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
-                                             "('table','view') ORDER BY name"),
-                              {}, error);
-        if (!cursor)
-            return std::nullopt;
-        QStringList names;
-        while (cursor->next()) {
-            const auto t = cursor->text(0);
-            names << QString::fromUtf8(t.data(), qsizetype(t.size()));
-        }
-        return names;
+        return firstColumnTexts(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN "
+                                               "('table','view') ORDER BY name"),
+                                error);
     }
 
 private:

@@ -30,6 +30,8 @@ public:
     // Moves to the next row; false at the end or on a failure (error() then says why).
     virtual bool next() = 0;
     virtual QString error() const = 0;
+    // True when the failure that ended the rows was the connection to the server breaking.
+    virtual bool connectionLost() const { return false; }
 
     virtual int columnCount() const = 0;
     virtual QString columnName(int column) const = 0;
@@ -104,10 +106,18 @@ public:
     // A table name as SQL in this source's quoting, each dot-separated part quoted.
     QString quoteTable(const QString &table) const;
 
+    // The first column of each row of a statement's result as text; nullopt with *error set
+    // on a failure.
+    std::optional<QStringList> firstColumnTexts(const QString &sql, QString *error);
+
 private:
     std::optional<QStringList> m_tables;
     QHash<QString, TableColumns> m_columns;
 };
+
+// The PostgreSQL dialect with the collation that knows every letter's case on this database;
+// nullptr when it has none (its own letter case is then used).
+std::unique_ptr<data::SqlDialect> postgresCasingDialect(Connection &connection);
 
 // A table name as SQL: each dot-separated part quoted ("schema"."table").
 QString quoteTableName(const QString &table);
@@ -150,6 +160,24 @@ bool isPostgresUri(const QString &dataSource);
 // refused, since report libraries and sets store it in plain text.
 std::unique_ptr<Connection> openPostgres(const QString &uri, const QString &userName,
                                          const QString &password, QString *error);
+// True when the data source text is a MariaDB or MySQL connection URI (mariadb:// or
+// mysql://), which MariaDB's client library opens without ODBC.
+bool isMariadbUri(const QString &dataSource);
+// What a mariadb:// URI names: [user@]host[:port]/database[?connect_timeout=N&socket=path].
+struct MariadbTarget
+{
+    QString host, user, database, socket;
+    unsigned int port = 0;            // 0: the usual one
+    unsigned int connectTimeout = 10; // seconds, a host that does not answer
+    QString name;                     // host[:port]/database, for messages
+};
+// nullopt with *error set when the URI is not valid, holds a password or a setting that is
+// not understood.
+std::optional<MariadbTarget> parseMariadbUri(const QString &uri, QString *error);
+// The user name and password fill in what the URI leaves out; a URI that holds a password is
+// refused, as for PostgreSQL.
+std::unique_ptr<Connection> openMariadb(const QString &uri, const QString &userName,
+                                        const QString &password, QString *error);
 std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName,
                                      const QString &password, QString *error);
 

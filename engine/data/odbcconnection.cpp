@@ -1,5 +1,5 @@
 // ODBC data sources through the unixODBC C API (narrow calls, UTF-8 texts).
-#include "datasource.h"
+#include "columncursor.h"
 #include "odbcapi.h"
 
 #include <QDate>
@@ -36,6 +36,17 @@ QStringList diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
         parts << QString::fromUtf8(reinterpret_cast<const char *>(text)).trimmed();
     }
     return parts;
+}
+
+// True when the first diagnostic's SQLSTATE is of class 08, a connection exception.
+bool connectionFailure(SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    SQLCHAR state[8] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT length = 0;
+    return SQL_SUCCEEDED(odbc::api().SQLGetDiagRec(handleType, handle, 1, state, &native, nullptr,
+                                                   0, &length)) &&
+           state[0] == '0' && state[1] == '8';
 }
 
 QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)
@@ -81,7 +92,47 @@ FetchPolicy fetchPolicy(SQLHDBC dbc)
     return policy;
 }
 
-class OdbcCursor final : public RowCursor
+// What a column of the SQL type holds; *binary: bytes.
+DeclaredType declaredOf(SQLSMALLINT dataType, bool *binary)
+{
+    switch (dataType) {
+    case SQL_BIT:
+        return DeclaredType::Logical;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return DeclaredType::Integer;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return DeclaredType::Real;
+    case SQL_DATE:
+    case SQL_TYPE_DATE:
+        return DeclaredType::Date;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+        return DeclaredType::DateTime;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return DeclaredType::Text;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        *binary = true;
+        return DeclaredType::Unknown;
+    default:
+        return DeclaredType::Unknown;
+    }
+}
+
+class OdbcCursor final : public ColumnCursor
 {
 public:
     OdbcCursor(SQLHSTMT stmt, std::vector<std::string> bound, FetchPolicy policy = {})
@@ -90,65 +141,26 @@ public:
         SQLSMALLINT count = 0;
         odbc::api().SQLNumResultCols(m_stmt, &count);
         m_columns.resize(size_t(count));
+        std::vector<CursorColumn> described;
         for (SQLSMALLINT c = 0; c < count; ++c) {
             SQLCHAR name[256] = {};
             SQLSMALLINT nameLength = 0, dataType = 0, digits = 0, nullable = 0;
             SQLULEN size = 0;
             odbc::api().SQLDescribeCol(m_stmt, SQLUSMALLINT(c + 1), name, SQLSMALLINT(sizeof name),
                                        &nameLength, &dataType, &size, &digits, &nullable);
+            bool binary = false;
+            const DeclaredType declared = declaredOf(dataType, &binary);
+            described.push_back(cursorColumn(
+                QString::fromUtf8(reinterpret_cast<const char *>(name)), declared, binary));
+            described.back().neverNull = nullable == SQL_NO_NULLS;
             Column &col = m_columns[size_t(c)];
-            col.name = QString::fromUtf8(reinterpret_cast<const char *>(name));
+            col.kind = described.back().kind;
             col.sqlType = dataType;
             col.size = size;
-            col.neverNull = nullable == SQL_NO_NULLS;
-            switch (dataType) {
-            case SQL_BIT:
-                col.kind = ValueType::Integer;
-                col.declared = DeclaredType::Logical;
-                break;
-            case SQL_TINYINT:
-            case SQL_SMALLINT:
-            case SQL_INTEGER:
-            case SQL_BIGINT:
-                col.kind = ValueType::Integer;
-                col.declared = DeclaredType::Integer;
-                break;
-            case SQL_REAL:
-            case SQL_FLOAT:
-            case SQL_DOUBLE:
-            case SQL_DECIMAL:
-            case SQL_NUMERIC:
-                col.kind = ValueType::Real;
-                col.declared = DeclaredType::Real;
-                break;
-            case SQL_DATE:
-            case SQL_TYPE_DATE:
-                col.declared = DeclaredType::Date;
-                break;
-            case SQL_TIMESTAMP:
-            case SQL_TYPE_TIMESTAMP:
-                col.declared = DeclaredType::DateTime;
-                break;
-            case SQL_CHAR:
-            case SQL_VARCHAR:
-            case SQL_LONGVARCHAR:
-            case SQL_WCHAR:
-            case SQL_WVARCHAR:
-            case SQL_WLONGVARCHAR:
-                col.declared = DeclaredType::Text;
-                break;
-            case SQL_BINARY:
-            case SQL_VARBINARY:
-            case SQL_LONGVARBINARY:
-                col.kind = ValueType::Blob;
-                break;
-            default:
-                col.kind = ValueType::Text;
-            }
         }
+        setColumns(std::move(described));
         if (policy.bind)
             bindColumns(policy);
-        m_texts.resize(m_columns.size());
     }
     ~OdbcCursor() override
     {
@@ -179,6 +191,7 @@ public:
         if (m_ready.empty()) {
             m_done = true;
             m_error = m_producerError;
+            m_lost = m_producerLost;
             return false;
         }
         m_current = std::move(m_ready.front());
@@ -189,13 +202,7 @@ public:
         return true;
     }
     QString error() const override { return m_error; }
-    int columnCount() const override { return int(m_columns.size()); }
-    QString columnName(int column) const override { return m_columns[size_t(column)].name; }
-    DeclaredType declaredType(int column) const override
-    {
-        return m_columns[size_t(column)].declared;
-    }
-    bool neverNull(int column) const override { return m_columns[size_t(column)].neverNull; }
+    bool connectionLost() const override { return m_lost; }
     ValueType type(int column) override
     {
         return cell(column).length < 0 ? ValueType::Null : m_columns[size_t(column)].kind;
@@ -210,11 +217,11 @@ public:
         case SQL_C_SBIGINT: {
             char text[24];
             const auto end = std::to_chars(text, text + sizeof text, binary<SQLBIGINT>(value));
-            return m_texts[size_t(column)].assign(text, end.ptr);
+            return textOf(column).assign(text, end.ptr);
         }
         case SQL_C_DOUBLE:
-            data::realText(binary<SQLDOUBLE>(value), m_texts[size_t(column)]);
-            return m_texts[size_t(column)];
+            data::realText(binary<SQLDOUBLE>(value), textOf(column));
+            return textOf(column);
         default:
             return {value, size_t(c.length)};
         }
@@ -233,21 +240,15 @@ public:
                 break;
             }
         }
-        const std::string_view t = text(column);
-        double value = 0;
-        std::from_chars(t.data(), t.data() + t.size(), value);
-        return value;
+        return numberOfText(text(column));
     }
 
 private:
     struct Column
     {
-        QString name;
         ValueType kind = ValueType::Text;
-        DeclaredType declared = DeclaredType::Unknown;
         SQLSMALLINT sqlType = SQL_UNKNOWN_TYPE;
-        SQLULEN size = 0;       // as SQLDescribeCol tells: characters for texts, 0 = unknown
-        bool neverNull = false; // declared NOT NULL
+        SQLULEN size = 0; // as SQLDescribeCol tells: characters for texts, 0 = unknown
         // When bound: the C type, the bytes of one value, and the values of a rowset.
         SQLSMALLINT cType = SQL_C_CHAR;
         size_t width = 0;
@@ -428,6 +429,7 @@ private:
     void produce()
     {
         QString error;
+        bool lost = false;
         bool end = false;
         while (!end) {
             Batch batch;
@@ -449,6 +451,7 @@ private:
                 }
                 if (!ok) {
                     error = diagnostics(SQL_HANDLE_STMT, m_stmt);
+                    lost = connectionFailure(SQL_HANDLE_STMT, m_stmt);
                     end = true;
                     break; // a row cut short is not counted
                 }
@@ -462,6 +465,7 @@ private:
             if (end) {
                 m_finished = true;
                 m_producerError = error;
+                m_producerLost = lost;
             }
             lock.unlock();
             m_changed.notify_all();
@@ -571,9 +575,9 @@ private:
     SQLULEN m_fetched = 0;
     std::vector<SQLUSMALLINT> m_status;
     Batch m_current;
-    std::vector<std::string> m_texts; // the caller's: numbers of the current row as text
     size_t m_row = 0;
     QString m_error;
+    bool m_lost = false;
     bool m_done = false;
 
     std::thread m_producer;
@@ -583,6 +587,7 @@ private:
     bool m_finished = false;
     bool m_stop = false;
     QString m_producerError;
+    bool m_producerLost = false;
 };
 
 class OdbcConnection final : public Connection
@@ -605,8 +610,11 @@ public:
                 m_dialect = m_ownDialect.get();
             }
         }
-        if (m_dialect == &data::postgresDialect())
-            useCasingCollation();
+        if (m_dialect == &data::postgresDialect()) {
+            // A database without one keeps its own letter case.
+            if ((m_ownDialect = postgresCasingDialect(*this)))
+                m_dialect = m_ownDialect.get();
+        }
     }
     const data::SqlDialect &dialect() const override { return *m_dialect; }
     ~OdbcConnection() override
@@ -740,19 +748,6 @@ public:
     }
 
 private:
-    // A failed query leaves the database's own letter case.
-    void useCasingCollation()
-    {
-        QString error;
-        const std::unique_ptr<RowCursor> cursor = execute(data::postgresCasingQuery(), {}, &error);
-        if (!cursor || !cursor->next())
-            return;
-        const auto name = cursor->text(0);
-        m_ownDialect =
-            data::postgresDialectCasing(QString::fromUtf8(name.data(), qsizetype(name.size())));
-        m_dialect = m_ownDialect.get();
-    }
-
     SQLHENV m_env;
     SQLHDBC m_dbc;
     const FetchPolicy m_fetchPolicy = fetchPolicy(m_dbc);

@@ -68,6 +68,32 @@ const TableColumns *Connection::tableColumns(const QString &table, QString *erro
     return &*m_columns.insert(name, columns);
 }
 
+std::optional<QStringList> Connection::firstColumnTexts(const QString &sql, QString *error)
+{
+    const auto cursor = execute(sql, {}, error);
+    if (!cursor)
+        return std::nullopt;
+    QStringList texts;
+    while (cursor->next()) {
+        const auto t = cursor->text(0);
+        texts << QString::fromUtf8(t.data(), qsizetype(t.size()));
+    }
+    if (!cursor->error().isEmpty()) {
+        *error = cursor->error();
+        return std::nullopt;
+    }
+    return texts;
+}
+
+std::unique_ptr<data::SqlDialect> postgresCasingDialect(Connection &connection)
+{
+    QString error;
+    const auto names = connection.firstColumnTexts(data::postgresCasingQuery(), &error);
+    if (!names || names->isEmpty())
+        return nullptr;
+    return data::postgresDialectCasing(names->front());
+}
+
 std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &baseDir)
 {
     const QString text = dataSource.trimmed();
@@ -97,6 +123,8 @@ OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
     }
     if (isPostgresUri(text)) {
         result.connection = openPostgres(text, userName, password, &result.error);
+    } else if (isMariadbUri(text)) {
+        result.connection = openMariadb(text, userName, password, &result.error);
     } else if (const auto file = sqliteFileFor(text, baseDir)) {
         result.connection = openSqlite(*file, &result.error);
     } else if (text.size() > SQL_MAX_DSN_LENGTH ||
