@@ -404,9 +404,9 @@ void TestRunnerFiles::mailBodyIsThePageWithItsText()
     QVERIFY(received.open(QIODevice::ReadOnly));
     const QJsonObject mail = QJsonDocument::fromJson(received.readAll()).object();
     QCOMPARE(mail.value(u"html"_s).toString().toUtf8().trimmed(), page.trimmed());
-    const QString text = mail.value(u"body"_s).toString();
+    const QString text = mail.value(u"body"_s).toString().remove(u'\r');
     QVERIFY2(text.startsWith(u"Sales & more\nWest\t<script> 1,050.00"_s), qPrintable(text));
-    QVERIFY2(!text.contains(u"color"_s) && text.contains(u"out.csv"_s), qPrintable(text));
+    QVERIFY2(!text.contains(u"color"_s) && text.contains(u"\n-- \nSet="_s), qPrintable(text));
     QVERIFY(mail.value(u"raw"_s).toString().contains(u"multipart/alternative"_s));
     QVERIFY(run({m_set, u"--mail-body"_s, path(u"body.html"_s)}).exitCode != 0); // no --mail-to
 }
