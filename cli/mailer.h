@@ -37,6 +37,7 @@ struct MailMessage
     QStringList to;
     QString subject;
     QString body;            // plain text, UTF-8
+    QString htmlBody;        // set: the message is this page with body as its alternative
     QStringList attachments; // files, attached under their own names
 };
 

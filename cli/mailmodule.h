@@ -20,7 +20,7 @@ public:
 
 // The module's one exported routine: its MailSender, or nullptr when it was built for another
 // version of this interface (a stale file beside a new runner).
-inline constexpr int kMailModuleVersion = 1;
+inline constexpr int kMailModuleVersion = 2;
 inline constexpr char kMailModuleEntry[] = "orvantaMailModule";
 inline constexpr char kMailModuleFile[] = "liborvanta-mail.so";
 using MailModuleEntry = MailSender *(*)(int version);

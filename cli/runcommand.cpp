@@ -17,6 +17,7 @@
 #include "stopsignals.h"
 #include "streamprompter.h"
 #ifdef ORVANTA_HAVE_MAIL
+#include "mailbody.h"
 #include "mailer.h"
 #endif
 
@@ -187,6 +188,21 @@ MailMessage runMail(const QStringList &to, const QString &setPath,
     message.body = body;
     return message;
 }
+
+// The --mail-body file before the record: as the page with its text as the alternative, or
+// as text. One that cannot be used is named in the text instead; the mail still goes.
+void withBody(MailMessage &message, const QString &file, qint64 limit)
+{
+    if (file.isEmpty())
+        return;
+    const MailBody body = readMailBody(file, limit);
+    if (!body.error.isEmpty()) {
+        message.body = body.error + u"\r\n\r\n"_s + message.body;
+        return;
+    }
+    message.body = body.text + u"\r\n\r\n-- \r\n"_s + message.body;
+    message.htmlBody = body.html;
+}
 #endif
 
 std::atomic<RunEngine *> g_engine{nullptr};
@@ -247,6 +263,7 @@ struct RunArguments
     QString jsonTarget; // "-": stdout; empty: no results file
     QString mailTo;
     QString mailOn = u"always"_s;
+    QString mailBody; // a page or text file for the message's body
 };
 
 // The command line of a run; nullopt (the reason said on stderr) when it is not one.
@@ -261,6 +278,8 @@ std::optional<RunArguments> parseRunArguments(const QStringList &arguments)
             run.mailTo = arguments.at(++i);
         } else if (a == u"--mail-on"_s && i + 1 < arguments.size()) {
             run.mailOn = arguments.at(++i);
+        } else if (a == u"--mail-body"_s && i + 1 < arguments.size()) {
+            run.mailBody = arguments.at(++i);
         } else if (run.set.isEmpty() && !a.startsWith(u'-')) {
             run.set = a;
         } else {
@@ -270,6 +289,10 @@ std::optional<RunArguments> parseRunArguments(const QStringList &arguments)
     }
     if (run.set.isEmpty()) {
         print(stderr, u"orvanta-run: give exactly one set file to run (see --help).\n"_s);
+        return std::nullopt;
+    }
+    if (!run.mailBody.isEmpty() && run.mailTo.isEmpty()) {
+        print(stderr, u"orvanta-run: --mail-body needs --mail-to.\n"_s);
         return std::nullopt;
     }
     if (run.mailOn != u"always"_s && run.mailOn != u"failure"_s) {
@@ -286,6 +309,7 @@ struct MailPlan
     MailSettings settings;
 #endif
     QStringList recipients;
+    QString bodyFile;
     bool onFailureOnly = false;
 };
 
@@ -299,6 +323,7 @@ bool planMail(const RunArguments &run, MailPlan *plan)
     QString error;
     plan->recipients = parseRecipients(run.mailTo, &error);
     plan->onFailureOnly = run.mailOn == u"failure"_s;
+    plan->bodyFile = run.mailBody;
     if (error.isEmpty()) {
         const std::unique_ptr<QSettings> store = AppSettings::openStore();
         plan->settings = readMailSettings(*store, &error);
@@ -326,9 +351,10 @@ MailReport mailResults(const MailPlan &plan, const QString &path,
 #ifdef ORVANTA_HAVE_MAIL
     if (plan.recipients.isEmpty() || (plan.onFailureOnly && *exitCode == kExitOk))
         return mailed;
-    mailed = {true, plan.recipients,
-              sendMail(plan.settings, runMail(plan.recipients, path, summary, *exitCode == kExitOk,
-                                              view, plan.settings.attachLimit))};
+    MailMessage message = runMail(plan.recipients, path, summary, *exitCode == kExitOk, view,
+                                  plan.settings.attachLimit);
+    withBody(message, plan.bodyFile, plan.settings.attachLimit);
+    mailed = {true, plan.recipients, sendMail(plan.settings, message)};
     if (!mailed.error.isEmpty()) {
         print(stderr, u"orvanta-run: "_s + mailed.error + u'\n');
         *exitCode = kExitItemFailed;
@@ -461,6 +487,7 @@ QString runSetHelp()
            "                                   is over; never when it is a link, no plain\n"
            "                                   file, the set, its log or what an item reads.\n"
            "  orvanta-run SET.ovs --mail-to ADDR[,ADDR...] [--mail-on always|failure]\n"
+           "                                   [--mail-body FILE]\n"
            "                                   after the run, mail the record with the files of\n"
            "                                   the items that ran well attached (up to the\n"
            "                                   size limit; larger ones are named). The server\n"
@@ -469,6 +496,14 @@ QString runSetHelp()
            "                                   User, AttachLimitMB. A mail that cannot be\n"
            "                                   sent gives exit status 1 and is recorded in\n"
            "                                   the log and the JSON summary.\n"
+           "      --mail-body FILE             put FILE in the message's body, before the\n"
+           "                                   record: an .html or .htm page (such as an\n"
+           "                                   item's HTML output) as HTML with its text as\n"
+           "                                   the plain alternative; any other file as\n"
+           "                                   text. One that is missing or too large is\n"
+           "                                   named in the message instead.\n"
+           "  An item with destination W writes an Excel workbook when its file ends in\n"
+           "  .xlsx, and destination R one HTML page when it ends in .html or .htm.\n"
            "  orvanta-run --set-mail-password [--in-settings]\n"
            "                                   read the mail password from stdin (asked for,\n"
            "                                   without echo, on a terminal) and store it in the\n"

@@ -135,11 +135,29 @@ std::unique_ptr<curl_slist, ListDeleter> headerList(const MailSettings &settings
 std::unique_ptr<curl_mime, MimeDeleter> mimeBody(CURL *curl, const MailMessage &message)
 {
     std::unique_ptr<curl_mime, MimeDeleter> mime(curl_mime_init(curl));
-    curl_mimepart *text = curl_mime_addpart(mime.get());
+    // A page goes with its text as the alternative, the text first (the reader shows the
+    // last part it can).
+    curl_mime *textParts = mime.get();
+    curl_mime *alternative = nullptr;
+    if (!message.htmlBody.isEmpty()) {
+        alternative = curl_mime_init(curl);
+        textParts = alternative;
+    }
+    curl_mimepart *text = curl_mime_addpart(textParts);
     const QByteArray body = message.body.toUtf8();
     curl_mime_data(text, body.constData(), size_t(body.size()));
     curl_mime_type(text, "text/plain; charset=UTF-8");
     curl_mime_encoder(text, "quoted-printable");
+    if (alternative) {
+        curl_mimepart *html = curl_mime_addpart(alternative);
+        const QByteArray page = message.htmlBody.toUtf8();
+        curl_mime_data(html, page.constData(), size_t(page.size()));
+        curl_mime_type(html, "text/html; charset=UTF-8");
+        curl_mime_encoder(html, "quoted-printable");
+        curl_mimepart *both = curl_mime_addpart(mime.get());
+        curl_mime_subparts(both, alternative); // owned by the message from here on
+        curl_mime_type(both, "multipart/alternative");
+    }
     for (const QString &file : message.attachments) {
         curl_mimepart *part = curl_mime_addpart(mime.get());
         const QByteArray path = QFile::encodeName(file);

@@ -4,11 +4,13 @@
 #include "datawriter.h"
 #include "destinations.h"
 #include "guimodule.h"
+#include "htmlreportwriter.h"
 #include "layout/columnlayout.h"
 #include "layout/groupbreaks.h"
 #include "outputfile.h"
 #include "painttarget.h"
 #include "reportrtfwriter.h"
+#include "rowloop.h"
 #include "rtdialogs.h"
 #include "textlayout.h"
 
@@ -17,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 namespace orv::engine {
 namespace {
@@ -37,23 +40,6 @@ RunResult cancelledAfter(qint64 rows)
     return {false, 'C', QStringLiteral("Cancelled after %1 rows").arg(rows), 0, rows};
 }
 
-// Takes the rows of the one loop over a cursor (forEachRow). A text returned stops the
-// run with it.
-class RowReceiver
-{
-public:
-    virtual ~RowReceiver() = default;
-    // False once no more rows are needed (the last wanted page is full).
-    virtual bool wantsMoreRows() const { return true; }
-    // Whether the groups' values (after the columns) are read, and so checked.
-    virtual bool readsGroups() const { return false; }
-    // Once, with the first row fetched (hasRow) or none: what only that row settles.
-    virtual QString start(RowCursor &, bool /*hasRow*/) { return {}; }
-    virtual QString take(RowCursor &cursor) = 0;
-    // Every kProgressEvery rows, before the progress callback.
-    virtual QString checkpoint() { return {}; }
-};
-
 // Why the current row cannot be shown, or empty: a value of binary data, in a group (when
 // the groups are read) or in a column.
 QString binaryValueIn(RowCursor &cursor, const QueryResult &query, bool groups)
@@ -71,8 +57,8 @@ QString binaryValueIn(RowCursor &cursor, const QueryResult &query, bool groups)
     return {};
 }
 
-// The one loop over a cursor: every destination's rows pass here, with the check for
-// binary data, the progress (and cancel) every kProgressEvery rows and the cursor's error.
+} // namespace
+
 RunResult forEachRow(RowCursor &cursor, const QueryResult &query, const ProgressCallback &progress,
                      RowReceiver &receiver)
 {
@@ -104,6 +90,13 @@ RunResult forEachRow(RowCursor &cursor, const QueryResult &query, const Progress
     return {true, 0, {}, 0, rows};
 }
 
+QLocale localeOf(const RunRequest &request)
+{
+    return request.locale.isEmpty() ? QLocale::c() : QLocale(request.locale);
+}
+
+namespace {
+
 QList<LayoutColumn> layoutFor(const QueryResult &query)
 {
     QList<LayoutColumn> layout;
@@ -116,11 +109,6 @@ QList<LayoutColumn> layoutFor(const QueryResult &query)
         layout << l;
     }
     return layout;
-}
-
-QLocale localeOf(const RunRequest &request)
-{
-    return request.locale.isEmpty() ? QLocale::c() : QLocale(request.locale);
 }
 
 // The rows as cells of the pages: formatted, with the groups' breaks and totals.
@@ -272,21 +260,24 @@ writers::CellAlign rtfAlign(Align align)
     }
 }
 
-// The formatted report's pages into the RTF writer. The first failure is kept; the
-// writer refuses every call after it.
-class RtfPageSink final : public PageSink
+// The formatted report's pages into the RTF or the HTML writer. The first failure is
+// kept; the writer refuses every call after it.
+template <class Writer> class ReportPageSink final : public PageSink
 {
 public:
-    RtfPageSink(writers::ReportRtfWriter &writer, QList<writers::ReportColumn> columns)
+    ReportPageSink(Writer &writer, QList<writers::ReportColumn> columns)
         : m_writer(writer), m_columns(std::move(columns))
     {
     }
 
     void beginPage(int number, const QString &, const QStringList &headerLines) override
     {
-        // The writer sets the title itself; the page number is a header line of ours.
-        check(m_writer.beginPage(number,
-                                 QStringList{QStringLiteral("Page %1").arg(number)} + headerLines));
+        // The writer sets the title itself; the RTF's page number is a header line of ours.
+        if constexpr (std::is_same_v<Writer, writers::ReportRtfWriter>)
+            check(m_writer.beginPage(number, QStringList{QStringLiteral("Page %1").arg(number)} +
+                                                 headerLines));
+        else
+            check(m_writer.beginPage(number, headerLines));
     }
     void headings(const QList<LayoutColumn> &) override { check(m_writer.headings(m_columns)); }
     void row(const QList<Cell> &cells) override { check(m_writer.row(convert(cells))); }
@@ -317,26 +308,41 @@ private:
         return m_cells;
     }
 
-    writers::ReportRtfWriter &m_writer;
+    Writer &m_writer;
     QList<writers::ReportColumn> m_columns;
     QList<writers::ReportCell> m_cells;
     QString m_error;
 };
 
-RunResult writeRtfReport(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
-                         const ProgressCallback &progress)
+// The formatted report as RTF pages or, one page long, as HTML.
+template <class Writer>
+RunResult writeReport(RowCursor &cursor, const QueryResult &query, const RunRequest &request,
+                      const ProgressCallback &progress)
 {
+    constexpr bool kHtml = std::is_same_v<Writer, writers::HtmlReportWriter>;
     QList<LayoutColumn> layout = layoutFor(query);
     settleColumns(layout, query, cursor, localeOf(request));
     QList<writers::ReportColumn> columns;
     for (const LayoutColumn &c : std::as_const(layout))
         columns << writers::ReportColumn{c.heading, c.width, rtfAlign(c.headingAlign)};
-    writers::ReportRtfWriter writer;
-    if (!writer.begin(request.outputFile, request.title))
+    Writer writer;
+    bool begun = false;
+    if constexpr (kHtml)
+        begun = writer.begin(request.outputFile, request.title, request.page.banding);
+    else
+        begun = writer.begin(request.outputFile, request.title);
+    if (!begun)
         return {false, 'R', writer.errorString(), 0, 0};
-    RtfPageSink sink(writer, columns);
+    // An HTML page is one page, whatever the report's page length or range.
+    RunRequest onePage = request;
+    if constexpr (kHtml) {
+        onePage.linesPerPage = 1 << 30;
+        onePage.beginPage = 0;
+        onePage.endPage = 0;
+    }
+    ReportPageSink<Writer> sink(writer, columns);
     RunResult result =
-        paginate(cursor, query, request, progress, layout, sink, [&sink] { return sink.error(); });
+        paginate(cursor, query, onePage, progress, layout, sink, [&sink] { return sink.error(); });
     if (!result.ok) {
         writer.abort();
         return result;
@@ -391,9 +397,8 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
     return result;
 }
 
-// The writer's type of a data column: what the data source declares, else what the first
-// row holds (an expression). Dates and date-times stored as text stay text unless the
-// column is declared a date.
+} // namespace
+
 writers::ColumnType dataColumnType(DeclaredType declared, ValueType first)
 {
     switch (declared) {
@@ -441,6 +446,8 @@ QVariant dataValue(RowCursor &cursor, int column, ValueType type, writers::Colum
     }
     return {};
 }
+
+namespace {
 
 // The rows of a data destination (delimited text, DBF, merge document, worksheet) into
 // its writer: every row, no pages. The first row settles the type of a column that the
@@ -566,8 +573,7 @@ RunResult runWith(Connection &connection, const QueryResult &query, const RunReq
         return {false, 'R', error, 0, 0};
     if (cursor->columnCount() != query.valuesPerRow())
         return {false, 'R', unexpectedColumns(), 0, 0};
-    const Destination *destination = findDestination(request.destination);
-    switch (destination ? destination->writer : DestinationWriter::Asked) {
+    switch (writerFor(request.destination, request.outputFile.toStdString())) {
     case DestinationWriter::TextPages:
         return writeText(*cursor, query, request, progress);
     case DestinationWriter::DelimitedText:
@@ -575,8 +581,12 @@ RunResult runWith(Connection &connection, const QueryResult &query, const RunReq
     case DestinationWriter::MergeDocument:
     case DestinationWriter::Worksheet:
         return writeData(*cursor, query, request, progress);
+    case DestinationWriter::Workbook:
+        return writeWorkbook(*cursor, query, request, progress);
     case DestinationWriter::RtfReport:
-        return writeRtfReport(*cursor, query, request, progress);
+        return writeReport<writers::ReportRtfWriter>(*cursor, query, request, progress);
+    case DestinationWriter::HtmlReport:
+        return writeReport<writers::HtmlReportWriter>(*cursor, query, request, progress);
     case DestinationWriter::Painter:
         return writePainted(*cursor, query, request, progress);
     case DestinationWriter::Asked:

@@ -5,6 +5,9 @@
 // (which writer runs, what is painted, what is asked) all read this one table. Plain C++:
 // no Qt, so either side of the runtime interface may include it.
 
+#include <cstddef>
+#include <string_view>
+
 namespace orv {
 
 // Who turns the rows into the output.
@@ -17,6 +20,8 @@ enum class DestinationWriter {
     Worksheet,     // 'W' worksheet (WKS)
     RtfReport,     // 'R' the formatted report as RTF
     Painter,       // ' ' PDF file, 'P' printer, 'D' preview
+    Workbook,      // 'W' to a file ending in .xlsx: an Excel workbook
+    HtmlReport,    // 'R' to a file ending in .html or .htm: the formatted report as HTML
 };
 
 struct Destination
@@ -43,6 +48,21 @@ inline constexpr Destination kDestinations[] = {
     {'?', false, false, true, DestinationWriter::Asked},
 };
 
+// A destination whose output file's ending chooses another writer for it; every other
+// ending keeps the code's own writer.
+struct FileEnding
+{
+    char code;
+    const char *ending; // lower case, with its dot
+    DestinationWriter writer;
+};
+
+inline constexpr FileEnding kFileEndings[] = {
+    {'W', ".xlsx", DestinationWriter::Workbook},
+    {'R', ".html", DestinationWriter::HtmlReport},
+    {'R', ".htm", DestinationWriter::HtmlReport},
+};
+
 // The code's row of the table, or nullptr for a code that is none of them.
 constexpr const Destination *findDestination(int code)
 {
@@ -67,6 +87,32 @@ constexpr bool mayWriteOutputFile(int code)
 {
     const Destination *d = findDestination(code);
     return d && (d->writesFile || d->asksPerson);
+}
+
+// Whether fileName ends in ending, letters compared without case (ASCII).
+constexpr bool endsWithNoCase(std::string_view fileName, std::string_view ending)
+{
+    if (fileName.size() < ending.size())
+        return false;
+    const std::string_view tail = fileName.substr(fileName.size() - ending.size());
+    for (std::size_t i = 0; i < ending.size(); ++i) {
+        const char c = tail[i] >= 'A' && tail[i] <= 'Z' ? char(tail[i] - 'A' + 'a') : tail[i];
+        if (c != ending[i])
+            return false;
+    }
+    return true;
+}
+
+// Who writes a run of code to fileName: the code's writer, unless the file's ending picks
+// another (kFileEndings); Asked for a code that is none.
+constexpr DestinationWriter writerFor(int code, std::string_view fileName)
+{
+    for (const FileEnding &e : kFileEndings) {
+        if (e.code == code && endsWithNoCase(fileName, e.ending))
+            return e.writer;
+    }
+    const Destination *d = findDestination(code);
+    return d ? d->writer : DestinationWriter::Asked;
 }
 
 constexpr bool asksPerson(int code)

@@ -1,7 +1,8 @@
-// Export rate and peak memory of the DBF, merge RTF and worksheet writers.
+// Export rate and peak memory of the DBF, merge RTF, worksheet and workbook writers.
 // Usage: bench_writers [rows...]   (default 10000 100000; the worksheet stops at its
-// limit of 8,191 data rows). Peak memory is VmHWM, reset before each run where the
-// kernel allows it, so each figure is that run's own peak.
+// limit of 8,191 data rows; the workbook takes every row, a new sheet past 1,048,575). Peak memory
+// is VmHWM, reset before each run where the kernel allows it, so each figure is that run's own
+// peak.
 
 #include "datawriter.h"
 
@@ -65,13 +66,15 @@ QVariantList row(qint64 i)
             (i % 3) == 0};
 }
 
-void measure(char code, const char *format, qint64 rows, const QString &dir)
+void measure(char code, const char *format, qint64 rows, const QString &dir,
+             const QString &ending = QString())
 {
-    const QString target = dir + u"/out."_s + QChar::fromLatin1(code);
+    const QString target =
+        dir + u"/out."_s + (ending.isEmpty() ? QString(QChar::fromLatin1(code)) : ending);
     resetPeak();
     QElapsedTimer timer;
     timer.start();
-    auto writer = orv::writers::makeDataWriter(code);
+    auto writer = orv::writers::makeRowWriter(code, target);
     bool ok = writer->begin(target, columns());
     for (qint64 i = 0; ok && i < rows; ++i)
         ok = writer->writeRow(row(i));
@@ -105,6 +108,7 @@ int main(int argc, char **argv)
         measure('X', "DBF", rows, dir.path());
         measure('M', "merge RTF", rows, dir.path());
         measure('W', "WKS", qMin<qint64>(rows, 8191), dir.path());
+        measure('W', "XLSX", rows, dir.path(), u"xlsx"_s);
     }
     return 0;
 }

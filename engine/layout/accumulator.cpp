@@ -92,4 +92,26 @@ Cell Accumulator::cell(const ValueFormat &format) const
     return c;
 }
 
+QVariant Accumulator::value() const
+{
+    switch (m_kind) {
+    case Total::None:
+        break;
+    case Total::Count:
+        return m_count;
+    case Total::Sum:
+        return m_sum;
+    case Total::Avg:
+        return m_numbers ? QVariant(m_sum / double(m_numbers)) : QVariant();
+    case Total::Min:
+    case Total::Max:
+        if (m_numbers)
+            return m_kind == Total::Min ? m_min : m_max;
+        if (m_texts)
+            return m_kind == Total::Min ? m_textMin : m_textMax;
+        break;
+    }
+    return {};
+}
+
 } // namespace orv::engine

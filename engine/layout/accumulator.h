@@ -6,6 +6,7 @@
 #include "valueformat.h"
 
 #include <QString>
+#include <QVariant>
 
 namespace orv::engine {
 
@@ -23,6 +24,10 @@ public:
     // The total as its cell; under a number format the format shows it, else sums and
     // extremes of integers show as integers and an average with 2 decimals.
     Cell cell(const ValueFormat &format) const;
+
+    // The total as a typed value (qint64 count, double sum, average or extreme, the text
+    // of an extreme of texts), null where there is none; for the typed outputs.
+    QVariant value() const;
 
     // The raw figures, for checks.
     qint64 count() const { return m_count; }

@@ -5,6 +5,7 @@
 #include "destinations.h"
 #include "mergertfwriter.h"
 #include "wkswriter.h"
+#include "workbookwriter.h"
 
 namespace orv::writers {
 
@@ -31,6 +32,13 @@ std::unique_ptr<DataWriter> makeRowWriter(char destinationCode)
     if (destination && destination->writer == DestinationWriter::DelimitedText)
         return std::make_unique<CsvWriter>();
     return makeDataWriter(destinationCode);
+}
+
+std::unique_ptr<DataWriter> makeRowWriter(char destinationCode, const QString &outputFile)
+{
+    if (writerFor(destinationCode, outputFile.toStdString()) == DestinationWriter::Workbook)
+        return std::make_unique<WorkbookWriter>();
+    return makeRowWriter(destinationCode);
 }
 
 } // namespace orv::writers

@@ -20,6 +20,10 @@ struct Column
     ColumnType type = ColumnType::Text;
     int width = 0;
     int decimals = 0;
+    // The report's format of the column (the workbook turns it into a number format) and,
+    // for a date column, whether its values carry a time of day (ISO texts).
+    QString format;
+    bool hasTime = false;
 };
 
 // Streaming data output: begin() once, writeRow() per record, finish() once.
@@ -52,7 +56,9 @@ public:
 std::unique_ptr<DataWriter> makeDataWriter(char destinationCode);
 
 // Every destination whose rows go straight to a file: the data formats and 'C' delimited
-// text; nullptr for any other destination code.
+// text; nullptr for any other destination code. With the output file's name, its ending
+// may choose another writer ('W' to a .xlsx file writes a workbook).
 std::unique_ptr<DataWriter> makeRowWriter(char destinationCode);
+std::unique_ptr<DataWriter> makeRowWriter(char destinationCode, const QString &outputFile);
 
 } // namespace orv::writers

@@ -89,6 +89,7 @@ private Q_SLOTS:
     void checkFindsWhatTheRunMeets_data();
     void checkFindsWhatTheRunMeets();
     void mailAttachesTheFileWritten();
+    void mailBodyIsThePageWithItsText();
     void failedMailInJsonAndLog();
     void fullDisk_data();
     void fullDisk();
@@ -363,6 +364,51 @@ void TestRunnerFiles::mailAttachesTheFileWritten()
     QCOMPARE(attachments.keys(), QStringList{u"sales-West.csv"_s});
     QCOMPARE(QByteArray::fromBase64(attachments.value(u"sales-West.csv"_s).toString().toLatin1()),
              readFile(path(u"sales-West.csv"_s)));
+}
+
+// --mail-body: an HTML page as the message's HTML, its text (tags gone, references
+// decoded) as the plain alternative before the record.
+void TestRunnerFiles::mailBodyIsThePageWithItsText()
+{
+    QProcess sink;
+    QVERIFY(QDir(m_dir->path()).mkdir(u"mail"_s));
+    sink.start(u"/usr/bin/python3"_s, {QStringLiteral(SMTPSINK), path(u"mail"_s)});
+    if (!sink.waitForReadyRead(10000)) {
+        if (QString::fromUtf8(sink.readAllStandardError()).contains(u"aiosmtpd"_s) &&
+            !qEnvironmentVariableIsSet("ORVANTA_REQUIRE_SMTP"))
+            QSKIP("python3-aiosmtpd is not installed: the mail test needs a local SMTP server");
+        QFAIL("the SMTP server did not start");
+    }
+    const int port = sink.readLine().trimmed().toInt();
+    const auto stopSink = qScopeGuard([&] {
+        sink.closeWriteChannel();
+        sink.waitForFinished(5000);
+    });
+    {
+        QSettings store(path(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
+        store.setValue(u"Mail/Server"_s, u"127.0.0.1"_s);
+        store.setValue(u"Mail/Port"_s, port);
+        store.setValue(u"Mail/Sender"_s, u"reports@example.org"_s);
+        store.setValue(u"Mail/TLS"_s, u"none"_s);
+    }
+    QVERIFY(writeFile(m_set, setText("out.csv")));
+    const QByteArray page = "<!DOCTYPE html><html><head><style>td{color:red}</style></head>"
+                            "<body><h1>Sales &amp; more</h1><table><tr><td>West</td>"
+                            "<td>&lt;script&gt; 1,050.00</td></tr></table></body></html>\n";
+    QVERIFY(writeFile(path(u"body.html"_s), page));
+    const Result r =
+        run({m_set, u"--mail-to"_s, u"boss@example.org"_s, u"--mail-body"_s, path(u"body.html"_s)});
+    QCOMPARE(r.exitCode, 0);
+    QFile received(path(u"mail/msg-1.json"_s));
+    QTRY_VERIFY(received.exists() && received.size() > 0);
+    QVERIFY(received.open(QIODevice::ReadOnly));
+    const QJsonObject mail = QJsonDocument::fromJson(received.readAll()).object();
+    QCOMPARE(mail.value(u"html"_s).toString().toUtf8().trimmed(), page.trimmed());
+    const QString text = mail.value(u"body"_s).toString().remove(u'\r');
+    QVERIFY2(text.startsWith(u"Sales & more\nWest\t<script> 1,050.00"_s), qPrintable(text));
+    QVERIFY2(!text.contains(u"color"_s) && text.contains(u"\n-- \nSet="_s), qPrintable(text));
+    QVERIFY(mail.value(u"raw"_s).toString().contains(u"multipart/alternative"_s));
+    QVERIFY(run({m_set, u"--mail-body"_s, path(u"body.html"_s)}).exitCode != 0); // no --mail-to
 }
 
 // A mail that cannot be sent: the exit status, the JSON summary and the log all say so.

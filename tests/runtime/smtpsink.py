@@ -23,6 +23,7 @@ class Sink:
     async def handle_DATA(self, server, session, envelope):
         message = email.message_from_bytes(envelope.original_content, policy=email.policy.default)
         body = ""
+        html = ""
         attachments = {}
         for part in message.walk():
             if part.is_multipart():
@@ -32,11 +33,13 @@ class Sink:
                 attachments[name] = base64.b64encode(part.get_payload(decode=True)).decode()
             elif part.get_content_type() == "text/plain":
                 body = part.get_content()
+            elif part.get_content_type() == "text/html":
+                html = part.get_content()
         self.count += 1
         with open(f"{self.folder}/msg-{self.count}.json", "w") as out:
             json.dump({"from": envelope.mail_from, "to": envelope.rcpt_tos,
                        "subject": str(message["Subject"]), "headerFrom": str(message["From"]),
-                       "headerTo": str(message["To"]), "body": body,
+                       "headerTo": str(message["To"]), "body": body, "html": html,
                        "attachments": attachments,
                        "raw": envelope.original_content.decode("latin-1")}, out)
         return "250 OK"

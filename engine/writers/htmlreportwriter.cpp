@@ -1,0 +1,235 @@
+#include "htmlreportwriter.h"
+
+using namespace Qt::StringLiterals;
+
+namespace orv::writers {
+
+namespace {
+
+constexpr char kStyle[] = R"(<style>
+body{font-family:"DejaVu Sans",Arial,Helvetica,sans-serif;font-size:10pt;color:#111;margin:2em}
+h1{font-size:15pt;margin:0 0 .3em}
+p.hd{margin:0;color:#444;font-size:9pt}
+table{border-collapse:collapse;margin-top:1em}
+th,td{padding:.15em .6em;vertical-align:top}
+th{border-bottom:1.5px solid #111;text-align:left}
+.l{text-align:left}.c{text-align:center}.r{text-align:right}
+tr.b td{background:#eef1f5}
+tr.g td{font-weight:bold;padding-top:.6em}
+tr.s td{font-weight:bold;border-top:1px solid #777}
+tr.t td{font-weight:bold;border-top:1.5px solid #111}
+@media print{body{margin:0;font-size:8.5pt}thead{display:table-header-group}
+tr{break-inside:avoid}tr.g{break-after:avoid}
+tr.b td{-webkit-print-color-adjust:exact;print-color-adjust:exact}}
+</style>
+)";
+
+const char *alignClass(CellAlign align)
+{
+    switch (align) {
+    case CellAlign::Center:
+        return "c";
+    case CellAlign::Right:
+        return "r";
+    case CellAlign::Left:
+        break;
+    }
+    return "l";
+}
+
+} // namespace
+
+HtmlReportWriter::HtmlReportWriter() = default;
+
+HtmlReportWriter::~HtmlReportWriter()
+{
+    abort();
+}
+
+QByteArray HtmlReportWriter::escape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case '&':
+            out += u"&amp;"_s;
+            break;
+        case '<':
+            out += u"&lt;"_s;
+            break;
+        case '>':
+            out += u"&gt;"_s;
+            break;
+        case '"':
+            out += u"&quot;"_s;
+            break;
+        case '\'':
+            out += u"&#39;"_s;
+            break;
+        default:
+            out += ch.unicode() < 0x20 || ch.unicode() == 0x7F ? QChar(u' ') : ch;
+        }
+    }
+    return out.toUtf8();
+}
+
+bool HtmlReportWriter::begin(const QString &targetPath, const QString &title, bool banding)
+{
+    abort();
+    m_error.clear();
+    m_title = title;
+    m_banding = banding;
+    m_columns = 0;
+    m_band = 0;
+    m_headerWritten = false;
+    if (!m_out.open(targetPath))
+        return fail(m_out.errorString());
+    m_state = State::Open;
+    return put("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+               "<title>" +
+               escape(title) + "</title>\n" + kStyle + "</head>\n<body>\n");
+}
+
+bool HtmlReportWriter::beginPage(int pageNumber, const QStringList &headerLines)
+{
+    Q_UNUSED(pageNumber)
+    if (m_state != State::Open)
+        return fail(u"The HTML report writer cannot start a page now."_s);
+    m_state = State::InPage;
+    if (m_headerWritten)
+        return true;
+    m_headerWritten = true;
+    QByteArray out = "<h1>" + escape(m_title) + "</h1>\n";
+    for (const QString &line : headerLines)
+        out += "<p class=\"hd\">" + escape(line) + "</p>\n";
+    return put(out);
+}
+
+bool HtmlReportWriter::headings(const QList<ReportColumn> &columns)
+{
+    if (m_state != State::InPage)
+        return fail(u"The HTML report writer has no page open for headings."_s);
+    if (columns.isEmpty())
+        return fail(u"A report needs at least one column."_s);
+    if (m_columns > 0)
+        return true; // a later page: the table goes on
+    m_columns = int(columns.size());
+    QByteArray out = "<table>\n<thead>\n<tr>";
+    for (const ReportColumn &column : columns) {
+        // Widths as the report gives them, in characters of the page's font.
+        out += "<th class=\"" + QByteArray(alignClass(column.align)) + "\"";
+        if (column.width > 0)
+            out += " style=\"min-width:" + QByteArray::number(column.width * 0.6, 'f', 1) + "em\"";
+        out += ">" + escape(column.heading) + "</th>";
+    }
+    return put(out + "</tr>\n</thead>\n<tbody>\n");
+}
+
+bool HtmlReportWriter::row(const QList<ReportCell> &cells)
+{
+    const bool banded = m_banding && (m_band++ % 2) == 1;
+    return tableRow(cells, banded ? "b" : nullptr);
+}
+
+bool HtmlReportWriter::totals(const QList<ReportCell> &cells)
+{
+    return tableRow(cells, "t");
+}
+
+bool HtmlReportWriter::groupHeader(int level, const QString &text)
+{
+    if (m_state != State::InPage || m_columns == 0)
+        return fail(u"The HTML report writer got a group before the column headings."_s);
+    m_band = 0;
+    return put("<tr class=\"g\"><td colspan=\"" + QByteArray::number(m_columns) +
+               "\" style=\"padding-left:" + QByteArray::number(0.6 + 1.2 * level, 'f', 1) +
+               "em\">" + escape(text) + "</td></tr>\n");
+}
+
+bool HtmlReportWriter::groupTotals(int level, const QString &label, const QList<ReportCell> &cells)
+{
+    // The label takes the first empty cell and the empty cells after it, as one cell.
+    qsizetype from = 0;
+    while (from < cells.size() && !cells.at(from).text.isEmpty())
+        ++from;
+    if (from == cells.size())
+        return tableRow(cells, "s");
+    qsizetype to = from + 1;
+    while (to < cells.size() && cells.at(to).text.isEmpty())
+        ++to;
+    QList<ReportCell> withLabel = cells;
+    withLabel[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
+    return tableRow(withLabel, "s", int(from), int(to));
+}
+
+// Cells from mergeFrom up to (not including) mergeTo are one cell.
+bool HtmlReportWriter::tableRow(const QList<ReportCell> &cells, const char *rowClass, int mergeFrom,
+                                int mergeTo)
+{
+    if (m_state != State::InPage || m_columns == 0)
+        return fail(u"The HTML report writer got a row before the column headings."_s);
+    if (cells.size() != m_columns)
+        return fail(
+            u"A report row has %1 cells for %2 columns."_s.arg(cells.size()).arg(m_columns));
+    QByteArray out =
+        rowClass ? QByteArray("<tr class=\"" + QByteArray(rowClass) + "\">") : QByteArray("<tr>");
+    for (int i = 0; i < int(cells.size()); ++i) {
+        if (i > mergeFrom && i < mergeTo)
+            continue;
+        const ReportCell &cell = cells.at(i);
+        out += "<td class=\"" + QByteArray(alignClass(cell.align)) + "\"";
+        if (i == mergeFrom && mergeTo - mergeFrom > 1)
+            out += " colspan=\"" + QByteArray::number(mergeTo - mergeFrom) + "\"";
+        out += ">" + escape(cell.text) + "</td>";
+    }
+    return put(out + "</tr>\n");
+}
+
+bool HtmlReportWriter::endPage()
+{
+    if (m_state != State::InPage)
+        return fail(u"The HTML report writer has no page to end."_s);
+    m_state = State::Open;
+    return true;
+}
+
+bool HtmlReportWriter::finish()
+{
+    if (m_state == State::InPage && !endPage())
+        return false;
+    if (m_state != State::Open)
+        return fail(u"The HTML report writer is not open."_s);
+    if (!put(m_columns > 0 ? "</tbody>\n</table>\n</body>\n</html>\n" : "</body>\n</html>\n"))
+        return false;
+    if (!m_out.commit())
+        return fail(m_out.errorString());
+    m_state = State::Done;
+    return true;
+}
+
+void HtmlReportWriter::abort()
+{
+    m_out.cancel();
+    if (m_state != State::Failed)
+        m_state = State::Idle;
+}
+
+bool HtmlReportWriter::put(const QByteArray &bytes)
+{
+    if (!m_out.write(bytes))
+        return fail(m_out.errorString());
+    return true;
+}
+
+bool HtmlReportWriter::fail(const QString &message)
+{
+    if (m_state != State::Failed || m_error.isEmpty())
+        m_error = message;
+    m_out.cancel();
+    m_state = State::Failed;
+    return false;
+}
+
+} // namespace orv::writers
