@@ -48,6 +48,8 @@ DataSourceDialog::DataSourceDialog(const QStringList &dsns, const QString &curre
     m_server = new QLineEdit(this);
     m_server->setObjectName(QStringLiteral("txtServer"));
     m_server->setReadOnly(true);
+    // Wide enough for a whole URI of a host, port, database and user of common lengths.
+    m_server->setMinimumWidth(m_server->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 46);
     auto *server = new QPushButton(tr("Se&rver..."), this);
     server->setObjectName(QStringLiteral("cmdServer"));
     auto *serverLabel = new QLabel(tr("Database server"), this);

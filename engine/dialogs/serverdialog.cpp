@@ -101,7 +101,7 @@ void ServerDialog::update()
 {
     const ServerAddress a = address();
     const QString problem = a.problem();
-    m_uri->setText(a.uri());
+    m_uri->setText(problem.isEmpty() ? a.uri() : QString()); // no half-made address
     m_problem->setText(problem);
     m_problem->setVisible(!problem.isEmpty());
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(problem.isEmpty());
