@@ -25,7 +25,7 @@ struct ServerAddress
 
     static int defaultPort(ServerType type);
     // The longest URI the program's data source field holds.
-    static constexpr int kMaxUriLength = 254;
+    static constexpr int kMaxUriLength = 255; // bytes
 
     // Why these values make no usable URI, or empty: a host name or IP address, a port from
     // 1 to 65535, a database, and a URI that fits the data source field.
