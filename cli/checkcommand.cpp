@@ -3,6 +3,7 @@
 // there. Nothing is fetched or written, no log record is made, nothing is asked.
 #include "appsettings.h"
 #include "commands.h"
+#include "connectiontext.h"
 #include "loadedruntime.h"
 #include "reportitem.h"
 #include "reportset.h"
@@ -40,7 +41,13 @@ QString checkLine(int number, const ReportItem &item, const RunOutcome &outcome,
     if (outcome.itemFailed()) {
         if (outcome.errorCode > 0)
             line += QChar(char16_t(outcome.errorCode)) + u' ';
-        return line + outcome.errorText;
+        line += outcome.errorText;
+        // A data source that failed is named as the item holds it (a server's URI without its
+        // password), where the message does not name it already.
+        const QString source = dataSourceWithoutPassword(outcome.dataSource.trimmed());
+        if (outcome.errorCode == 'D' && !source.isEmpty() && !line.contains(source))
+            line += u" (data source "_s + source + u')';
+        return line;
     }
     if (needs.isEmpty())
         return line + u"ok"_s;

@@ -1,5 +1,6 @@
 #include "jsonresults.h"
 
+#include "connectiontext.h"
 #include "reportitem.h"
 #include "runreportitem.h"
 
@@ -73,6 +74,8 @@ void JsonResults::item(int index, const ReportItem &item, const RunOutcome &outc
     o[u"errorCode"_s] =
         outcome.errorCode > 0 ? QString(QChar(char16_t(outcome.errorCode))) : QString();
     o[u"errorText"_s] = outcome.errorText;
+    // The data source the runtime used; a server's URI without its password.
+    o[u"dataSource"_s] = dataSourceWithoutPassword(outcome.dataSource.trimmed());
     write(o);
 }
 

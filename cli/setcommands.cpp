@@ -1,6 +1,7 @@
 // --show and --convert: the set readers made scriptable.
 #include "appsettings.h"
 #include "commands.h"
+#include "connectiontext.h"
 #include "reportset.h"
 #include "streamprompter.h"
 
@@ -35,7 +36,7 @@ QJsonObject itemJson(const ReportItem &it)
     return QJsonObject{
         {QStringLiteral("RI_REPORT"), it.RI_REPORT},
         {QStringLiteral("RI_LIBRARY"), it.RI_LIBRARY},
-        {QStringLiteral("DataSource"), it.DataSource},
+        {QStringLiteral("DataSource"), dataSourceWithoutPassword(it.DataSource)},
         {QStringLiteral("UserName"), it.UserName},
         // The password never leaves the program.
         {QStringLiteral("Password"), it.Password.isEmpty() ? QString() : QStringLiteral("***")},

@@ -1,5 +1,6 @@
 #include "runreportitem.h"
 
+#include "connectiontext.h"
 #include "destinations.h"
 #include "failure.h"
 #include "prompter.h"
@@ -398,8 +399,8 @@ QString itemLogLine(const QDateTime &started, const QDateTime &ended, const QStr
                     const ItemSettings &settings)
 {
     return runTimesText(started, ended) + TrimBlanks(description) + u" // "_s +
-           settings.dataSource + u" // Q="_s + TrimBlanks(settings.queryText) +
-           u" // Parameters: "_s + settings.parameters;
+           dataSourceWithoutPassword(settings.dataSource) + u" // Q="_s +
+           TrimBlanks(settings.queryText) + u" // Parameters: "_s + settings.parameters;
 }
 
 RunOutcome RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &view, ReportItem &item,
@@ -414,7 +415,8 @@ RunOutcome RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &vie
     try {
         selection = selectItemReport(access, item);
         if (!selection.failure.isEmpty()) {
-            prompter.inform(selection.failure, PromptIcon::Exclamation);
+            prompter.inform(messageWithoutPasswords(selection.failure, item.DataSource),
+                            PromptIcon::Exclamation);
         } else {
             running.set(selection.handle);
             selected = true;
@@ -454,7 +456,7 @@ RunOutcome RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &vie
             // The report is left as it is and the user is told.
             if (selected) {
                 view.setBusy(false);
-                prompter.inform(unexpected);
+                prompter.inform(messageWithoutPasswords(unexpected, item.DataSource));
                 access.EndRuntimeReport(selection.handle);
             }
             outcome.errorText = unexpected;
@@ -469,6 +471,9 @@ RunOutcome RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &vie
     }
     if (!execution || execution->result == 0)
         outcome.errorCode = !settings.refusal.isEmpty() ? 'R' : access.LastErrorCode();
+    // A connection URI's password is shown nowhere: not in the record, a message or --json.
+    outcome.errorText = messageWithoutPasswords(
+        messageWithoutPasswords(outcome.errorText, item.DataSource), settings.dataSource);
     outcome.dataSource = settings.dataSource;
     outcome.logLine = itemLogLine(outcome.started, outcome.ended, item.Description, settings);
     return outcome;

@@ -1,6 +1,8 @@
 #include "datasourcedialog.h"
 
 #include "rtdialogs.h"
+#include "serveraddress.h"
+#include "serverdialog.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -43,26 +45,46 @@ DataSourceDialog::DataSourceDialog(const QStringList &dsns, const QString &curre
     m_missing->setWordWrap(true);
     m_missing->hide();
     grid->addWidget(m_missing, 3, 1, 1, 2);
-    grid->addWidget(m_buttons, 4, 0, 1, 3);
+    m_server = new QLineEdit(this);
+    m_server->setObjectName(QStringLiteral("txtServer"));
+    m_server->setReadOnly(true);
+    // Wide enough for a whole URI of a host, port, database and user of common lengths.
+    m_server->setMinimumWidth(m_server->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 46);
+    auto *server = new QPushButton(tr("Se&rver..."), this);
+    server->setObjectName(QStringLiteral("cmdServer"));
+    auto *serverLabel = new QLabel(tr("Database server"), this);
+    serverLabel->setBuddy(server);
+    grid->addWidget(serverLabel, 4, 0);
+    grid->addWidget(m_server, 4, 1);
+    grid->addWidget(server, 4, 2);
+    grid->addWidget(m_buttons, 5, 0, 1, 3);
 
     const QList<QListWidgetItem *> match = m_dsns->findItems(current, Qt::MatchFixedString);
+    const auto address = ServerAddress::fromUri(current);
     if (!current.isEmpty() && !match.isEmpty())
         m_dsns->setCurrentItem(match.first());
+    else if (address)
+        m_server->setText(address->uri()); // shown and kept without a password
     else
         m_file->setText(current);
 
     connect(m_dsns, &QListWidget::itemSelectionChanged, this, [this] {
-        if (!m_dsns->selectedItems().isEmpty())
+        if (!m_dsns->selectedItems().isEmpty()) {
             m_file->clear();
+            m_server->clear();
+        }
         updateButtons();
     });
     connect(m_file, &QLineEdit::textEdited, this, [this](const QString &text) {
-        if (!text.isEmpty())
+        if (!text.isEmpty()) {
             m_dsns->clearSelection();
+            m_server->clear();
+        }
         updateButtons();
     });
     connect(m_dsns, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     connect(browse, &QPushButton::clicked, this, &DataSourceDialog::browse);
+    connect(server, &QPushButton::clicked, this, &DataSourceDialog::chooseServer);
     connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     updateButtons();
@@ -82,8 +104,24 @@ QString DataSourceDialog::dataSource() const
         }
         return file;
     }
+    if (!m_server->text().isEmpty())
+        return m_server->text();
     const QList<QListWidgetItem *> selected = m_dsns->selectedItems();
     return selected.isEmpty() ? QString() : selected.first()->text();
+}
+
+void DataSourceDialog::chooseServer()
+{
+    QString start = m_server->text();
+    if (start.isEmpty() && ServerAddress::isServerUri(m_file->text()))
+        start = m_file->text(); // a URI typed into the file box
+    ServerDialog dialog(start, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_server->setText(dialog.address().uri());
+    m_file->clear();
+    m_dsns->clearSelection();
+    updateButtons();
 }
 
 void DataSourceDialog::browse()
@@ -95,13 +133,14 @@ void DataSourceDialog::browse()
         return;
     m_file->setText(chosen);
     m_dsns->clearSelection();
+    m_server->clear();
     updateButtons();
 }
 
 bool DataSourceDialog::fileIsMissing(const QString &file, const QString &baseDir)
 {
     const QString path = file.trimmed();
-    if (path.isEmpty())
+    if (path.isEmpty() || ServerAddress::isServerUri(path))
         return false;
     const QFileInfo info(
         QFileInfo(path).isAbsolute() || baseDir.isEmpty() ? path : QDir(baseDir).filePath(path));

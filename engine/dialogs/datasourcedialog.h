@@ -9,9 +9,9 @@ class QListWidget;
 
 namespace orv::rtdialogs {
 
-// An ODBC data source from the driver manager's list, or a SQLite file. Typing a file
-// clears the list's selection and selecting a name clears the file, so exactly one of the
-// two is the answer.
+// An ODBC data source from the driver manager's list, a SQLite file, or a database server's
+// connection URI made by "Server..." (serverdialog.h). Choosing one clears the others, so
+// exactly one of the three is the answer.
 class DataSourceDialog final : public QDialog
 {
     Q_OBJECT
@@ -29,12 +29,14 @@ public:
 
 private:
     void browse();
+    void chooseServer();
     void updateButtons();
 
     QString m_baseDir;
     QListWidget *m_dsns = nullptr;
     QLineEdit *m_file = nullptr;
     QLabel *m_missing = nullptr;
+    QLineEdit *m_server = nullptr; // read-only: written by "Server...", never with a password
     QDialogButtonBox *m_buttons = nullptr;
 };
 

@@ -45,7 +45,7 @@ struct Result
     QString err;
 };
 
-Result check(const QString &set, const QString &home)
+Result runner(const QStringList &arguments, const QString &home)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -53,7 +53,7 @@ Result check(const QString &set, const QString &home)
     env.insert(u"XDG_CONFIG_HOME"_s, home + u"/config"_s);
     env.insert(u"HOME"_s, home);
     process.setProcessEnvironment(env);
-    process.start(kRunner, {u"--check"_s, set});
+    process.start(kRunner, arguments);
     Result r;
     if (!process.waitForFinished(60000))
         return r;
@@ -61,6 +61,11 @@ Result check(const QString &set, const QString &home)
     r.out = QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     r.err = QString::fromUtf8(process.readAllStandardError());
     return r;
+}
+
+Result check(const QString &set, const QString &home)
+{
+    return runner({u"--check"_s, set}, home);
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -80,6 +85,8 @@ private Q_SLOTS:
     void faults_data();
     void faults();
     void demoPasses();
+    void passwordInAUriIsShownNowhere_data();
+    void passwordInAUriIsShownNowhere();
 
 private:
     QTemporaryDir m_dir;
@@ -194,6 +201,74 @@ void TestCheckSet::demoPasses()
     }
     QCOMPARE(QDir(outputs).entryList(QDir::Files), QStringList());
     QVERIFY(!QFile::exists(m_dir.filePath(u"demo.log"_s)));
+}
+
+// A server URI with a password, in the report library or in the item: refused with code D, and
+// the password is in no line, log record, --json result or --show output.
+void TestCheckSet::passwordInAUriIsShownNowhere_data()
+{
+    QTest::addColumn<QString>("librarySource");
+    QTest::addColumn<QString>("itemSource"); // the item's DataSource; empty: the library's
+    QTest::addColumn<QString>("named");      // the data source as --check names it
+    QTest::newRow("library, PostgreSQL")
+        << u"postgresql://orvanta:S3cretPw@127.0.0.1:1/orvtest"_s << QString()
+        << u"postgresql://orvanta@127.0.0.1:1/orvtest"_s;
+    QTest::newRow("item, MariaDB")
+        << u"demo.sqlite"_s << u"mariadb://orvanta:S3cretPw@127.0.0.1:1/orvtest"_s
+        << u"mariadb://orvanta@127.0.0.1:1/orvtest"_s;
+    QTest::newRow("item, password setting")
+        << u"demo.sqlite"_s << u"postgresql://127.0.0.1:1/orvtest?password=S3cretPw"_s
+        << u"postgresql://127.0.0.1:1/orvtest"_s;
+}
+
+void TestCheckSet::passwordInAUriIsShownNowhere()
+{
+    QFETCH(QString, librarySource);
+    QFETCH(QString, itemSource);
+    QFETCH(QString, named);
+    const QByteArray secret = "S3cretPw";
+    QTemporaryDir dir;
+    QByteArray library = kLibrary;
+    library.replace("datasource = \"demo.sqlite\"",
+                    QByteArray("datasource = \"" + librarySource.toUtf8() + '"'));
+    QVERIFY(writeFile(dir.filePath(u"uri.toml"_s), library));
+    QByteArray set = "FileVersion::Version 1.1 SQL\r\nTimerDate::\r\nTimerTime::\r\n"
+                     "Instructions::\r\nDisplayInstructions::N\r\n- - - - 1 - - - -\r\n"
+                     "RI_REPORT::Sales\r\nDescription::Item\r\nRI_LIBRARY::" +
+                     dir.filePath(u"uri.toml"_s).toUtf8() +
+                     "\r\nRI_PRINTER::C\r\nRI_OUTFILE::" + dir.filePath(u"out.csv"_s).toUtf8() +
+                     "\r\nRI_QUERY::S\r\n";
+    if (!itemSource.isEmpty())
+        set += "DataSource::" + itemSource.toUtf8() + "\r\n";
+    set += "SetEnd";
+    const QString path = dir.filePath(u"uri.ovs"_s);
+    QVERIFY(writeFile(path, set));
+
+    const Result checked = check(path, dir.path());
+    QCOMPARE(checked.exitCode, 1);
+    QCOMPARE(checked.out.size(), 1);
+    QVERIFY2(checked.out.at(0).startsWith(u"1 Item: D "_s), qPrintable(checked.out.at(0)));
+    QVERIFY2(checked.out.at(0).contains(named), qPrintable(checked.out.at(0)));
+
+    const QString json = dir.filePath(u"results.json"_s);
+    const Result ran = runner({path, u"--json"_s, json}, dir.path());
+    QCOMPARE(ran.exitCode, 1);
+    const Result shown = runner({u"--show"_s, path}, dir.path());
+    QCOMPARE(shown.exitCode, 0);
+
+    QFile results(json);
+    QVERIFY(results.open(QIODevice::ReadOnly));
+    const QByteArray resultBytes = results.readAll();
+    QVERIFY(resultBytes.contains("\"errorCode\":\"D\""));
+    QFile log(dir.filePath(u"uri.log"_s));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray logBytes = log.readAll();
+    QVERIFY(!logBytes.isEmpty());
+    for (const QByteArray &text :
+         {checked.out.join(u'\n').toUtf8(), checked.err.toUtf8(), ran.out.join(u'\n').toUtf8(),
+          ran.err.toUtf8(), shown.out.join(u'\n').toUtf8(), shown.err.toUtf8(), resultBytes,
+          logBytes})
+        QVERIFY2(!text.contains(secret), text.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCheckSet)

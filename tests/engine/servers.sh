@@ -6,6 +6,9 @@
 #   eval "$(tests/engine/servers.sh start)"     start, load, print exports
 #   tests/engine/servers.sh stop "$ORVANTA_DB_DIR"
 # DSNs: OrvPgTest OrvPgDemo OrvPgCTest OrvMyTest OrvMyDemo (user orvanta, password orvanta);
+# PostgreSQL trusts orvanta, but asks the role orvpw for its password (scram-sha-256, over TCP
+# and the socket), so that a wrong password can be tried on both servers: ORVANTA_PW_USER and
+# ORVANTA_PW_PASSWORD name it (MariaDB's orvanta always needs its password).
 # ORVANTA_SERVER_DSNS also names the test databases by URI, which need no ODBC.
 # PostgreSQL gets the tables in lower case (an ordinary server schema), MariaDB in upper case
 # as the SQLite files have them, so name resolution is tried both ways. The databases keep the
@@ -131,6 +134,16 @@ start() {
     as_user postgres "$pgbin/psql" -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pgport" -U orvanta \
       -d "orv$db" -f - <"$dir/$db.pg.sql" >/dev/null
   done
+  # orvpw: a role that reads orvtest and must give its password. pg_hba.conf takes the first
+  # line that fits, so its lines go first.
+  as_user postgres "$pgbin/psql" -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pgport" -U orvanta \
+    -d orvtest -c "SET password_encryption = 'scram-sha-256';
+      CREATE ROLE orvpw LOGIN PASSWORD 'orvpw-Secret1'; GRANT pg_read_all_data TO orvpw;" >/dev/null
+  { printf 'local all orvpw scram-sha-256\nhost all orvpw 127.0.0.1/32 scram-sha-256\n'
+    cat "$dir/pg/pg_hba.conf"; } >"$dir/pg/pg_hba.new"
+  cat "$dir/pg/pg_hba.new" >"$dir/pg/pg_hba.conf"
+  rm -f "$dir/pg/pg_hba.new"
+  as_user postgres "$pgbin/pg_ctl" -D "$dir/pg" reload >/dev/null
   as_user postgres "$pgbin/createdb" -h 127.0.0.1 -p "$pgport" -U orvanta -T template0 -E UTF8 \
     --locale=C orvctest
   as_user postgres "$pgbin/psql" -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$pgport" -U orvanta \
@@ -220,6 +233,8 @@ export ORVANTA_MY_PORT=$myport
 export ORVANTA_SERVER_DSNS="OrvPgTest OrvPgCTest OrvMyTest postgresql://127.0.0.1:$pgport/orvtest postgresql://127.0.0.1:$pgport/orvctest mariadb://127.0.0.1:$myport/orvtest"
 export ORVANTA_SERVER_USER=orvanta
 export ORVANTA_SERVER_PASSWORD=orvanta
+export ORVANTA_PW_USER=orvpw
+export ORVANTA_PW_PASSWORD=orvpw-Secret1
 EOF
 }
 

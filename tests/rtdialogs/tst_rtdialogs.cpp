@@ -417,6 +417,48 @@ private Q_SLOTS:
         QVERIFY(missingShown);
     }
 
+    void serverWritesTheUriWithoutAPassword()
+    {
+        // The item's URI held a password: it is shown and handed back without it. The port
+        // follows the type while it is the default.
+        QString shown;
+        bool okWhileBadPort = true;
+        QString portForMariaDb;
+        QString preview;
+        onNextModal([&](QWidget *w) {
+            shown = child<QLineEdit>(w, "txtServer")->text();
+            onNextModal([&](QWidget *server) {
+                QCOMPARE(server->objectName(), QStringLiteral("frmServer"));
+                QCOMPARE(child<QLineEdit>(server, "txtUser")->text(), QStringLiteral("orvanta"));
+                child<QComboBox>(server, "cboServerType")->setCurrentIndex(1);
+                portForMariaDb = child<QLineEdit>(server, "txtPort")->text();
+                auto *host = child<QLineEdit>(server, "txtHost");
+                host->clear();
+                QTest::keyClicks(host, QStringLiteral("db.example.org"));
+                auto *port = child<QLineEdit>(server, "txtPort");
+                port->setText(QStringLiteral("0"));
+                okWhileBadPort = okButton(server)->isEnabled();
+                port->setText(QStringLiteral("3307"));
+                auto *database = child<QLineEdit>(server, "txtDatabase");
+                database->clear();
+                QTest::keyClicks(database, QStringLiteral("sales 2"));
+                preview = child<QLabel>(server, "lblUri")->text();
+                pressOk(server);
+            });
+            child<QPushButton>(w, "cmdServer")->click();
+            pressOk(w);
+        });
+        const auto r = chooseDataSource(
+            QStringLiteral("postgresql://orvanta:secret@127.0.0.1:5432/orvtest"), m_dir.path());
+        QCOMPARE(shown, QStringLiteral("postgresql://orvanta@127.0.0.1:5432/orvtest"));
+        QCOMPARE(portForMariaDb, QStringLiteral("3306"));
+        QVERIFY(!okWhileBadPort);
+        const QString uri = QStringLiteral("mariadb://orvanta@db.example.org:3307/sales%202");
+        QCOMPARE(preview, uri);
+        QVERIFY(r.accepted());
+        QCOMPARE(r.value, uri);
+    }
+
     void sqliteFileThatDoesNotExist_data()
     {
         QTest::addColumn<QString>("file"); // "@" is the base folder
@@ -429,6 +471,8 @@ private Q_SLOTS:
         QTest::newRow("missing, absolute") << QStringLiteral("@/gone.sqlite") << true;
         QTest::newRow("missing, relative") << QStringLiteral("gone.sqlite") << true;
         QTest::newRow("a folder is no database") << QStringLiteral("@") << true;
+        QTest::newRow("a server URI is no file")
+            << QStringLiteral("postgresql://localhost/demo") << false;
     }
 
     void sqliteFileThatDoesNotExist()

@@ -366,6 +366,14 @@ void TestItemDialogLogic::dataSourceCheck_data()
         << u"a::b"_s << QString() << QString() << u"The data source cannot contain \"::\"."_s;
     QTest::newRow("separator in password")
         << QString() << QString() << u"pa::ss"_s << u"The password cannot contain \"::\"."_s;
+    const QString inUri = u"The data source holds a password. Give it as the Password, or in "
+                          u"the server's password or option file."_s;
+    QTest::newRow("password in a URI")
+        << u"postgresql://u:secret@h/d"_s << u"u"_s << QString() << inUri;
+    QTest::newRow("password setting in a URI")
+        << u"mariadb://h/d?password=secret"_s << QString() << QString() << inUri;
+    QTest::newRow("URI without a password")
+        << u"mysql://u@h:3306/d"_s << u"u"_s << u"secret"_s << QString();
 }
 
 void TestItemDialogLogic::dataSourceCheck()

@@ -1,5 +1,6 @@
 #include "datasourcelogic.h"
 
+#include "connectiontext.h"
 #include "failure.h"
 #include "itemreport.h"
 #include "prompter.h"
@@ -64,6 +65,10 @@ QString DataSourceLogic::checkOk(const QString &dataSource, const QString &userN
                                  const QString &password)
 {
     QString problem = checkText(dataSource, u"data source"_s, RuntimeAccess::kDataSourceWidth);
+    // The set file is plain text: a server URI keeps its password out.
+    if (problem.isEmpty() && dataSourceWithoutPassword(dataSource) != dataSource)
+        problem = u"The data source holds a password. Give it as the Password, or in the "
+                  u"server's password or option file."_s;
     if (problem.isEmpty())
         problem = checkText(userName, u"user name"_s, kLoginWidth);
     if (problem.isEmpty())
