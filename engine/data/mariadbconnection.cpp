@@ -456,6 +456,9 @@ std::unique_ptr<Connection> openMariadb(const QString &uri, const QString &userN
             QStringLiteral("Cannot open the MariaDB database %1: out of memory").arg(target->name);
         return nullptr;
     }
+    // The user's option files ([client] of ~/.my.cnf and the system's) fill in what neither the
+    // URI nor the item gives, as the server's own client does; the URI and the item win.
+    my::api().mysql_options(conn, MYSQL_READ_DEFAULT_GROUP, "client");
     const unsigned int timeout = target->connectTimeout;
     my::api().mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
     my::api().mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
@@ -468,8 +471,9 @@ std::unique_ptr<Connection> openMariadb(const QString &uri, const QString &userN
         conn, host.constData(), user.constData(), secret.isEmpty() ? nullptr : secret.constData(),
         database.constData(), target->port, socket.isEmpty() ? nullptr : socket.constData(), 0);
     secret.fill('\0');
-    // No statement that changes the database.
-    if (!connected || my::api().mysql_query(conn, "SET SESSION TRANSACTION READ ONLY")) {
+    // No statement that changes the database; UTF-8 whatever an option file asked for.
+    if (!connected || my::api().mysql_query(conn, "SET NAMES utf8mb4") ||
+        my::api().mysql_query(conn, "SET SESSION TRANSACTION READ ONLY")) {
         *error = QStringLiteral("Cannot open the MariaDB database %1: %2")
                      .arg(target->name, QString::fromUtf8(my::api().mysql_error(conn)).trimmed());
         my::api().mysql_close(conn);

@@ -133,6 +133,47 @@ private Q_SLOTS:
         QVERIFY(!r.all.contains(qgetenv("ORVANTA_PW_PASSWORD")));
     }
 
+    // The servers' own login files fill in a password the item leaves out: MariaDB's option
+    // file in the home folder, PostgreSQL's password file.
+    void loginFilesGiveThePassword_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("text");
+        const QByteArray pgPort = qgetenv("ORVANTA_PG_PORT");
+        const QByteArray pwUser = qgetenv("ORVANTA_PW_USER");
+        QTest::newRow("MariaDB, ~/.my.cnf")
+            << u"mariadb://127.0.0.1:%1/orvtest"_s.arg(
+                   QString::fromUtf8(qgetenv("ORVANTA_MY_PORT")))
+            << u"orvanta"_s << u".my.cnf"_s
+            << QByteArray("[client]\npassword=" + qgetenv("ORVANTA_SERVER_PASSWORD") + "\n");
+        QTest::newRow("PostgreSQL, password file")
+            << u"postgresql://127.0.0.1:%1/orvtest"_s.arg(QString::fromUtf8(pgPort))
+            << QString::fromUtf8(pwUser) << u"none"_s
+            << QByteArray("127.0.0.1:" + pgPort + ":orvtest:" + pwUser + ":" +
+                          qgetenv("ORVANTA_PW_PASSWORD") + "\n");
+    }
+
+    void loginFilesGiveThePassword()
+    {
+        if (!serversUp())
+            QSKIP("no servers");
+        QFETCH(QString, source);
+        QFETCH(QString, user);
+        QFETCH(QString, file);
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        QFile login(dir.filePath(file));
+        QVERIFY(login.open(QIODevice::WriteOnly));
+        QVERIFY(login.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+        login.write(text);
+        login.close();
+        const Result r = runItem(dir, source, user, QString());
+        QVERIFY2(r.exitCode == 0, r.all.constData());
+        QVERIFY(QFile::exists(dir.filePath(u"out.csv"_s)));
+    }
+
     // A listening socket that accepts nothing, its queue full: the connection's SYN goes
     // unanswered, as with a host behind a firewall that drops it. The run ends with the
     // connect timeout (10 seconds), not the system's of minutes.
