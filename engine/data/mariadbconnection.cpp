@@ -142,7 +142,7 @@ Described describe(const MYSQL_FIELD &f)
 class MyCursor final : public ColumnCursor
 {
 public:
-    MyCursor(MYSQL_STMT *stmt, MyCursor **active);
+    MyCursor(MYSQL *conn, MYSQL_STMT *stmt, MyCursor **active);
     ~MyCursor() override
     {
         if (*m_active == this)
@@ -197,6 +197,7 @@ private:
     }
     bool readWhole(size_t column);
 
+    MYSQL *m_conn;
     MYSQL_STMT *m_stmt;
     MyCursor **m_active; // the connection's cursor that is still reading from the server
     std::vector<Value> m_values;
@@ -206,7 +207,8 @@ private:
     bool m_done = false;
 };
 
-MyCursor::MyCursor(MYSQL_STMT *stmt, MyCursor **active) : m_stmt(stmt), m_active(active)
+MyCursor::MyCursor(MYSQL *conn, MYSQL_STMT *stmt, MyCursor **active)
+    : m_conn(conn), m_stmt(stmt), m_active(active)
 {
     *m_active = this;
     MYSQL_RES *meta = my::api().mysql_stmt_result_metadata(stmt);
@@ -261,8 +263,17 @@ bool MyCursor::next()
         if (m_error.isEmpty())
             return true;
     } else if (rc != MYSQL_NO_DATA) {
+        // A connection that breaks while rows stream in is recorded on the connection, not
+        // on the statement; a failed fetch is never taken for the end of the rows.
+        unsigned int code = my::api().mysql_stmt_errno(m_stmt);
         m_error = stmtError(m_stmt);
-        m_lost = lostConnection(my::api().mysql_stmt_errno(m_stmt));
+        if (code == 0) {
+            code = my::api().mysql_errno(m_conn);
+            m_error = QString::fromUtf8(my::api().mysql_error(m_conn)).trimmed();
+        }
+        if (m_error.isEmpty())
+            m_error = QStringLiteral("The server ended the rows with an error it did not name");
+        m_lost = lostConnection(code);
     }
     m_done = true;
     if (*m_active == this)
@@ -341,7 +352,7 @@ public:
             my::api().mysql_stmt_close(stmt);
             return nullptr;
         }
-        auto cursor = std::make_unique<MyCursor>(stmt, &m_active);
+        auto cursor = std::make_unique<MyCursor>(m_conn, stmt, &m_active);
         if (!cursor->error().isEmpty()) {
             *error = cursor->error();
             return nullptr;

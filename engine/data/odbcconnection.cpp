@@ -38,15 +38,23 @@ QStringList diagnosticRecords(SQLSMALLINT handleType, SQLHANDLE handle)
     return parts;
 }
 
-// True when the first diagnostic's SQLSTATE is of class 08, a connection exception.
+// True when a diagnostic's SQLSTATE says the connection broke: class 08 (a connection
+// exception), or 57P01-57P03, PostgreSQL's server shutting down or ending the session. A
+// driver may put the server's own record first and its "connection lost" after it.
 bool connectionFailure(SQLSMALLINT handleType, SQLHANDLE handle)
 {
-    SQLCHAR state[8] = {};
-    SQLINTEGER native = 0;
-    SQLSMALLINT length = 0;
-    return SQL_SUCCEEDED(odbc::api().SQLGetDiagRec(handleType, handle, 1, state, &native, nullptr,
-                                                   0, &length)) &&
-           state[0] == '0' && state[1] == '8';
+    for (SQLSMALLINT record = 1; record <= 16; ++record) {
+        SQLCHAR state[8] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT length = 0;
+        if (!SQL_SUCCEEDED(odbc::api().SQLGetDiagRec(handleType, handle, record, state, &native,
+                                                     nullptr, 0, &length)))
+            return false;
+        const QByteArray code(reinterpret_cast<const char *>(state), 5);
+        if (code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03")
+            return true;
+    }
+    return false;
 }
 
 QString diagnostics(SQLSMALLINT handleType, SQLHANDLE handle)

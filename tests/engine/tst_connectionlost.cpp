@@ -25,7 +25,8 @@ QString sessionId(Connection &connection, const QString &server, QString *why)
         server == u"pg" ? u"SELECT pg_backend_pid()"_s : u"SELECT CONNECTION_ID()"_s, {}, why);
     if (!cursor || !cursor->next())
         return {};
-    return QString::fromUtf8(QByteArray(cursor->text(0)));
+    const std::string_view text = cursor->text(0);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 // Ends that session from outside, with the server's own client.
@@ -78,7 +79,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("sql");
         // Far more rows than a client holds in its buffers.
-        const QString pgRows = u"SELECT g FROM generate_series(1, 200000000) g"_s;
+        // (A set function's rows are gathered before the first is sent; a join of two streams.)
+        const QString pgRows =
+            u"SELECT a.g FROM generate_series(1, 20000) a(g), generate_series(1, 20000) b(g)"_s;
         const QString myRows = u"SELECT 1 FROM information_schema.COLLATIONS a, "
                                "information_schema.COLLATIONS b, information_schema.COLLATIONS c"_s;
         QTest::newRow("PostgreSQL, native")
@@ -87,7 +90,8 @@ private Q_SLOTS:
         QTest::newRow("MariaDB, native")
             << u"mariadb://127.0.0.1:%1/orvtest"_s.arg(env("ORVANTA_MY_PORT")) << u"my"_s << myRows;
         QTest::newRow("PostgreSQL, ODBC") << u"OrvPgTest"_s << u"pg"_s << pgRows;
-        QTest::newRow("MariaDB, ODBC") << u"OrvMyTest"_s << u"my"_s << myRows;
+        // Not MariaDB over ODBC: its driver reads the whole result before it hands over the
+        // first row, so nothing is left to break.
     }
 
     void brokenMidResult()
