@@ -93,7 +93,7 @@ Run runSet(const QTemporaryDir &dir, const QString &set, const QStringList &argu
             onRetry(process);
         }
     }
-    if (!process.waitForFinished(1000)) {
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
         return r;
@@ -332,7 +332,7 @@ private Q_SLOTS:
                      u"$as \"$pgbin/pg_ctl\" -D '%1/pg' -m fast -w stop >/dev/null"_s.arg(dataDir)),
                  0);
         // However the test ends, the server is up again for the others.
-        const auto restart = qScopeGuard([&] { serverCommand(start + u" || true"_s); });
+        const auto restart = qScopeGuard([&] { serverCommand(start + u" 2>/dev/null || true"_s); });
         QVERIFY(writeSet(dir, u"set.ovs"_s, {u"Server"_s}));
         int started = -1;
         const Run r = runSet(dir, u"set.ovs"_s,
@@ -340,7 +340,7 @@ private Q_SLOTS:
                               dir.filePath(u"results.json"_s)},
                              [&](QProcess &) { started = serverCommand(start); });
         QCOMPARE(started, 0);
-        QVERIFY2(r.exitCode == 0, (r.out + r.log).constData());
+        QVERIFY2(r.exitCode == 0, QByteArray(r.out + r.log).constData());
         QCOMPARE(r.items.size(), 1);
         const QStringList codes = tryCodes(r.items[0]);
         QVERIFY2(codes.size() >= 2 && codes.first() == u"D"_s && codes.last().isEmpty(),
