@@ -76,6 +76,16 @@ void JsonResults::item(int index, const ReportItem &item, const RunOutcome &outc
     o[u"errorText"_s] = outcome.errorText;
     // The data source the runtime used; a server's URI without its password.
     o[u"dataSource"_s] = dataSourceWithoutPassword(outcome.dataSource.trimmed());
+    // Each run of the item, the last one included: more than one when it was tried again.
+    QJsonArray tries;
+    for (const RunOutcome::Try &t : outcome.tries)
+        tries.append(QJsonObject{
+            {u"started"_s, t.started.toString(Qt::ISODate)},
+            {u"ended"_s, t.ended.toString(Qt::ISODate)},
+            {u"ok"_s, t.errorCode == 0 && t.errorText.isEmpty()},
+            {u"errorCode"_s, t.errorCode > 0 ? QString(QChar(char16_t(t.errorCode))) : QString()},
+            {u"errorText"_s, t.errorText}});
+    o[u"tries"_s] = tries;
     write(o);
 }
 

@@ -59,8 +59,11 @@ bool needsGuiApplication(int argc, char *argv[])
     // A run: its set is the first argument that is neither an option of a run nor such an
     // option's value (as runSetCommand reads them). The other commands need no GUI.
     const auto runOption = [](const char *argument) {
-        return qstrcmp(argument, "--json") == 0 || qstrcmp(argument, "--mail-to") == 0 ||
-               qstrcmp(argument, "--mail-on") == 0;
+        for (const char *option : {"--json", "--mail-to", "--mail-on", "--mail-body", "--retry",
+                                   "--retry-wait", "--only-failed"})
+            if (qstrcmp(argument, option) == 0)
+                return true;
+        return false;
     };
     for (int i = 1; i < argc; ++i) {
         if (runOption(argv[i]))

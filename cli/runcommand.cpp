@@ -3,6 +3,7 @@
 #include "appsettings.h"
 #include "commands.h"
 #include "destinations.h"
+#include "failedresults.h"
 #include "hostprogress.h"
 #include "jsonresults.h"
 #include "loadedruntime.h"
@@ -42,8 +43,10 @@ namespace {
 class ConsoleRunView final : public RunView
 {
 public:
-    ConsoleRunView(JsonResults *json, bool itemLines)
-        : m_progress(::isatty(STDERR_FILENO) == 1), m_json(json), m_itemLines(itemLines)
+    // `places`: where in the set the items that run are, in their order (empty: all run).
+    ConsoleRunView(JsonResults *json, bool itemLines, const QList<int> &places)
+        : m_progress(::isatty(STDERR_FILENO) == 1), m_json(json), m_itemLines(itemLines),
+          m_places(places)
     {
     }
 
@@ -55,14 +58,23 @@ public:
             print(stderr, u"[%1/%2] "_s.arg(m_index + 1).arg(m_count) + text + u'\n');
     }
 
+    void itemRetrying(int /*index*/, const RunOutcome &failedTry, const QString &note) override
+    {
+        if (m_itemLines)
+            print(stdout,
+                  failedTry.logLine + u"\n!! "_s + failedTry.errorText + u'\n' + note + u'\n');
+    }
+
     void itemFinished(int index, const ReportItem &item, const RunOutcome &outcome) override
     {
+        // The item's place in the set, so that the results name it as the set does.
         if (m_json)
-            m_json->item(index, item, outcome);
+            m_json->item(m_places.value(index, index), item, outcome);
         noteFiles(index, item, outcome);
         if (!outcome.itemFailed())
             collectOutput(item, outcome);
-        if (!m_itemLines)
+        // A try whose wait was cancelled was printed before the wait.
+        if (!m_itemLines || outcome.lineLogged)
             return;
         QString lines = outcome.logLine + u'\n';
         if (!outcome.errorText.isEmpty())
@@ -119,6 +131,7 @@ private:
     bool m_progress;
     JsonResults *m_json;
     bool m_itemLines;
+    QList<int> m_places;
     int m_index = 0;
     int m_count = 0;
 };
@@ -264,7 +277,26 @@ struct RunArguments
     QString mailTo;
     QString mailOn = u"always"_s;
     QString mailBody; // a page or text file for the message's body
+    int retries = 0;
+    int retryWait = 30; // seconds
+    QString onlyFailed; // earlier --json results whose failed items alone run
 };
+
+// A whole number within [low, high] for `option`, or nullopt (the reason said on stderr).
+std::optional<int> boundedNumber(const QString &option, const QString &text, int low, int high)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (ok && value >= low && value <= high)
+        return value;
+    print(stderr, u"orvanta-run: %1 takes a whole number from %2 to %3.\n"_s.arg(
+                      option, QString::number(low), QString::number(high)));
+    return std::nullopt;
+}
+
+// The retry options' bounds: a night's run is not held up for more than days.
+constexpr int kMaxRetries = 100;
+constexpr int kMaxRetryWait = 3600;
 
 // The command line of a run; nullopt (the reason said on stderr) when it is not one.
 std::optional<RunArguments> parseRunArguments(const QStringList &arguments)
@@ -280,6 +312,15 @@ std::optional<RunArguments> parseRunArguments(const QStringList &arguments)
             run.mailOn = arguments.at(++i);
         } else if (a == u"--mail-body"_s && i + 1 < arguments.size()) {
             run.mailBody = arguments.at(++i);
+        } else if (a == u"--only-failed"_s && i + 1 < arguments.size()) {
+            run.onlyFailed = arguments.at(++i);
+        } else if ((a == u"--retry"_s || a == u"--retry-wait"_s) && i + 1 < arguments.size()) {
+            const bool wait = a == u"--retry-wait"_s;
+            const std::optional<int> value =
+                boundedNumber(a, arguments.at(++i), 0, wait ? kMaxRetryWait : kMaxRetries);
+            if (!value)
+                return std::nullopt;
+            (wait ? run.retryWait : run.retries) = *value;
         } else if (run.set.isEmpty() && !a.startsWith(u'-')) {
             run.set = a;
         } else {
@@ -378,12 +419,14 @@ MailReport mailResults(const MailPlan &plan, const QString &path,
 // Runs the opened set; the exit status.
 int runOpenedSet(ReportSet &set, const QString &path, RuntimeAccess &access, Prompter &prompter,
                  AppSettings &settings, const RunArguments &run, JsonResults &json,
-                 const MailPlan &mail)
+                 const MailPlan &mail, const QList<int> &only)
 {
     // With the results on stdout, the item lines stay out of their way (the log has them).
-    ConsoleRunView view(run.jsonTarget.isEmpty() ? nullptr : &json, run.jsonTarget != u"-"_s);
+    ConsoleRunView view(run.jsonTarget.isEmpty() ? nullptr : &json, run.jsonTarget != u"-"_s, only);
     RunEngine engine(access, prompter, view, settings);
     engine.setOfferLogViewer(false);
+    engine.setRetryPolicy({run.retries, run.retryWait});
+    engine.setOnlyItems(only);
     g_engine.store(&engine);
     RunEngine::SetRunSummary summary;
     {
@@ -436,6 +479,20 @@ int runSetCommand(const QStringList &arguments)
     const bool opened = set.OpenReportSet(path, QFileInfo(path).fileName()).outcome ==
                         ReportSet::OpenOutcome::Opened;
     int exitCode = kExitCannotOpen;
+    // Read whole before anything is written: the results may be the --json target too.
+    FailedItems only;
+    if (opened && !run->onlyFailed.isEmpty()) {
+        only = readFailedItems(run->onlyFailed, set, path);
+        if (!only.error.isEmpty() || only.places.isEmpty()) {
+            print(stderr, only.error.isEmpty()
+                              ? u"orvanta-run: no item failed in %1; nothing to run.\n"_s.arg(
+                                    run->onlyFailed)
+                              : u"orvanta-run: --only-failed: "_s + only.error + u'\n');
+            set.SetFile.close();
+            runtime.endRuntimeInstance();
+            return only.error.isEmpty() ? kExitOk : kExitCannotOpen;
+        }
+    }
     JsonResults json;
     // The results file is checked once the set is open, against the files the set names:
     // nothing is written before, so a set that cannot be opened leaves it as it was.
@@ -450,7 +507,8 @@ int runSetCommand(const QStringList &arguments)
         }
     }
     if (opened)
-        exitCode = runOpenedSet(set, path, access, prompter, settings, *run, json, mail);
+        exitCode =
+            runOpenedSet(set, path, access, prompter, settings, *run, json, mail, only.places);
     set.SetFile.close();
     if (access.CurrentReportHandle() != 0)
         access.EndRuntimeReport(access.CurrentReportHandle());
@@ -481,11 +539,12 @@ QString runSetHelp()
            "                                   object per item (index, description, library,\n"
            "                                   report, destination, outputFile, writtenFile,\n"
            "                                   started, ended, seconds, ok, errorCode,\n"
-           "                                   errorText), then {\"summary\": {set, items, run,\n"
-           "                                   failed, canceled, logWritten, mail,\n"
-           "                                   exitStatus}}. FILE is replaced when the run\n"
-           "                                   is over; never when it is a link, no plain\n"
-           "                                   file, the set, its log or what an item reads.\n"
+           "                                   errorText, dataSource, tries), then\n"
+           "                                   {\"summary\": {set, items, run, failed,\n"
+           "                                   canceled, logWritten, mail, exitStatus}}.\n"
+           "                                   FILE is replaced when the run is over; never\n"
+           "                                   when it is a link, no plain file, the set, its\n"
+           "                                   log or what an item reads.\n"
            "  orvanta-run SET.ovs --mail-to ADDR[,ADDR...] [--mail-on always|failure]\n"
            "                                   [--mail-body FILE]\n"
            "                                   after the run, mail the record with the files of\n"
@@ -502,6 +561,20 @@ QString runSetHelp()
            "                                   the plain alternative; any other file as\n"
            "                                   text. One that is missing or too large is\n"
            "                                   named in the message instead.\n"
+           "  orvanta-run SET.ovs --retry N [--retry-wait SECONDS]\n"
+           "                                   try an item again, up to N more times (0-100),\n"
+           "                                   SECONDS (0-3600, default 30) after its data\n"
+           "                                   source could not be opened or its connection\n"
+           "                                   dropped (code D); never after another failure.\n"
+           "                                   Each try is logged as an item; the JSON item\n"
+           "                                   lists its tries. A stop signal during the wait\n"
+           "                                   cancels at once.\n"
+           "  orvanta-run SET.ovs --only-failed RESULTS.json\n"
+           "                                   run only the items that failed in an earlier\n"
+           "                                   --json result of this set (read only). Status 2\n"
+           "                                   when it is not a result of this set or the set\n"
+           "                                   changed at a failed item's place; 0 when no\n"
+           "                                   item failed in it.\n"
            "  An item with destination W writes an Excel workbook when its file ends in\n"
            "  .xlsx, and destination R one HTML page when it ends in .html or .htm.\n"
            "  orvanta-run --set-mail-password [--in-settings]\n"

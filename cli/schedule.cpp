@@ -161,11 +161,12 @@ int scheduleCommand(const QStringList &arguments)
     schedule.folder = QDir::currentPath();
     for (qsizetype i = 4; i < arguments.size(); i += 2) {
         const QString &option = arguments.at(i);
-        if ((option != u"--json"_s && option != u"--mail-to"_s && option != u"--mail-on"_s) ||
-            i + 1 >= arguments.size())
-            return refuse(
-                u"a run takes --json FILE, --mail-to ADDRESSES and --mail-on WHEN; not "_s +
-                option + u'.');
+        static const QStringList kKept = {u"--json"_s, u"--mail-to"_s, u"--mail-on"_s, u"--retry"_s,
+                                          u"--retry-wait"_s};
+        if (!kKept.contains(option) || i + 1 >= arguments.size())
+            return refuse(u"a run takes --json FILE, --mail-to ADDRESSES, --mail-on WHEN, "
+                          "--retry N and --retry-wait SECONDS; not "_s +
+                          option + u'.');
         schedule.arguments << option << arguments.at(i + 1);
     }
     for (const QString &text : QStringList{schedule.set, schedule.folder} + schedule.arguments) {

@@ -8,8 +8,11 @@
 #include "runtimeaccess.h"
 #include "runview.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -38,10 +41,13 @@ struct DepthGuard
 class PendingItems
 {
 public:
-    explicit PendingItems(const ReportSet &set) : m_set(set), m_layout(set.layoutVersion())
+    // `only`: the places of the items to run; empty: all of them.
+    PendingItems(const ReportSet &set, const QList<int> &only)
+        : m_set(set), m_layout(set.layoutVersion())
     {
         for (int i = 0; i < set.ItemCount; ++i)
-            m_pending.insert(set.itemSerial(i));
+            if (only.isEmpty() || only.contains(i))
+                m_pending.insert(set.itemSerial(i));
         m_remaining = int(m_pending.size());
     }
 
@@ -216,7 +222,7 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
             return summary;
         }
 
-        PendingItems pending(set);
+        PendingItems pending(set, m_onlyItems);
         const QList<ProtectedFile> inputs = protectedFiles(setPath);
         const bool logWritable = canLog(setPath);
 
@@ -237,16 +243,17 @@ RunEngine::SetRunSummary RunEngine::RunReportSet(ReportSet &set)
             // names that the runtime hands back go to the same item, wherever it is now,
             // without marking the set changed.
             ReportItem running = set.item(index);
-            outcome.mergeNext(
-                RunReportItem(m_access, m_prompter, m_view, running, {.protectedFiles = inputs}));
+            outcome.mergeNext(runItemTries(running, inputs, summary.started - 1, &record));
             const int now = set.indexOfSerial(serial, index);
             if (now >= 0) {
                 set.item(now).RI_LIBRARY = running.RI_LIBRARY;
                 set.item(now).RI_REPORT = running.RI_REPORT;
             }
-            record += kCrLf + outcome.logLine;
-            if (!outcome.errorText.isEmpty())
-                record += kCrLf + u"!! "_s + outcome.errorText;
+            if (!outcome.lineLogged) {
+                record += kCrLf + outcome.logLine;
+                if (!outcome.errorText.isEmpty())
+                    record += kCrLf + u"!! "_s + outcome.errorText;
+            }
             m_view.itemFinished(summary.started - 1, running, outcome);
         }
         // Items deleted before their turn no longer count.
@@ -301,6 +308,48 @@ void RunEngine::RunSelectedReport(ReportSet &set, int selectedRow)
     } catch (...) {
         m_prompter.inform(describeFailure(std::current_exception()).description);
     }
+}
+
+RunOutcome RunEngine::runItemTries(ReportItem &running, const QList<ProtectedFile> &inputs,
+                                   int index, QString *record)
+{
+    QList<RunOutcome::Try> tries;
+    for (;;) {
+        RunOutcome outcome =
+            RunReportItem(m_access, m_prompter, m_view, running, {.protectedFiles = inputs});
+        tries.append({outcome.started, outcome.ended, outcome.errorCode, outcome.errorText});
+        outcome.tries = tries;
+        const int done = int(tries.size());
+        if (outcome.errorCode != 'D' || done > m_retry.retries || m_cancelRequested.load())
+            return outcome;
+        // Logged before the wait, which may be long and may end in a cancel.
+        const QString note =
+            u"!! Try %1 of %2 failed on its data source; trying again in %3 s."_s.arg(
+                QString::number(done), QString::number(m_retry.retries + 1),
+                QString::number(m_retry.waitSeconds));
+        *record += kCrLf + outcome.logLine + kCrLf + u"!! "_s + outcome.errorText + kCrLf + note;
+        m_view.itemRetrying(index, outcome, note);
+        if (!waitBeforeRetry()) {
+            outcome.lineLogged = true;
+            return outcome;
+        }
+    }
+}
+
+bool RunEngine::waitBeforeRetry()
+{
+    // The event loop turns meanwhile: the command-line runner's signals reach it there.
+    const QDeadlineTimer deadline(qint64(m_retry.waitSeconds) * 1000);
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (m_cancelRequested.load() || deadline.hasExpired())
+            loop.quit();
+    });
+    poll.start(50);
+    if (!m_cancelRequested.load() && !deadline.hasExpired())
+        loop.exec();
+    return !m_cancelRequested.load();
 }
 
 void RunEngine::PreviewSelectedReport(ReportSet &set, int selectedRow)

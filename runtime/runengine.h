@@ -39,6 +39,18 @@ public:
     // How the viewer is started; the system's way unless replaced (tests).
     void setViewerLauncher(const ViewerLauncher &launcher);
 
+    // How a set run tries an item again whose data source could not be opened or whose
+    // connection dropped (error code "D"); never an item that failed for another reason.
+    struct RetryPolicy
+    {
+        int retries = 0;     // extra tries after the first
+        int waitSeconds = 0; // before each extra try; a cancel ends the wait at once
+    };
+    void setRetryPolicy(const RetryPolicy &policy) { m_retry = policy; }
+    // The next set run runs only the items at these places (0-based, as the set stands when
+    // the run starts); an empty list runs them all.
+    void setOnlyItems(const QList<int> &places) { m_onlyItems = places; }
+
     // What a set run did, for callers that report it further (the command-line runner).
     struct SetRunSummary
     {
@@ -75,6 +87,12 @@ private:
     // The end of a set run: the cancel message, then the record to the log (or, for an
     // untitled set with errors, the offer to show it).
     void finishSetRun(SetRunSummary &summary, const QString &setPath, bool logWritable);
+    // Runs one item of a set, again while its data source fails and the policy allows; the
+    // lines of the tries that are run again go to `record`.
+    RunOutcome runItemTries(ReportItem &running, const QList<ProtectedFile> &inputs, int index,
+                            QString *record);
+    // The wait before another try; false when the run was cancelled meanwhile.
+    bool waitBeforeRetry();
 
     RuntimeAccess &m_access;
     Prompter &m_prompter;
@@ -85,6 +103,8 @@ private:
     std::atomic<bool> m_cancelRequested{false};
     bool m_offerLogViewer = true;
     int m_depth = 0;
+    RetryPolicy m_retry;
+    QList<int> m_onlyItems;
 };
 
 } // namespace orv

@@ -30,6 +30,19 @@ struct RunOutcome
     std::optional<QString> outputFile;
     // Of the latest item: its data source as the runtime gave it (a file, a DSN or a URI).
     QString dataSource;
+    // Of the latest item: each time it was run, this outcome's own run last (a set run may
+    // try an item again after its data source failed). Empty when run outside a set.
+    struct Try
+    {
+        QDateTime started;
+        QDateTime ended;
+        int errorCode = 0;
+        QString errorText;
+    };
+    QList<Try> tries;
+    // The latest item's line and error are in the record already: its data source failed,
+    // and the run was cancelled while it waited to try again.
+    bool lineLogged = false;
 
     // The latest item failed (the flag above stays set for the rest of a set).
     bool itemFailed() const { return errorCode != 0 || !errorText.isEmpty(); }

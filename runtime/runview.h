@@ -26,6 +26,12 @@ public:
 
     // A set run is about to start item `index` of `count` (0-based).
     virtual void itemStarting(int /*index*/, int /*count*/) {}
+    // A try of item `index` failed on its data source and the set run waits to try again:
+    // the failed try (its log line and error) and `note`, as the log receives them.
+    virtual void itemRetrying(int /*index*/, const RunOutcome & /*failedTry*/,
+                              const QString & /*note*/)
+    {
+    }
     // A set run finished item `index` (the copy that ran, with the names the runtime gave
     // back): its log line, times and, after a failure, its error code and text.
     virtual void itemFinished(int /*index*/, const ReportItem & /*item*/,
