@@ -213,7 +213,9 @@ std::optional<NativeDsn> nativeDsn(const QString &dsn, const IniSections &user,
 
 std::optional<NativeDsn> nativeDsnFromFiles(const QString &dsn)
 {
-    if (qEnvironmentVariable("ORVANTA_ODBC_NATIVE") == QLatin1String("0"))
+    // A dialect chosen for every ODBC source is for the ODBC drivers: the DSN stays with them.
+    if (qEnvironmentVariable("ORVANTA_ODBC_NATIVE") == QLatin1String("0") ||
+        !qEnvironmentVariableIsEmpty("ORVANTA_SQL_DIALECT"))
         return std::nullopt;
     const OdbcIniFiles files = odbcIniFiles();
     return nativeDsn(dsn, readIni(files.user), readIni(files.system), readIni(files.drivers));

@@ -44,7 +44,8 @@ std::optional<NativeDsn> nativeDsn(const QString &dsn, const IniSections &user,
                                    const IniSections &system, const IniSections &drivers);
 
 // The same from the files the driver manager would read; nullopt too when ORVANTA_ODBC_NATIVE
-// is 0, which keeps every DSN on ODBC.
+// is 0, which keeps every DSN on ODBC, or when ORVANTA_SQL_DIALECT chooses the SQL of every
+// ODBC source.
 std::optional<NativeDsn> nativeDsnFromFiles(const QString &dsn);
 
 } // namespace orv::engine
