@@ -131,6 +131,11 @@ OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
                text.contains(QRegularExpression(QStringLiteral("[\\[\\]{}(),;?*=!@\\\\]")))) {
         // Characters that no data source name may hold.
         result.error = QStringLiteral("%1 is not a valid data source name").arg(text);
+    } else if (const auto native = nativeDsnFromFiles(text)) {
+        result.connection = native->server == NativeDsn::Server::Postgres
+                                ? openPostgresDsn(*native, text, userName, password, &result.error)
+                                : openMariadbDsn(*native, text, userName, password, &result.error);
+        result.error = maskPassword(result.error, native->password);
     } else {
         result.connection = openOdbc(text, userName, password, &result.error);
     }

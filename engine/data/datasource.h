@@ -7,6 +7,7 @@
 #include <QVariantList>
 #include <functional>
 #include <memory>
+#include <odbcdsn.h>
 #include <optional>
 #include <sqldialect.h>
 #include <string_view>
@@ -65,11 +66,17 @@ struct TableColumns
     QSet<QString> notNull;
 };
 
+// The library a connection goes through.
+enum class ClientKind { Sqlite, Odbc, Postgres, Mariadb };
+
 // An open data source. Every statement is run with its values bound, never pasted in.
 class Connection
 {
 public:
     virtual ~Connection() = default;
+
+    // Which library serves the connection: an ODBC DSN may be served by a server's own.
+    virtual ClientKind client() const = 0;
 
     // Runs one SELECT statement; nullptr with *error set on a failure.
     virtual std::unique_ptr<RowCursor> execute(const QString &sql, const QVariantList &binds,
@@ -133,8 +140,10 @@ struct OpenResult
 // against baseDir (the report library's folder).
 std::optional<QString> sqliteFileFor(const QString &dataSource, const QString &baseDir);
 
-// Opens a data source. The password never appears in the error text: no message is made
-// with it, and maskPassword guards what a driver might still give back.
+// Opens a data source. An ODBC DSN of PostgreSQL's or MariaDB's driver whose settings map one to
+// one (nativeDsnFromFiles) goes through the server's client library. The password never appears in
+// the error text: no message is made with it, and maskPassword guards what a driver might still
+// give back.
 OpenResult openDataSource(const QString &dataSource, const QString &baseDir,
                           const QString &userName, const QString &password);
 
@@ -178,6 +187,14 @@ std::optional<MariadbTarget> parseMariadbUri(const QString &uri, QString *error)
 // refused, as for PostgreSQL.
 std::unique_ptr<Connection> openMariadb(const QString &uri, const QString &userName,
                                         const QString &password, QString *error);
+// A DSN of PostgreSQL's or MariaDB's driver through the client library (nativeDsn); messages
+// name the DSN.
+std::unique_ptr<Connection> openPostgresDsn(const NativeDsn &dsn, const QString &dsnName,
+                                            const QString &userName, const QString &password,
+                                            QString *error);
+std::unique_ptr<Connection> openMariadbDsn(const NativeDsn &dsn, const QString &dsnName,
+                                           const QString &userName, const QString &password,
+                                           QString *error);
 std::unique_ptr<Connection> openOdbc(const QString &dsn, const QString &userName,
                                      const QString &password, QString *error);
 

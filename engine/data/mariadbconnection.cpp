@@ -334,6 +334,7 @@ std::string_view MyCursor::text(int column)
 class MyConnection final : public Connection
 {
 public:
+    ClientKind client() const override { return ClientKind::Mariadb; }
     explicit MyConnection(MYSQL *conn) : m_conn(conn) {}
     ~MyConnection() override { my::api().mysql_close(m_conn); }
     Q_DISABLE_COPY_MOVE(MyConnection)
@@ -453,6 +454,48 @@ std::optional<MariadbTarget> parseMariadbUri(const QString &uri, QString *error)
     return target;
 }
 
+namespace {
+
+// Connects to the target as user with the password; what: the database as messages name it.
+// readOptionFiles: the user's option files ([client] of ~/.my.cnf and the system's) fill in
+// what neither the target nor the item gives, as the server's own client does.
+std::unique_ptr<Connection> connectMariadb(const MariadbTarget &target, const QString &user,
+                                           const QString &password, bool readOptionFiles,
+                                           const QString &what, QString *error)
+{
+    MYSQL *conn = my::api().mysql_init(nullptr);
+    if (!conn) {
+        *error = QStringLiteral("Cannot open %1: out of memory").arg(what);
+        return nullptr;
+    }
+    if (readOptionFiles)
+        my::api().mysql_options(conn, MYSQL_READ_DEFAULT_GROUP, "client");
+    const unsigned int timeout = target.connectTimeout;
+    my::api().mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    my::api().mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = target.host.toUtf8();
+    const QByteArray userBytes = user.toUtf8();
+    QByteArray secret = password.toUtf8();
+    const QByteArray database = target.database.toUtf8();
+    const QByteArray socket = target.socket.toUtf8();
+    const bool connected = my::api().mysql_real_connect(
+        conn, host.isEmpty() ? nullptr : host.constData(), userBytes.constData(),
+        secret.isEmpty() ? nullptr : secret.constData(), database.constData(), target.port,
+        socket.isEmpty() ? nullptr : socket.constData(), 0);
+    secret.fill('\0');
+    // No statement that changes the database; UTF-8 whatever an option file asked for.
+    if (!connected || my::api().mysql_query(conn, "SET NAMES utf8mb4") ||
+        my::api().mysql_query(conn, "SET SESSION TRANSACTION READ ONLY")) {
+        *error = QStringLiteral("Cannot open %1: %2")
+                     .arg(what, QString::fromUtf8(my::api().mysql_error(conn)).trimmed());
+        my::api().mysql_close(conn);
+        return nullptr;
+    }
+    return std::make_unique<MyConnection>(conn);
+}
+
+} // namespace
+
 std::unique_ptr<Connection> openMariadb(const QString &uri, const QString &userName,
                                         const QString &password, QString *error)
 {
@@ -461,36 +504,27 @@ std::unique_ptr<Connection> openMariadb(const QString &uri, const QString &userN
     const auto target = parseMariadbUri(uri, error);
     if (!target)
         return nullptr;
-    MYSQL *conn = my::api().mysql_init(nullptr);
-    if (!conn) {
-        *error =
-            QStringLiteral("Cannot open the MariaDB database %1: out of memory").arg(target->name);
+    // The URI and the item win over the option files.
+    return connectMariadb(*target, target->user.isEmpty() ? userName : target->user, password, true,
+                          u"the MariaDB database " + target->name, error);
+}
+
+std::unique_ptr<Connection> openMariadbDsn(const NativeDsn &dsn, const QString &dsnName,
+                                           const QString &userName, const QString &password,
+                                           QString *error)
+{
+    if (!my::load(error))
         return nullptr;
-    }
-    // The user's option files ([client] of ~/.my.cnf and the system's) fill in what neither the
-    // URI nor the item gives, as the server's own client does; the URI and the item win.
-    my::api().mysql_options(conn, MYSQL_READ_DEFAULT_GROUP, "client");
-    const unsigned int timeout = target->connectTimeout;
-    my::api().mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    my::api().mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const QByteArray host = target->host.toUtf8();
-    const QByteArray user = (target->user.isEmpty() ? userName : target->user).toUtf8();
-    QByteArray secret = password.toUtf8();
-    const QByteArray database = target->database.toUtf8();
-    const QByteArray socket = target->socket.toUtf8();
-    const bool connected = my::api().mysql_real_connect(
-        conn, host.constData(), user.constData(), secret.isEmpty() ? nullptr : secret.constData(),
-        database.constData(), target->port, socket.isEmpty() ? nullptr : socket.constData(), 0);
-    secret.fill('\0');
-    // No statement that changes the database; UTF-8 whatever an option file asked for.
-    if (!connected || my::api().mysql_query(conn, "SET NAMES utf8mb4") ||
-        my::api().mysql_query(conn, "SET SESSION TRANSACTION READ ONLY")) {
-        *error = QStringLiteral("Cannot open the MariaDB database %1: %2")
-                     .arg(target->name, QString::fromUtf8(my::api().mysql_error(conn)).trimmed());
-        my::api().mysql_close(conn);
-        return nullptr;
-    }
-    return std::make_unique<MyConnection>(conn);
+    // As the ODBC driver does: no option files, and the item's user name and password, where
+    // given, over the DSN's.
+    MariadbTarget target;
+    target.host = dsn.host;
+    target.port = dsn.port.toUInt();
+    target.database = dsn.database;
+    target.socket = dsn.socket;
+    return connectMariadb(target, userName.isEmpty() ? dsn.user : userName,
+                          password.isEmpty() ? dsn.password : password, false,
+                          u"the ODBC data source " + dsnName, error);
 }
 
 } // namespace orv::engine

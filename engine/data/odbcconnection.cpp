@@ -601,6 +601,7 @@ private:
 class OdbcConnection final : public Connection
 {
 public:
+    ClientKind client() const override { return ClientKind::Odbc; }
     OdbcConnection(SQLHENV env, SQLHDBC dbc) : m_env(env), m_dbc(dbc)
     {
         SQLCHAR name[256] = {};

@@ -328,6 +328,7 @@ std::string_view PgCursor::text(int column)
 class PgConnection final : public Connection
 {
 public:
+    ClientKind client() const override { return ClientKind::Postgres; }
     explicit PgConnection(PGconn *conn) : m_conn(conn) { m_dialect = postgresCasingDialect(*this); }
     ~PgConnection() override { pq::api().PQfinish(m_conn); }
     Q_DISABLE_COPY_MOVE(PgConnection)
@@ -467,6 +468,42 @@ bool isPostgresUri(const QString &dataSource)
            text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
 }
 
+namespace {
+
+// Connects with the keywords given (the last of a repeated one counts) and prepares the
+// session; what: the database as messages name it.
+std::unique_ptr<Connection> connectPostgres(std::vector<const char *> keys,
+                                            std::vector<const char *> values, bool expandUri,
+                                            const QString &what, QString *error)
+{
+    keys.insert(keys.end(), {"client_encoding", nullptr});
+    values.insert(values.end(), {"UTF8", nullptr});
+    PGconn *conn = pq::api().PQconnectdbParams(keys.data(), values.data(), expandUri ? 1 : 0);
+    if (!conn || pq::api().PQstatus(conn) != CONNECTION_OK) {
+        *error = QStringLiteral("Cannot open %1: %2")
+                     .arg(what, conn ? trimmedMessage(pq::api().PQerrorMessage(conn))
+                                     : QStringLiteral("out of memory"));
+        if (conn)
+            pq::api().PQfinish(conn);
+        return nullptr;
+    }
+    // ISO dates, hexadecimal binary values, and no statement that changes the database.
+    PGresult *set = pq::api().PQexec(conn, "SET DateStyle = ISO; SET bytea_output = hex; "
+                                           "SET default_transaction_read_only = on");
+    const bool ready = set && pq::api().PQresultStatus(set) == PGRES_COMMAND_OK;
+    if (set)
+        pq::api().PQclear(set);
+    if (!ready) {
+        *error = QStringLiteral("Cannot prepare the session on %1: %2")
+                     .arg(what, trimmedMessage(pq::api().PQerrorMessage(conn)));
+        pq::api().PQfinish(conn);
+        return nullptr;
+    }
+    return std::make_unique<PgConnection>(conn);
+}
+
+} // namespace
+
 std::unique_ptr<Connection> openPostgres(const QString &uri, const QString &userName,
                                          const QString &password, QString *error)
 {
@@ -476,7 +513,7 @@ std::unique_ptr<Connection> openPostgres(const QString &uri, const QString &user
     const auto name = checkUri(uriBytes, error);
     if (!name)
         return nullptr;
-    // Keywords before the URI are defaults it may override; those after it are ours.
+    // Keywords before the URI are defaults it may override.
     QByteArray userBytes = userName.toUtf8();
     QByteArray passwordBytes = password.toUtf8();
     std::vector<const char *> keys{"connect_timeout"};
@@ -489,31 +526,40 @@ std::unique_ptr<Connection> openPostgres(const QString &uri, const QString &user
         keys.push_back("password");
         values.push_back(passwordBytes.constData());
     }
-    keys.insert(keys.end(), {"dbname", "client_encoding", nullptr});
-    values.insert(values.end(), {uriBytes.constData(), "UTF8", nullptr});
-    PGconn *conn = pq::api().PQconnectdbParams(keys.data(), values.data(), 1);
+    keys.push_back("dbname");
+    values.push_back(uriBytes.constData());
+    auto connection = connectPostgres(std::move(keys), std::move(values), true,
+                                      u"the PostgreSQL database " + *name, error);
     passwordBytes.fill('\0');
-    if (!conn || pq::api().PQstatus(conn) != CONNECTION_OK) {
-        *error = QStringLiteral("Cannot open the PostgreSQL database %1: %2")
-                     .arg(*name, conn ? trimmedMessage(pq::api().PQerrorMessage(conn))
-                                      : QStringLiteral("out of memory"));
-        if (conn)
-            pq::api().PQfinish(conn);
+    return connection;
+}
+
+std::unique_ptr<Connection> openPostgresDsn(const NativeDsn &dsn, const QString &dsnName,
+                                            const QString &userName, const QString &password,
+                                            QString *error)
+{
+    if (!pq::load(error))
         return nullptr;
+    // As the ODBC driver does: the item's user name and password, where given, over the DSN's.
+    const QByteArray host = dsn.host.toUtf8(), port = dsn.port.toUtf8();
+    const QByteArray database = dsn.database.toUtf8(), sslMode = dsn.sslMode.toUtf8();
+    const QByteArray user = (userName.isEmpty() ? dsn.user : userName).toUtf8();
+    QByteArray secret = (password.isEmpty() ? dsn.password : password).toUtf8();
+    std::vector<const char *> keys{"connect_timeout"};
+    std::vector<const char *> values{"10"};
+    const std::pair<const char *, const QByteArray *> settings[] = {
+        {"host", &host}, {"port", &port},       {"dbname", &database},
+        {"user", &user}, {"password", &secret}, {"sslmode", &sslMode}};
+    for (const auto &[key, value] : settings) {
+        if (value->isEmpty())
+            continue;
+        keys.push_back(key);
+        values.push_back(value->constData());
     }
-    // ISO dates, hexadecimal binary values, and no statement that changes the database.
-    PGresult *set = pq::api().PQexec(conn, "SET DateStyle = ISO; SET bytea_output = hex; "
-                                           "SET default_transaction_read_only = on");
-    const bool ready = set && pq::api().PQresultStatus(set) == PGRES_COMMAND_OK;
-    if (set)
-        pq::api().PQclear(set);
-    if (!ready) {
-        *error = QStringLiteral("Cannot prepare the session on the PostgreSQL database %1: %2")
-                     .arg(*name, trimmedMessage(pq::api().PQerrorMessage(conn)));
-        pq::api().PQfinish(conn);
-        return nullptr;
-    }
-    return std::make_unique<PgConnection>(conn);
+    auto connection = connectPostgres(std::move(keys), std::move(values), false,
+                                      u"the ODBC data source " + dsnName, error);
+    secret.fill('\0');
+    return connection;
 }
 
 } // namespace orv::engine

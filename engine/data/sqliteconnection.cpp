@@ -190,6 +190,7 @@ private:
 class SqliteConnection final : public Connection
 {
 public:
+    ClientKind client() const override { return ClientKind::Sqlite; }
     explicit SqliteConnection(sqlite3 *db) : m_db(db) {}
     ~SqliteConnection() override { sqlite3_close_v2(m_db); }
     Q_DISABLE_COPY_MOVE(SqliteConnection)

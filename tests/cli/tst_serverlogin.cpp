@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <netinet/in.h>
@@ -93,11 +94,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("why"); // in the message, letter case aside
         const QString port = QString::fromUtf8(qgetenv("ORVANTA_PG_PORT"));
         const QString pwUser = QString::fromUtf8(qgetenv("ORVANTA_PW_USER"));
-        QTest::newRow("PostgreSQL, URI") << u"postgresql://127.0.0.1:%1/orvtest"_s.arg(port)
-                                         << pwUser << u"password authentication failed"_s;
+        QTest::addColumn<QByteArray>("native"); // ORVANTA_ODBC_NATIVE
+        QTest::newRow("PostgreSQL, URI")
+            << u"postgresql://127.0.0.1:%1/orvtest"_s.arg(port) << pwUser
+            << u"password authentication failed"_s << QByteArray("1");
         QTest::newRow("PostgreSQL, ODBC")
-            << u"OrvPgTest"_s << pwUser << u"password authentication failed"_s;
-        QTest::newRow("MariaDB, ODBC") << u"OrvMyTest"_s << u"orvanta"_s << u"access denied"_s;
+            << u"OrvPgTest"_s << pwUser << u"password authentication failed"_s << QByteArray("0");
+        QTest::newRow("MariaDB, ODBC")
+            << u"OrvMyTest"_s << u"orvanta"_s << u"access denied"_s << QByteArray("0");
+        QTest::newRow("PostgreSQL, DSN through libpq")
+            << u"OrvPgTest"_s << pwUser << u"password authentication failed"_s << QByteArray("1");
+        QTest::newRow("MariaDB, DSN through its client library")
+            << u"OrvMyTest"_s << u"orvanta"_s << u"access denied"_s << QByteArray("1");
     }
 
     void wrongPassword()
@@ -110,12 +118,17 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, user);
         QFETCH(QString, why);
+        QFETCH(QByteArray, native);
+        qputenv("ORVANTA_ODBC_NATIVE", native);
+        const auto restore = qScopeGuard([] { qunsetenv("ORVANTA_ODBC_NATIVE"); });
         QTemporaryDir dir;
         const QByteArray wrong = "Wr0ng-Pa55word";
         const Result r = runItem(dir, source, user, QString::fromUtf8(wrong));
         QCOMPARE(r.exitCode, 1);
         QVERIFY2(r.json.contains("\"errorCode\":\"D\""), r.json.constData());
         QVERIFY2(QString::fromUtf8(r.json).contains(why, Qt::CaseInsensitive), r.json.constData());
+        if (!source.contains(u"://"))
+            QVERIFY2(r.json.contains(source.toUtf8()), r.json.constData());
         QVERIFY2(!r.all.contains(wrong), r.all.constData());
         QVERIFY(!QFile::exists(dir.filePath(u"out.csv"_s)));
     }

@@ -70,6 +70,8 @@ private Q_SLOTS:
             QSKIP("no servers: eval \"$(tests/engine/servers.sh start)\"");
         }
         qputenv("ODBCINI", qgetenv("ORVANTA_ODBCINI"));
+        // The DSNs through their ODBC drivers; the URIs are the client libraries' rows.
+        qputenv("ORVANTA_ODBC_NATIVE", "0");
         qputenv("ODBCSYSINI", QFileInfo(env("ORVANTA_ODBCINI")).absolutePath().toUtf8());
     }
 

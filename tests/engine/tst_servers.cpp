@@ -3,6 +3,7 @@
 // tests/engine/servers.sh; without them these tests skip, unless ORVANTA_REQUIRE_SERVERS=1.
 #include "ttrptfixture.h"
 
+#include <QRegularExpression>
 #include <QTest>
 
 using orv::test::readAll;
@@ -180,13 +181,18 @@ private:
     QTemporaryDir dir;
     QString library;
     QStringList dsns;
+    static inline const QString kNative = QStringLiteral(" (native)");
     QString user, password;
     int runs = 0;
 
-    // The CSV of the report over the source ("" = the library's SQLite file).
-    QByteArray csv(const QString &report, const QString &source, const QByteArray &filter = {},
+    // The CSV of the report over the source ("" = the library's SQLite file). A DSN goes
+    // through ODBC, or with kNative after it through the server's client library.
+    QByteArray csv(const QString &report, QString source, const QByteArray &filter = {},
                    const QByteArray &param = {}, QByteArray *failure = nullptr)
     {
+        const bool native = source.endsWith(kNative);
+        source.chop(native ? kNative.size() : 0);
+        qputenv("ORVANTA_ODBC_NATIVE", native ? "1" : "0");
         const int32_t h = source.isEmpty() ? api.open(library, report)
                                            : api.open(library, report, source, user, password);
         if (!h) {
@@ -216,6 +222,9 @@ private Q_SLOTS:
     {
         const QByteArray odbcIni = qgetenv("ORVANTA_ODBCINI");
         dsns = QString::fromUtf8(qgetenv("ORVANTA_SERVER_DSNS")).split(u' ', Qt::SkipEmptyParts);
+        // Each DSN once more through the server's client library: the same bytes either way.
+        for (const QString &dsn : dsns.filter(QRegularExpression(QStringLiteral("^\\w+$"))))
+            dsns << dsn + kNative;
         if (odbcIni.isEmpty() || dsns.isEmpty()) {
             if (qgetenv("ORVANTA_REQUIRE_SERVERS") == "1")
                 QFAIL("ORVANTA_REQUIRE_SERVERS=1 but ORVANTA_ODBCINI and ORVANTA_SERVER_DSNS are "
