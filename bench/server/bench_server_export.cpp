@@ -152,6 +152,8 @@ int main(int argc, char **argv)
     }
     const QString dsn = QString::fromLocal8Bit(argv[2]);
     g_mariadb = dsn.startsWith(QLatin1String("OrvMy")) || dsn.startsWith(QLatin1String("mariadb:"));
+    // The DSN rows measure ODBC: a DSN that maps one to one would otherwise open natively.
+    qputenv("ORVANTA_ODBC_NATIVE", "0");
     qputenv("ODBCINI", qgetenv("ORVANTA_ODBCINI"));
     qputenv("ODBCSYSINI",
             QFileInfo(qEnvironmentVariable("ORVANTA_ODBCINI")).absolutePath().toUtf8());
