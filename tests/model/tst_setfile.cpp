@@ -142,9 +142,10 @@ void TestSetFile::writesTheExampleFileByteForByte()
     QCOMPARE(m_settings.RecentFiles, QStringList{path});
 
     ReportSet back(m_settings, m_prompter);
-    QVERIFY(back.OpenReportSet(QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"),
-                               QStringLiteral("example.ovs")));
-    QCOMPARE(back.lastOpenOutcome(), ReportSet::OpenOutcome::Opened);
+    const ReportSet::OpenResult opened = back.OpenReportSet(
+        QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"), QStringLiteral("example.ovs"));
+    QVERIFY(opened);
+    QCOMPARE(opened.outcome, ReportSet::OpenOutcome::Opened);
     QCOMPARE(back.ItemCount, 1);
     QCOMPARE(back.item(0), set.item(0));
 }
@@ -461,9 +462,8 @@ void TestSetFile::readerFailures()
         set.keepItems = keep;
         const ReportSet::OpenResult opened = set.OpenReportSet(path, QStringLiteral("broken.ovs"));
         const bool result = bool(opened);
-        QCOMPARE(opened.outcome, set.lastOpenOutcome());
 
-        QCOMPARE(set.lastOpenOutcome(), outcome);
+        QCOMPARE(opened.outcome, outcome);
         QCOMPARE(m_prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(set.ItemCount, items);
         QVERIFY(!set.Changed);
@@ -558,8 +558,8 @@ void TestSetFile::fileWithTooManyItems()
     const QString path = m_dir.filePath(QStringLiteral("huge.ovs"));
     writeBytes(path, content);
     ReportSet set(m_settings, m_prompter);
-    set.OpenReportSet(path, QStringLiteral("huge.ovs"));
-    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::TooManyItems);
+    QCOMPARE(set.OpenReportSet(path, QStringLiteral("huge.ovs")).outcome,
+             ReportSet::OpenOutcome::TooManyItems);
     QCOMPARE(m_prompter.texts(), QStringList{tooManyItemsMessage()});
     QCOMPARE(set.ItemCount, 0);
     QCOMPARE(set.FilePath, QStringLiteral("Untitled.ovs"));
@@ -568,8 +568,9 @@ void TestSetFile::fileWithTooManyItems()
     m_prompter.prompts.clear();
     content.chop(int(qstrlen("RI_REPORT::R\r\n")));
     writeBytes(path, content);
-    QVERIFY(set.OpenReportSet(path, QStringLiteral("huge.ovs")));
-    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::Opened);
+    const ReportSet::OpenResult opened = set.OpenReportSet(path, QStringLiteral("huge.ovs"));
+    QVERIFY(opened);
+    QCOMPARE(opened.outcome, ReportSet::OpenOutcome::Opened);
     QCOMPARE(int(set.ItemCount), ReportSet::kMaxItems);
     QVERIFY(m_prompter.prompts.isEmpty());
 }
@@ -607,11 +608,12 @@ void TestSetFile::fifoDoesNotHang()
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     ReportSet set(m_settings, m_prompter);
     QVERIFY(set.NewItem());
-    QVERIFY(!set.OpenReportSet(path, u"pipe.ovs"_s));
+    const ReportSet::OpenResult opened = set.OpenReportSet(path, u"pipe.ovs"_s);
+    QVERIFY(!opened);
     // Said at once, and the set in hand stays as for a missing file.
     QCOMPARE(m_prompter.texts(), QStringList{path + u" is a named pipe, not a report set file."_s});
     QCOMPARE(m_prompter.prompts.at(0).icon, PromptIcon::Information);
-    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::OpenFailed);
+    QCOMPARE(opened.outcome, ReportSet::OpenOutcome::OpenFailed);
     QCOMPARE(set.FilePath, u"Untitled.ovs"_s);
     QCOMPARE(set.ItemCount, 1);
 }
