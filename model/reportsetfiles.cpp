@@ -120,7 +120,8 @@ bool ReportSet::OpenAndLockFile(const QString &sFilePath)
         writable = !isLockedByOther(sFilePath);
     }
     if (!SetFile.open(sFilePath, writable))
-        tell(m_prompter, SetFileEvent{Kind::NotHeld, sFilePath, 0, 0, 0, SetFile.errorString()});
+        tell(m_prompter,
+             SetFileEvent{Kind::NotHeld, sFilePath, 0, SetFile.errorNumber(), SetFile.fileMode()});
     return writable;
 }
 

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 
@@ -99,6 +101,8 @@ private Q_SLOTS:
     void getFieldName();
     void scrambledPasswordsStayReadable();
     void fifoDoesNotHang();
+    void notHeldSaysWhy_data();
+    void notHeldSaysWhy();
     void scrambleTextIsReversibleAndSafe_data();
     void scrambleTextIsReversibleAndSafe();
     void passwordSurvivesSaveAndOpen_data();
@@ -616,6 +620,39 @@ void TestSetFile::fifoDoesNotHang()
     QCOMPARE(opened.outcome, ReportSet::OpenOutcome::OpenFailed);
     QCOMPARE(set.FilePath, u"Untitled.ovs"_s);
     QCOMPARE(set.ItemCount, 1);
+}
+
+// The handle keeps why it could not open the file as values; the message is worded from them.
+void TestSetFile::notHeldSaysWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("tail"); // after the path; empty: the system's words alone
+    QTest::addColumn<int>("errorNumber");
+    QTest::newRow("missing") << u"missing.ovs"_s << QString() << int(ENOENT);
+    QTest::newRow("named pipe") << u"unheld-pipe.ovs"_s
+                                << u" is a named pipe, not a report set file."_s << 0;
+    QTest::newRow("folder") << u"folder.ovs"_s << u" is a folder, not a report set file."_s << 0;
+}
+
+void TestSetFile::notHeldSaysWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, tail);
+    QFETCH(int, errorNumber);
+    const QString path = m_dir.filePath(name);
+    if (name == u"unheld-pipe.ovs")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (name == u"folder.ovs")
+        QVERIFY(QDir(m_dir.path()).mkdir(name));
+    SetFileHandle handle;
+    QVERIFY(!handle.open(path, true));
+    QCOMPARE(handle.errorNumber(), errorNumber);
+    const SetFileEvent event{SetFileEvent::Kind::NotHeld, path, 0, handle.errorNumber(),
+                             handle.fileMode()};
+    const Prompt prompt = setFilePrompt(event);
+    QCOMPARE(prompt.text,
+             tail.isEmpty() ? QString::fromLocal8Bit(std::strerror(errorNumber)) : path + tail);
+    QCOMPARE(prompt.icon, PromptIcon::None);
 }
 
 void TestSetFile::scrambleTextIsReversibleAndSafe_data()
