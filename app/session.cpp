@@ -4,6 +4,7 @@
 #include "prompter.h"
 #include "runtimeaccess.h"
 #include "runtimeapi.h"
+#include "settingsprompts.h"
 
 #include <QSettings>
 
@@ -25,7 +26,7 @@ bool Session::start(const RuntimeLoader &loader)
 {
     set.EnsureItemCapacity(0);
     set.Changed = false;
-    settings.load(m_store, m_prompter);
+    loadSettings(settings, m_store, m_prompter);
     m_runtime = loader ? loader() : nullptr;
     if (!m_runtime) {
         m_prompter.inform(runtimeMissingMessage(), PromptIcon::Critical);

@@ -4,8 +4,37 @@
 #include "setfilehandle.h"
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace orv {
+
+namespace {
+
+// What a path that is not a regular file names, from its st_mode.
+QString fileKindText(unsigned mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a named pipe");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return QStringLiteral("a device");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    return QStringLiteral("not a regular file");
+}
+
+QString notASetFile(const SetFileEvent &event)
+{
+    return event.path + u" is " + fileKindText(event.fileMode) + u", not a report set file.";
+}
+
+QString systemReason(int errorNumber)
+{
+    return QString::fromLocal8Bit(std::strerror(errorNumber));
+}
+
+} // namespace
 
 QString tooManyItemsMessage()
 {
@@ -25,9 +54,7 @@ Prompt setFilePrompt(const SetFileEvent &event)
     case Kind::NotFound:
         return message(event.path + u"\r\n" + u"File not found.", PromptIcon::Information);
     case Kind::NotAFile:
-        return message(event.path + u" is " + fileKindText(event.fileMode) +
-                           u", not a report set file.",
-                       PromptIcon::Information);
+        return message(notASetFile(event), PromptIcon::Information);
     case Kind::TooLarge:
         return message(event.path + u" is larger than " +
                            QString::number(SetFileHandle::kMaxFileSize >> 20) +
@@ -48,7 +75,9 @@ Prompt setFilePrompt(const SetFileEvent &event)
     case Kind::TooManyItems:
         return message(tooManyItemsMessage(), PromptIcon::Exclamation);
     case Kind::NotHeld:
-        return message(event.detail, PromptIcon::None);
+        return message(event.errorNumber != 0 ? systemReason(event.errorNumber)
+                                              : notASetFile(event),
+                       PromptIcon::None);
     case Kind::FolderMissing:
         return message(u"The folder " + event.path + u" does not exist.", PromptIcon::Information);
     case Kind::NotReplaced:
@@ -56,7 +85,7 @@ Prompt setFilePrompt(const SetFileEvent &event)
             QStringLiteral("Unable to open file. It may be read-only or in use by someone else."),
             PromptIcon::Information);
     case Kind::SystemError:
-        return message(QString::fromLocal8Bit(std::strerror(event.errorNumber)), PromptIcon::None);
+        return message(systemReason(event.errorNumber), PromptIcon::None);
     case Kind::FileLost:
         return message(QStringLiteral("File lost. Please inform program author."),
                        PromptIcon::Exclamation);

@@ -98,7 +98,7 @@ int checkSetCommand(const QString &setArgument)
         access.EndRuntimeReport(access.CurrentReportHandle());
     runtime.endRuntimeInstance();
     if (!read) {
-        prompter.inform(u"Error opening file."_s, PromptIcon::Exclamation);
+        prompter.tell(SetFileEvent{SetFileEvent::Kind::ReadFailed, path});
         return kExitCannotOpen;
     }
     return failed ? kExitItemFailed : kExitOk;

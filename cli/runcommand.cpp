@@ -15,6 +15,7 @@
 #include "runtimeaccess.h"
 #include "runview.h"
 #include "setformat.h"
+#include "settingsprompts.h"
 #include "stopsignals.h"
 #include "streamprompter.h"
 #ifdef ORVANTA_HAVE_MAIL
@@ -256,7 +257,7 @@ static_assert(std::is_same_v<decltype(&printRunProgress), OrvRunProgress>);
 bool startRunner(AppSettings &settings, LoadedRuntime &runtime, Prompter &prompter)
 {
     const std::unique_ptr<QSettings> store = AppSettings::openStore();
-    settings.load(*store, prompter);
+    loadSettings(settings, *store, prompter);
     if (!runtime.load()) {
         prompter.inform(runtimeUnreachableMessage(), PromptIcon::Critical);
         print(stderr, runtime.errorString() + u'\n');

@@ -120,7 +120,7 @@ int showSetCommand(const QString &path)
         });
         if (!read || i != set.ItemCount) {
             std::fflush(stdout);
-            prompter.inform(QStringLiteral("Error opening file."), PromptIcon::Exclamation);
+            prompter.tell(SetFileEvent{SetFileEvent::Kind::ReadFailed, set.FilePath});
             return kExitCannotOpen;
         }
         write("    ],\n" + outer.mid(at + emptyItems.size()));

@@ -1,7 +1,5 @@
 #include "appsettings.h"
 
-#include "prompter.h"
-
 #include <QLocale>
 #include <QSettings>
 #include <cmath>
@@ -36,7 +34,7 @@ QString readText(QSettings &store, const QString &key)
 }
 
 // A stored number in the range of T, rounded half to even like the 16- and 32-bit
-// conversions; the failure's description when it is none.
+// conversions; throws the failure when it is none.
 template <typename T> T readNumber(QSettings &store, const QString &key, T fallback)
 {
     const QVariant v = store.value(key);
@@ -45,16 +43,16 @@ template <typename T> T readNumber(QSettings &store, const QString &key, T fallb
     bool ok = false;
     const double d = QLocale::c().toDouble(textValue(v).trimmed(), &ok);
     if (!ok || !std::isfinite(d))
-        throw QStringLiteral("Type mismatch");
+        throw SettingsFailure::TypeMismatch;
     const double r = std::nearbyint(d);
     if (r < double(std::numeric_limits<T>::min()) || r > double(std::numeric_limits<T>::max()))
-        throw QStringLiteral("Overflow");
+        throw SettingsFailure::Overflow;
     return T(r);
 }
 
 } // namespace
 
-void AppSettings::load(QSettings &store, Prompter &prompter)
+SettingsFailure AppSettings::load(QSettings &store)
 {
     *this = AppSettings{};
     // Settings not reached because of a failure keep empty or zero values.
@@ -82,9 +80,10 @@ void AppSettings::load(QSettings &store, Prompter &prompter)
         }
 
         WindowState = readNumber<std::int16_t>(store, QStringLiteral("Display/WindowState"), 0);
-    } catch (const QString &description) {
-        prompter.inform(description + u" in GetInitialization");
+    } catch (SettingsFailure failure) {
+        return failure;
     }
+    return SettingsFailure::None;
 }
 
 void AppSettings::save(QSettings &store) const

@@ -9,7 +9,8 @@ class QSettings;
 
 namespace orv {
 
-class Prompter;
+// What stopped reading the stored settings: a number that is not one, or one out of range.
+enum class SettingsFailure { None, TypeMismatch, Overflow };
 
 // The user's settings, read once at start-up and written once at exit. The store is a
 // QSettings INI file of the application "OrvantaS32" with the sections "File Settings",
@@ -27,10 +28,10 @@ struct AppSettings
     std::int16_t WindowState = 0; // 0 normal, 1 minimised, 2 maximised
     QStringList RecentFiles;      // most recent first
 
-    // GetInitialization. A stored number that is not a number reports
-    // "<description> in GetInitialization" through the prompter and leaves the later
-    // settings at their empty or zero values.
-    void load(QSettings &store, Prompter &prompter);
+    // The reading half of GetInitialization. A stored number that is not a number (or out
+    // of range) stops the reading, leaves the later settings at their empty or zero values
+    // and is returned; loadSettings (app/settingsprompts.h) tells it to the user.
+    SettingsFailure load(QSettings &store);
     // The writing half of SaveSettingsAndEnd.
     void save(QSettings &store) const;
 

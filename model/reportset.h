@@ -102,9 +102,6 @@ public:
     OpenResult OpenReportSet(const QString &path, const QString &title);
     bool OpenAndLockFile(const QString &sFilePath);
 
-    // The outcome OpenReportSet returned last.
-    OpenOutcome lastOpenOutcome() const { return m_lastOpen.outcome; }
-
     // Called by OpenReportSet after NewSet and before the file is taken (the log purge).
     std::function<void(const QString &setPath)> beforeOpen;
 
@@ -123,11 +120,12 @@ public:
     Prompter &prompter() { return m_prompter; }
 
 private:
-    // The readers of the two formats; both report their own failures.
-    bool OpenReportSet1_1(const QString &path);
-    bool OpenReportSet10(const QString &sFileWithPath);
+    // The readers of the two formats; both tell their own failures and return how the
+    // reading ended (Opened, ReadFailed or TooManyItems, with the failed line).
+    OpenResult OpenReportSet1_1(const QString &path);
+    OpenResult OpenReportSet10(const QString &sFileWithPath);
     // OpenReportSet1_1 without keeping the items (keepItems false).
-    bool openReportSet1_1Unkept(const QString &path);
+    OpenResult openReportSet1_1Unkept(const QString &path);
     void takeSetFields(const SetText &read);
     // The common end of a successful read: list, current item, title, recent files.
     void afterRead(const QString &path, bool showInstructions);
@@ -142,7 +140,6 @@ private:
     QList<quint64> m_serials; // parallel to m_items
     quint64 m_lastSerial = 0;
     quint64 m_layoutVersion = 0;
-    OpenResult m_lastOpen;
     // The items of the open set are in the held file, not in m_items (keepItems false),
     // and how its text is encoded.
     bool m_itemsInFile = false;

@@ -92,21 +92,19 @@ SetFileEvent readFailed(int line = 0)
     return SetFileEvent{Kind::ReadFailed, {}, line};
 }
 
-// Tells the user why a set file's items could not be read; true when they could.
-bool readSucceeded(const SetText &read, Prompter &prompter, ReportSet::OpenResult &result)
+// Tells the user why a set file's items could not be read: how the reading ended.
+ReportSet::OpenResult readResult(const SetText &read, Prompter &prompter)
 {
+    using Outcome = ReportSet::OpenOutcome;
     if (read.failure == ReadFailure::TooManyItems) {
         tell(prompter, SetFileEvent{Kind::TooManyItems, {}, read.failedLine});
-        result.outcome = ReportSet::OpenOutcome::TooManyItems;
-        result.failedLine = read.failedLine;
-        return false;
+        return {Outcome::TooManyItems, read.failedLine};
     }
     if (read.failure != ReadFailure::None) {
         tell(prompter, readFailed(read.failedLine));
-        result.failedLine = read.failedLine;
-        return false;
+        return {Outcome::ReadFailed, read.failedLine};
     }
-    return true;
+    return {Outcome::Opened};
 }
 
 } // namespace
@@ -122,21 +120,18 @@ bool ReportSet::OpenAndLockFile(const QString &sFilePath)
         writable = !isLockedByOther(sFilePath);
     }
     if (!SetFile.open(sFilePath, writable))
-        tell(m_prompter, SetFileEvent{Kind::NotHeld, sFilePath, 0, 0, 0, SetFile.errorString()});
+        tell(m_prompter,
+             SetFileEvent{Kind::NotHeld, sFilePath, 0, SetFile.errorNumber(), SetFile.fileMode()});
     return writable;
 }
 
 ReportSet::OpenResult ReportSet::OpenReportSet(const QString &path, const QString &title)
 {
-    m_lastOpen = OpenResult{};
-    const auto answer = [this](bool yes) {
-        m_lastOpen.answer = yes;
-        return m_lastOpen;
-    };
+    // Refused before anything changes, or failed while opening: the answer is no.
+    const auto refused = [] { return OpenResult{OpenOutcome::OpenFailed, 0, false}; };
     if (!FileExists(path)) {
         tell(m_prompter, SetFileEvent{Kind::NotFound, path});
-        m_lastOpen.outcome = OpenOutcome::NotFound;
-        return answer(true);
+        return {OpenOutcome::NotFound, 0, true};
     }
     // A pipe or a device would answer the write test as a lock would and then give no
     // content: say what it is, and leave the current set alone as for a missing file.
@@ -146,18 +141,17 @@ ReportSet::OpenResult ReportSet::OpenReportSet(const QString &path, const QStrin
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &st) != 0 || !S_ISREG(st.st_mode)) {
         tell(m_prompter, SetFileEvent{Kind::NotAFile, path, 0, 0, unsigned(st.st_mode)});
-        return answer(false);
+        return refused();
     }
     // Refused before a byte is read: reading it through would cost far more than the limit.
     if (st.st_size > kMaxSetFileSize) {
         tell(m_prompter, SetFileEvent{Kind::TooLarge, path});
-        return answer(false);
+        return refused();
     }
     // Saves write beside the file that a link names.
     removeStaleTempFiles(QFileInfo(QFileInfo(path).canonicalFilePath()).absolutePath());
 
     NewSet();
-    m_lastOpen.outcome = OpenOutcome::OpenFailed;
     if (beforeOpen)
         beforeOpen(path);
 
@@ -172,13 +166,13 @@ ReportSet::OpenResult ReportSet::OpenReportSet(const QString &path, const QStrin
     if (SetFile.isOpen() && SetFile.size() > kMaxSetFileSize) {
         tell(m_prompter, SetFileEvent{Kind::TooLarge, path});
         SetFile.close();
-        return answer(false);
+        return refused();
     }
     QByteArray head;
     if (!SetFile.isOpen() || !SetFile.readAt(0, 4096, head) || head.isEmpty()) {
         tell(m_prompter, readFailed());
         SetFile.close();
-        return answer(false);
+        return refused();
     }
     const qsizetype lineEnd = head.indexOf('\n');
     QByteArrayView firstLine(head.constData(), lineEnd < 0 ? head.size() : lineEnd);
@@ -187,44 +181,44 @@ ReportSet::OpenResult ReportSet::OpenReportSet(const QString &path, const QStrin
     const QString line = decodeFileText(firstLine);
     const QStringView version = trimBlanks(QStringView(line).left(15));
 
+    OpenResult result{OpenOutcome::Unrecognized};
     if (version == u"Version 1.0" || version == u"Version 0.5") {
-        OpenReportSet10(path);
+        result = OpenReportSet10(path);
         tell(m_prompter, SetFileEvent{Kind::OldFormat, title});
     } else if (trimBlanks(QStringView(line).left(30)) == QLatin1StringView(kVersion11Line)) {
-        OpenReportSet1_1(path);
+        result = OpenReportSet1_1(path);
     } else {
         tell(m_prompter, SetFileEvent{Kind::Unrecognized, path});
-        m_lastOpen.outcome = OpenOutcome::Unrecognized;
     }
-    return answer(true);
+    result.answer = true;
+    return result;
 }
 
-bool ReportSet::OpenReportSet1_1(const QString &path)
+ReportSet::OpenResult ReportSet::OpenReportSet1_1(const QString &path)
 {
     if (!keepItems)
         return openReportSet1_1Unkept(path);
     QByteArray content;
-    m_lastOpen.outcome = OpenOutcome::ReadFailed;
     if (!SetFile.readAll(content, kMaxSetFileSize)) {
         tell(m_prompter, readFailed());
-        return false;
+        return {OpenOutcome::ReadFailed};
     }
     if (const int line = overlongLine(content)) {
-        m_lastOpen.failedLine = line;
         tell(m_prompter, readFailed(line));
-        return false;
+        return {OpenOutcome::ReadFailed, line};
     }
     const QString text = decodeFileText(content);
     const qsizetype firstEnd = text.indexOf(u'\n');
     const QStringView body = firstEnd < 0 ? QStringView() : QStringView(text).mid(firstEnd + 1);
 
     SetText read = readSetText(body, kMaxItems);
-    if (!readSucceeded(read, m_prompter, m_lastOpen))
-        return false;
+    const OpenResult result = readResult(read, m_prompter);
+    if (result.outcome != OpenOutcome::Opened)
+        return result;
     takeSetFields(read);
     replaceItems(std::move(read.items));
     afterRead(path, DisplayInstructions == u'Y');
-    return true;
+    return result;
 }
 
 void ReportSet::takeSetFields(const SetText &read)
@@ -279,9 +273,8 @@ bool readSetLines(SetFileHandle &file, SetTextReader &reader, bool asUtf8, bool 
 
 } // namespace
 
-bool ReportSet::openReportSet1_1Unkept(const QString &path)
+ReportSet::OpenResult ReportSet::openReportSet1_1Unkept(const QString &path)
 {
-    m_lastOpen.outcome = OpenOutcome::ReadFailed;
     // Read through once to check the file and count its items, keeping none. A file that
     // turns out not to be UTF-8 is read again as code page 1252, as decodeFileText would.
     bool utf8 = true;
@@ -301,8 +294,9 @@ bool ReportSet::openReportSet1_1Unkept(const QString &path)
         std::tie(read, count) = readOnce(false, nullptr);
     if (size > kMaxSetFileSize)
         read.failure = ReadFailure::Error;
-    if (!readSucceeded(read, m_prompter, m_lastOpen))
-        return false;
+    const OpenResult result = readResult(read, m_prompter);
+    if (result.outcome != OpenOutcome::Opened)
+        return result;
     takeSetFields(read);
     QList<ReportItem> none;
     replaceItems(std::move(none));
@@ -310,7 +304,7 @@ bool ReportSet::openReportSet1_1Unkept(const QString &path)
     m_itemsInFile = true;
     m_fileIsUtf8 = utf8;
     afterRead(path, DisplayInstructions == u'Y');
-    return true;
+    return result;
 }
 
 bool ReportSet::forEachItem(const std::function<void(const ReportItem &)> &each)
@@ -327,13 +321,12 @@ bool ReportSet::forEachItem(const std::function<void(const ReportItem &)> &each)
     return reader.finish().failure == ReadFailure::None && read;
 }
 
-bool ReportSet::OpenReportSet10(const QString &sFileWithPath)
+ReportSet::OpenResult ReportSet::OpenReportSet10(const QString &sFileWithPath)
 {
     SetFile.close();
-    m_lastOpen.outcome = OpenOutcome::ReadFailed;
     auto failed = [this] {
         tell(m_prompter, readFailed());
-        return false;
+        return OpenResult{OpenOutcome::ReadFailed};
     };
 
     QByteArray bytes;
@@ -361,14 +354,13 @@ bool ReportSet::OpenReportSet10(const QString &sFileWithPath)
             continue;
         if (items.size() >= kMaxItems) {
             tell(m_prompter, SetFileEvent{Kind::TooManyItems, sFileWithPath});
-            m_lastOpen.outcome = OpenOutcome::TooManyItems;
-            return false;
+            return {OpenOutcome::TooManyItems};
         }
         items.append(ConvertLegacyItem(bytes));
     }
     replaceItems(std::move(items));
     afterRead(sFileWithPath, header.displayFlag == 'Y');
-    return true;
+    return {OpenOutcome::Opened};
 }
 
 void ReportSet::replaceItems(QList<ReportItem> &&items)
@@ -389,7 +381,6 @@ void ReportSet::afterRead(const QString &path, bool showInstructions)
         CurrentItem = 0;
         m_view->fillBoxes(0);
     }
-    m_lastOpen.outcome = OpenOutcome::Opened;
     FilePath = path;
     m_view->setFormCaption();
     UpdateFileListArray(m_settings.RecentFiles, path);

@@ -19,7 +19,8 @@ struct SetFileEvent
         Unrecognized,  // the first line names no format
         ReadFailed,    // the file could not be opened or read; `line` when one line failed
         TooManyItems,  // more items than a set holds (reading a file, or adding an item)
-        NotHeld,       // the file could not be held open: `detail` says why
+        NotHeld,       // the file could not be held open: the system's `errorNumber`, or
+                       // 0 when `path` is no regular file (`fileMode`, 0 when unknown)
         FolderMissing, // saving: the folder `path` does not exist
         NotReplaced,   // saving: the file could not be written (read-only or in use)
         SystemError,   // saving: the system's `errorNumber`
@@ -30,7 +31,6 @@ struct SetFileEvent
     int line = 0; // ReadFailed: the file's line that failed, from 1; 0 for the file as a whole
     int errorNumber = 0;
     unsigned fileMode = 0;
-    QString detail = {};
 };
 
 } // namespace orv

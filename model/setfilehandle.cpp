@@ -2,49 +2,29 @@
 
 #include <QFile>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace orv {
 
-namespace {
-QString systemError(int code)
-{
-    return QString::fromLocal8Bit(std::strerror(code));
-}
-} // namespace
-
-QString fileKindText(unsigned mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a named pipe");
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return QStringLiteral("a device");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    return QStringLiteral("not a regular file");
-}
-
 bool SetFileHandle::open(const QString &path, bool lock)
 {
     close();
-    m_error.clear();
+    m_errorNumber = 0;
+    m_fileMode = 0;
     const QByteArray native = QFile::encodeName(path);
     // O_NONBLOCK: a FIFO named as a set file must not hang the program; files ignore it.
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        m_error = systemError(errno);
+        m_errorNumber = errno;
         return false;
     }
     struct stat st
     {
     };
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        m_error = path + u" is " + fileKindText(st.st_mode) + u", not a report set file.";
+        m_fileMode = unsigned(st.st_mode);
         ::close(fd);
         return false;
     }
@@ -89,7 +69,7 @@ bool SetFileHandle::readAt(qint64 offset, qint64 length, QByteArray &out)
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            m_error = systemError(errno);
+            m_errorNumber = errno;
             out.clear();
             return false;
         }

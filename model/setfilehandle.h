@@ -25,8 +25,9 @@ public:
     Q_DISABLE_COPY_MOVE(SetFileHandle)
 
     // Opens the file for reading; with `lock`, also takes the shared lock. Returns false
-    // with errorString() set when the file cannot be opened or is not a regular file
-    // (checked on the opened descriptor, so nothing can be swapped in between).
+    // when the file cannot be opened (errorNumber()) or is not a regular file (errorNumber()
+    // 0, fileMode() what it is; checked on the opened descriptor, so nothing can be swapped
+    // in between).
     bool open(const QString &path, bool lock);
     // The file's size when it was opened.
     qint64 size() const { return m_size; }
@@ -34,7 +35,11 @@ public:
     bool isOpen() const { return m_fd >= 0; }
     bool isLocked() const { return m_locked; }
     QString path() const { return m_path; }
-    QString errorString() const { return m_error; }
+    // Why the last open or read failed: the system's error number, 0 when the path is no
+    // regular file.
+    int errorNumber() const { return m_errorNumber; }
+    // The st_mode of a path that opened but is no regular file (0 when it is unknown).
+    unsigned fileMode() const { return m_fileMode; }
 
     // The whole content from the start of the file; false on a read error or when the
     // content runs past `maxSize` bytes.
@@ -52,11 +57,8 @@ private:
     qint64 m_size = 0;
     bool m_locked = false;
     QString m_path;
-    QString m_error;
+    int m_errorNumber = 0;
+    unsigned m_fileMode = 0;
 };
-
-// What a path that is not a regular file names ("a named pipe", "a device"), from its
-// st_mode, for the message that refuses it.
-QString fileKindText(unsigned mode);
 
 } // namespace orv

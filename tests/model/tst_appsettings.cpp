@@ -1,6 +1,7 @@
 #include "appsettings.h"
 #include "recentfiles.h"
 #include "recordingprompter.h"
+#include "settingsprompts.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -34,7 +35,7 @@ void TestAppSettings::defaultsAndTheFirstExitWritesEveryKey()
     QSettings store(storePath(), QSettings::IniFormat);
     test::RecordingPrompter prompter;
     AppSettings s;
-    s.load(store, prompter);
+    loadSettings(s, store, prompter);
     QVERIFY(prompter.prompts.isEmpty());
     QCOMPARE(s.ReportSetPath, QString());
     QCOMPARE(s.LibraryPath, QString());
@@ -75,7 +76,7 @@ void TestAppSettings::storedValuesAndBlankViewer()
     QSettings store(storePath(), QSettings::IniFormat);
     test::RecordingPrompter prompter;
     AppSettings s;
-    s.load(store, prompter);
+    loadSettings(s, store, prompter);
     QVERIFY(prompter.prompts.isEmpty());
     QCOMPARE(s.ReportSetPath, QStringLiteral("/home/u/Sets, old"));
     QCOMPARE(s.LogViewer, QStringLiteral("xdg-open"));
@@ -97,7 +98,7 @@ void TestAppSettings::recentFilesStopAtTheFirstGap()
     QSettings store(storePath(), QSettings::IniFormat);
     test::RecordingPrompter prompter;
     AppSettings s;
-    s.load(store, prompter);
+    loadSettings(s, store, prompter);
     QCOMPARE(s.RecentFiles, (QStringList{QStringLiteral("/a.ovs"), QStringLiteral("/b.ovs")}));
 
     s.RecentFiles = {QStringLiteral("/c.ovs"), QStringLiteral("/a.ovs")};
@@ -126,7 +127,7 @@ void TestAppSettings::notANumberStopsTheReading()
     QSettings store(storePath(), QSettings::IniFormat);
     test::RecordingPrompter prompter;
     AppSettings s;
-    s.load(store, prompter);
+    loadSettings(s, store, prompter);
     QCOMPARE(prompter.texts(), QStringList{QStringLiteral("Type mismatch in GetInitialization")});
     QCOMPARE(prompter.prompts.at(0).icon, PromptIcon::None);
     QCOMPARE(prompter.prompts.at(0).title, QStringLiteral("Orvanta"));

@@ -186,9 +186,10 @@ void TestLegacySet::readsItemsSkippingBlankRecords()
     const QString path = write(bytes);
     test::RecordingView view;
     ReportSet set(m_settings, m_prompter, &view);
-    QVERIFY(set.OpenReportSet(path, QStringLiteral("old.ovs")));
+    const ReportSet::OpenResult opened = set.OpenReportSet(path, QStringLiteral("old.ovs"));
+    QVERIFY(opened);
 
-    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::Opened);
+    QCOMPARE(opened.outcome, ReportSet::OpenOutcome::Opened);
     QCOMPARE(set.ItemCount, 3);
     QCOMPARE(set.item(0), a);
     QCOMPARE(set.item(1), b);
@@ -210,8 +211,9 @@ void TestLegacySet::headerOnlyGivesAnEmptySetUnderTheFileName()
 {
     const QString path = write(LegacyWriter().bytes());
     ReportSet set(m_settings, m_prompter);
-    QVERIFY(set.OpenReportSet(path, QStringLiteral("old.ovs")));
-    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::Opened);
+    const ReportSet::OpenResult opened = set.OpenReportSet(path, QStringLiteral("old.ovs"));
+    QVERIFY(opened);
+    QCOMPARE(opened.outcome, ReportSet::OpenOutcome::Opened);
     QCOMPARE(set.ItemCount, 0);
     QCOMPARE(set.CurrentItem, -1);
     QCOMPARE(set.FilePath, path);

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 
@@ -99,6 +101,8 @@ private Q_SLOTS:
     void getFieldName();
     void scrambledPasswordsStayReadable();
     void fifoDoesNotHang();
+    void notHeldSaysWhy_data();
+    void notHeldSaysWhy();
     void scrambleTextIsReversibleAndSafe_data();
     void scrambleTextIsReversibleAndSafe();
     void passwordSurvivesSaveAndOpen_data();
@@ -142,9 +146,10 @@ void TestSetFile::writesTheExampleFileByteForByte()
     QCOMPARE(m_settings.RecentFiles, QStringList{path});
 
     ReportSet back(m_settings, m_prompter);
-    QVERIFY(back.OpenReportSet(QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"),
-                               QStringLiteral("example.ovs")));
-    QCOMPARE(back.lastOpenOutcome(), ReportSet::OpenOutcome::Opened);
+    const ReportSet::OpenResult opened = back.OpenReportSet(
+        QStringLiteral(ORVANTA_TESTDATA "/model/example.ovs"), QStringLiteral("example.ovs"));
+    QVERIFY(opened);
+    QCOMPARE(opened.outcome, ReportSet::OpenOutcome::Opened);
     QCOMPARE(back.ItemCount, 1);
     QCOMPARE(back.item(0), set.item(0));
 }
@@ -461,9 +466,8 @@ void TestSetFile::readerFailures()
         set.keepItems = keep;
         const ReportSet::OpenResult opened = set.OpenReportSet(path, QStringLiteral("broken.ovs"));
         const bool result = bool(opened);
-        QCOMPARE(opened.outcome, set.lastOpenOutcome());
 
-        QCOMPARE(set.lastOpenOutcome(), outcome);
+        QCOMPARE(opened.outcome, outcome);
         QCOMPARE(m_prompter.texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QCOMPARE(set.ItemCount, items);
         QVERIFY(!set.Changed);
@@ -558,8 +562,8 @@ void TestSetFile::fileWithTooManyItems()
     const QString path = m_dir.filePath(QStringLiteral("huge.ovs"));
     writeBytes(path, content);
     ReportSet set(m_settings, m_prompter);
-    set.OpenReportSet(path, QStringLiteral("huge.ovs"));
-    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::TooManyItems);
+    QCOMPARE(set.OpenReportSet(path, QStringLiteral("huge.ovs")).outcome,
+             ReportSet::OpenOutcome::TooManyItems);
     QCOMPARE(m_prompter.texts(), QStringList{tooManyItemsMessage()});
     QCOMPARE(set.ItemCount, 0);
     QCOMPARE(set.FilePath, QStringLiteral("Untitled.ovs"));
@@ -568,8 +572,9 @@ void TestSetFile::fileWithTooManyItems()
     m_prompter.prompts.clear();
     content.chop(int(qstrlen("RI_REPORT::R\r\n")));
     writeBytes(path, content);
-    QVERIFY(set.OpenReportSet(path, QStringLiteral("huge.ovs")));
-    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::Opened);
+    const ReportSet::OpenResult opened = set.OpenReportSet(path, QStringLiteral("huge.ovs"));
+    QVERIFY(opened);
+    QCOMPARE(opened.outcome, ReportSet::OpenOutcome::Opened);
     QCOMPARE(int(set.ItemCount), ReportSet::kMaxItems);
     QVERIFY(m_prompter.prompts.isEmpty());
 }
@@ -607,13 +612,47 @@ void TestSetFile::fifoDoesNotHang()
     QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     ReportSet set(m_settings, m_prompter);
     QVERIFY(set.NewItem());
-    QVERIFY(!set.OpenReportSet(path, u"pipe.ovs"_s));
+    const ReportSet::OpenResult opened = set.OpenReportSet(path, u"pipe.ovs"_s);
+    QVERIFY(!opened);
     // Said at once, and the set in hand stays as for a missing file.
     QCOMPARE(m_prompter.texts(), QStringList{path + u" is a named pipe, not a report set file."_s});
     QCOMPARE(m_prompter.prompts.at(0).icon, PromptIcon::Information);
-    QCOMPARE(set.lastOpenOutcome(), ReportSet::OpenOutcome::OpenFailed);
+    QCOMPARE(opened.outcome, ReportSet::OpenOutcome::OpenFailed);
     QCOMPARE(set.FilePath, u"Untitled.ovs"_s);
     QCOMPARE(set.ItemCount, 1);
+}
+
+// The handle keeps why it could not open the file as values; the message is worded from them.
+void TestSetFile::notHeldSaysWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("tail"); // after the path; empty: the system's words alone
+    QTest::addColumn<int>("errorNumber");
+    QTest::newRow("missing") << u"missing.ovs"_s << QString() << int(ENOENT);
+    QTest::newRow("named pipe") << u"unheld-pipe.ovs"_s
+                                << u" is a named pipe, not a report set file."_s << 0;
+    QTest::newRow("folder") << u"folder.ovs"_s << u" is a folder, not a report set file."_s << 0;
+}
+
+void TestSetFile::notHeldSaysWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, tail);
+    QFETCH(int, errorNumber);
+    const QString path = m_dir.filePath(name);
+    if (name == u"unheld-pipe.ovs")
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (name == u"folder.ovs")
+        QVERIFY(QDir(m_dir.path()).mkdir(name));
+    SetFileHandle handle;
+    QVERIFY(!handle.open(path, true));
+    QCOMPARE(handle.errorNumber(), errorNumber);
+    const SetFileEvent event{SetFileEvent::Kind::NotHeld, path, 0, handle.errorNumber(),
+                             handle.fileMode()};
+    const Prompt prompt = setFilePrompt(event);
+    QCOMPARE(prompt.text,
+             tail.isEmpty() ? QString::fromLocal8Bit(std::strerror(errorNumber)) : path + tail);
+    QCOMPARE(prompt.icon, PromptIcon::None);
 }
 
 void TestSetFile::scrambleTextIsReversibleAndSafe_data()
