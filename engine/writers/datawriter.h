@@ -22,7 +22,7 @@ struct Column
     int decimals = 0;
     // The report's format of the column (the workbook turns it into a number format) and,
     // for a date column, whether its values carry a time of day (ISO texts).
-    QString format;
+    QString format = {};
     bool hasTime = false;
 };
 
