@@ -129,6 +129,43 @@ ChildRun runChild(const QString &library, long rows, char destination, const QSt
     return r;
 }
 
+// The other destinations, each run in a child process of its own: time, pages and memory.
+static void printOtherDestinations(const QTemporaryDir &dir, const QString &library, long maxRows)
+{
+    std::printf("\n%9s %5s %10s %12s %10s %10s %10s\n", "rows", "dest", "s", "rows/s", "pages/s",
+                "out MB", "VmHWM kB");
+    const struct
+    {
+        char destination;
+        const char *file;
+    } others[] = {{'X', "out.dbf"},
+                  {'M', "merge.rtf"},
+                  {'R', "report.rtf"},
+                  {' ', "out.pdf"},
+                  {'W', "out.wks"}};
+    for (const auto &other : others) {
+        QList<long> counts;
+        if (other.destination == 'W')
+            counts << std::min(maxRows, 8191L);
+        else
+            for (long rows = 10000; rows <= std::min(maxRows, 100000L); rows *= 10)
+                counts << rows;
+        for (const long rows : counts) {
+            const QString out = dir.filePath(QString::fromLatin1(other.file));
+            const ChildRun r = runChild(library, rows, other.destination, out);
+            if (r.seconds < 0) {
+                std::printf("%9ld %5c   failed\n", rows, other.destination);
+                continue;
+            }
+            std::printf("%9ld %5c %10.3f %12.0f %10.1f %10.1f %10ld\n", rows, other.destination,
+                        r.seconds, double(rows) / r.seconds,
+                        r.pages ? double(r.pages) / r.seconds : 0.0,
+                        double(QFileInfo(out).size()) / 1e6, r.hwmKb);
+            std::fflush(stdout);
+        }
+    }
+}
+
 int main(int argc, char **argv)
 {
     // A QGuiApplication, as orvanta-run has: the PDF needs one. The event loop turns during
@@ -178,37 +215,6 @@ int main(int argc, char **argv)
     }
     endRuntimeInstance();
 
-    std::printf("\n%9s %5s %10s %12s %10s %10s %10s\n", "rows", "dest", "s", "rows/s", "pages/s",
-                "out MB", "VmHWM kB");
-    const struct
-    {
-        char destination;
-        const char *file;
-    } others[] = {{'X', "out.dbf"},
-                  {'M', "merge.rtf"},
-                  {'R', "report.rtf"},
-                  {' ', "out.pdf"},
-                  {'W', "out.wks"}};
-    for (const auto &other : others) {
-        QList<long> counts;
-        if (other.destination == 'W')
-            counts << std::min(maxRows, 8191L);
-        else
-            for (long rows = 10000; rows <= std::min(maxRows, 100000L); rows *= 10)
-                counts << rows;
-        for (const long rows : counts) {
-            const QString out = dir.filePath(QString::fromLatin1(other.file));
-            const ChildRun r = runChild(library, rows, other.destination, out);
-            if (r.seconds < 0) {
-                std::printf("%9ld %5c   failed\n", rows, other.destination);
-                continue;
-            }
-            std::printf("%9ld %5c %10.3f %12.0f %10.1f %10.1f %10ld\n", rows, other.destination,
-                        r.seconds, double(rows) / r.seconds,
-                        r.pages ? double(r.pages) / r.seconds : 0.0,
-                        double(QFileInfo(out).size()) / 1e6, r.hwmKb);
-            std::fflush(stdout);
-        }
-    }
+    printOtherDestinations(dir, library, maxRows);
     return 0;
 }
