@@ -18,6 +18,8 @@ public:
         std::fprintf(stderr, "%s\n", qPrintable(prompt.text));
         return prompt.defaultAnswer;
     }
+    // Every set file event is a message with only an OK button.
+    orv::PromptAnswer tell(const orv::SetFileEvent &) override { return orv::PromptAnswer::Ok; }
 };
 
 // Peak resident set size of this process in kB (VmHWM of /proc/self/status).

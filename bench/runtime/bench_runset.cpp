@@ -23,6 +23,8 @@ class SilentPrompter final : public orv::Prompter
 {
 public:
     orv::PromptAnswer ask(const orv::Prompt &prompt) override { return prompt.defaultAnswer; }
+    // Every set file event is a message with only an OK button.
+    orv::PromptAnswer tell(const orv::SetFileEvent &) override { return orv::PromptAnswer::Ok; }
 };
 
 } // namespace
