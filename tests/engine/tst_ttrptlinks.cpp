@@ -70,8 +70,11 @@ void TestTtrptLinks::needed_data()
     system += QStringList{u"libasan.so.8"_s, u"libubsan.so.1"_s};
 #endif
     QTest::newRow("libttrpt.so") << u"libttrpt.so"_s
+                                 // libxlsxwriter writes the workbook destination; the
+                                 // servers' client libraries are loaded on first use.
                                  << QStringList{u"libQt6Core.so.6"_s, u"libsqlite3.so.0"_s,
-                                                u"libtomlplusplus.so.3"_s} +
+                                                u"libtomlplusplus.so.3"_s,
+                                                u"libxlsxwriter.so.4"_s} +
                                         system
                                  << QStringList{u"libQt6Core.so.6"_s, u"libsqlite3.so.0"_s};
     QTest::newRow("libttrpt-gui.so")
