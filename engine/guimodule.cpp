@@ -93,10 +93,11 @@ std::unique_ptr<paint::PaintTarget> makePaintTarget(const paint::PaintRequest &r
 
 rtdialogs::DialogResult<rtdialogs::ReportChoice> chooseReport(const QString &startLibrary,
                                                               const QString &startReport,
-                                                              const rtdialogs::ReportLister &lister)
+                                                              const rtdialogs::ReportLister &lister,
+                                                              designer::Host *designer)
 {
     return dialog<rtdialogs::ReportChoice>(QStringLiteral("The report chooser"), [&](Module &m) {
-        return m.chooseReport(startLibrary, startReport, lister);
+        return m.chooseReport(startLibrary, startReport, lister, designer);
     });
 }
 
@@ -143,6 +144,23 @@ std::unique_ptr<RunProgress> openProgress(const QString &reportName, const QStri
         return nullptr;
     Module *m = module();
     return m ? m->openProgress(reportName, reportTitle) : nullptr;
+}
+
+rtdialogs::Outcome designReport(designer::Host &host, const QString &library, const QString &report,
+                                const designer::RenamedCallback &renamed, QString *error)
+{
+    const QString what = QStringLiteral("The report designer");
+    if (!rtdialogs::widgetsAvailable()) {
+        if (error)
+            *error = rtdialogs::unavailableMessage(what);
+        return rtdialogs::Outcome::Unavailable;
+    }
+    QString loadError;
+    if (Module *m = module(&loadError))
+        return m->designReport(host, library, report, renamed);
+    if (error)
+        *error = missing(what, loadError);
+    return rtdialogs::Outcome::Unavailable;
 }
 
 } // namespace orv::engine::gui

@@ -13,6 +13,7 @@
 //
 // The types are those of painttarget.h and rtdialogs.h, both headers free of Qt Gui.
 
+#include "designerhost.h"
 #include "painttarget.h"
 #include "rtdialogs.h"
 
@@ -38,9 +39,10 @@ public:
     virtual ~Module() = default;
     virtual std::unique_ptr<paint::PaintTarget> makePaintTarget(const paint::PaintRequest &request,
                                                                 paint::PaintStatus *status) = 0;
+    // designer, when given, lets the chooser make and change reports ("New...", "Edit...").
     virtual rtdialogs::DialogResult<rtdialogs::ReportChoice>
     chooseReport(const QString &startLibrary, const QString &startReport,
-                 const rtdialogs::ReportLister &lister) = 0;
+                 const rtdialogs::ReportLister &lister, designer::Host *designer) = 0;
     virtual rtdialogs::DialogResult<QString> chooseDataSource(const QString &current,
                                                               const QString &baseDir) = 0;
     virtual rtdialogs::DialogResult<QString> chooseTable(const QStringList &tables,
@@ -54,12 +56,16 @@ public:
     virtual void showError(const QString &title, const QString &message) = 0;
     virtual std::unique_ptr<RunProgress> openProgress(const QString &reportName,
                                                       const QString &reportTitle) = 0;
+    // The report designer on library and report (see designerui.h).
+    virtual rtdialogs::Outcome designReport(designer::Host &host, const QString &library,
+                                            const QString &report,
+                                            const designer::RenamedCallback &renamed) = 0;
 };
 
 // The module's one exported routine: its Module, or nullptr when it was built for another
 // version of this interface. Both sides are built from the same tree; the number guards
 // against a stale file beside a new runtime.
-inline constexpr int kModuleVersion = 1;
+inline constexpr int kModuleVersion = 2;
 inline constexpr char kModuleEntry[] = "orvantaGuiModule";
 inline constexpr char kModuleFileName[] = "libttrpt-gui.so";
 using ModuleEntry = Module *(*)(int version);
@@ -71,9 +77,10 @@ Module *module(QString *error = nullptr);
 // The engine's calls; see rtdialogs.h and painttarget.h for what each does.
 std::unique_ptr<paint::PaintTarget> makePaintTarget(const paint::PaintRequest &request,
                                                     paint::PaintStatus *status);
-rtdialogs::DialogResult<rtdialogs::ReportChoice>
-chooseReport(const QString &startLibrary, const QString &startReport,
-             const rtdialogs::ReportLister &lister);
+rtdialogs::DialogResult<rtdialogs::ReportChoice> chooseReport(const QString &startLibrary,
+                                                              const QString &startReport,
+                                                              const rtdialogs::ReportLister &lister,
+                                                              designer::Host *designer = nullptr);
 rtdialogs::DialogResult<QString> chooseDataSource(const QString &current, const QString &baseDir);
 rtdialogs::DialogResult<QString> chooseTable(const QStringList &tables, const QString &current,
                                              const QString &dataSourceLabel);
@@ -85,5 +92,8 @@ promptDestination(const QString &outputFile, const rtdialogs::ReportIdentity &re
 void showError(const QString &title, const QString &message);
 // nullptr without a widget application (the module is not loaded then) or without the module.
 std::unique_ptr<RunProgress> openProgress(const QString &reportName, const QString &reportTitle);
+// Unavailable without a widget application or without the module (*error says which).
+rtdialogs::Outcome designReport(designer::Host &host, const QString &library, const QString &report,
+                                const designer::RenamedCallback &renamed, QString *error);
 
 } // namespace orv::engine::gui

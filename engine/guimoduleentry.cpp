@@ -1,6 +1,7 @@
 // libttrpt-gui.so: the runtime's printed destinations and windows behind the Module of
 // guimodule.h. Built with the painter and the dialogs; exports orvantaGuiModule, and
 // orvantaGuiApplication for the runner (ttrptgui.h).
+#include "designerui.h"
 #include "guimodule.h"
 #include "painttarget.h"
 #include "progresswindow.h"
@@ -46,8 +47,9 @@ public:
     }
     rtdialogs::DialogResult<rtdialogs::ReportChoice>
     chooseReport(const QString &startLibrary, const QString &startReport,
-                 const rtdialogs::ReportLister &lister) override
+                 const rtdialogs::ReportLister &lister, designer::Host *designer) override
     {
+        Q_UNUSED(designer)
         return rtdialogs::chooseReport(startLibrary, startReport, lister);
     }
     rtdialogs::DialogResult<QString> chooseDataSource(const QString &current,
@@ -82,6 +84,12 @@ public:
         if (!window)
             return nullptr;
         return std::make_unique<ProgressWindowProgress>(std::move(window));
+    }
+    rtdialogs::Outcome designReport(designer::Host &host, const QString &library,
+                                    const QString &report,
+                                    const designer::RenamedCallback &renamed) override
+    {
+        return designer::runDesigner(nullptr, host, library, report, renamed);
     }
 };
 
