@@ -461,6 +461,22 @@ void setProgressCallback(OrvRunProgress callback)
     orv::engine::setHostProgress(callback);
 }
 
+int32_t designReport(const char *library, const char *report, OrvReportRenamed renamed,
+                     void *context, char *errorCode, char *message, int32_t messageSize)
+{
+    // Not built yet: the engine's Host and the window come next.
+    Q_UNUSED(library)
+    Q_UNUSED(report)
+    Q_UNUSED(renamed)
+    Q_UNUSED(context)
+    if (errorCode) {
+        errorCode[0] = 'R';
+        errorCode[1] = 0;
+    }
+    output(message, messageSize, QStringLiteral("The report designer is not built yet."));
+    return 0;
+}
+
 int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size)
 try {
     ReportSession *s = session(handle);

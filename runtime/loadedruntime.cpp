@@ -96,6 +96,33 @@ bool LoadedRuntime::setProgressCallback(OrvRunProgress callback)
     return set != nullptr;
 }
 
+bool LoadedRuntime::designReport(const QString &library, const QString &report,
+                                 const ReportRenamed &renamed, QString *error)
+{
+    const auto design =
+        m_loaded ? reinterpret_cast<decltype(&::designReport)>(m_library.resolve("designReport"))
+                 : nullptr;
+    if (!design) {
+        if (error)
+            *error = QStringLiteral("This report runtime has no report designer.");
+        return false;
+    }
+    const auto forward = [](void *context, const char *lib, const char *oldName,
+                            const char *newName) {
+        const auto &to = *static_cast<const ReportRenamed *>(context);
+        if (to)
+            to(QString::fromUtf8(lib), QString::fromUtf8(oldName), QString::fromUtf8(newName));
+    };
+    char code[2] = {};
+    char message[1024] = {};
+    const bool opened =
+        design(library.toUtf8().constData(), report.toUtf8().constData(), forward,
+               const_cast<ReportRenamed *>(&renamed), code, message, sizeof message) != 0;
+    if (!opened && error)
+        *error = QString::fromUtf8(message);
+    return opened;
+}
+
 void LoadedRuntime::unload()
 {
     m_checkRuntime = nullptr;

@@ -6,6 +6,7 @@
 #include <QLibrary>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 // Every routine of ttrpt.h, in the header's order. The loader resolves each one; a library
 // that lacks any of them (the declared-never-called ones included) cannot be reached.
@@ -61,6 +62,14 @@ public:
     // Hands the runtime the program's row counter (hostprogress.h) through its
     // setProgressCallback. False when the runtime has none: it then shows no count.
     bool setProgressCallback(OrvRunProgress callback);
+    // A report renamed in the designer: the library's absolute path, the old and new name.
+    using ReportRenamed =
+        std::function<void(const QString &library, const QString &oldName, const QString &newName)>;
+    // Opens the runtime's report designer (designReport in ttrpt.h) and returns when it
+    // closes; renamed is called after each save for each report renamed. False with *error
+    // set when the runtime has no designer or it could not open.
+    bool designReport(const QString &library, const QString &report, const ReportRenamed &renamed,
+                      QString *error);
     // What the report last checked needs of a person or a printer (empty: nothing).
     QString checkNeeds() const { return m_checkNeeds; }
 

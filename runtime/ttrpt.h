@@ -137,6 +137,20 @@ TTRPT_API int32_t getOutputPath(int32_t handle, char *path, int32_t size);
  * runtime calls none while a widget application loaded it (that gets the progress window). */
 TTRPT_API void setProgressCallback(OrvRunProgress callback);
 
+/* An addition of this runtime, looked up by those who use it (orvanta, orvanta-designer); a
+ * runtime without it has no designer. Opens the report designer, a modal window of the
+ * runtime, on report of library (an empty library: a new, unsaved one; an empty report: its
+ * first) and returns when the window closes. After each save, renamed (when not null) is
+ * called with context for every report of that library renamed since it was opened or last
+ * saved (library as an absolute path, then the old and the new name), so that the program
+ * can carry the new name into what names the old one. Needs a widget application.
+ * Returns non-zero when the designer opened; else errorCode and message tell why ("C"
+ * without a widget application, "R" when the runtime's windows cannot be loaded). */
+typedef void (*OrvReportRenamed)(void *context, const char *library, const char *oldName,
+                                 const char *newName);
+TTRPT_API int32_t designReport(const char *library, const char *report, OrvReportRenamed renamed,
+                               void *context, char *errorCode, char *message, int32_t messageSize);
+
 /* Dialogs of the runtime. Non-zero when the user chose; 0 on cancel (code "C"). */
 TTRPT_API int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size);
 TTRPT_API int32_t chooseTable(int32_t handle, char *table, int32_t tableSize, char *dataSource,
