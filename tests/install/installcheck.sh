@@ -44,9 +44,10 @@ if [ -f "$build/bin/liborvanta-mail.so" ]; then
   mail=lib/orvanta/liborvanta-mail.so
   expected+=("$mail")
 fi
-if [ -f "$build/dist/man/orvanta-run.1" ]; then
-  expected+=(share/man/man1/orvanta.1 share/man/man1/orvanta-run.1
-    share/man/man1/orvanta-designer.1)
+# The man pages, built compressed when scdoc was there.
+if [ -f "$build/dist/man/orvanta-run.1.gz" ]; then
+  expected+=(share/man/man1/orvanta.1.gz share/man/man1/orvanta-run.1.gz
+    share/man/man1/orvanta-designer.1.gz)
 fi
 for f in "${expected[@]}"; do
   [ -s "$prefix/$f" ] || fail "not installed: $f"
