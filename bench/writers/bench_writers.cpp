@@ -2,7 +2,9 @@
 // Usage: bench_writers [rows...]   (default 10000 100000; the worksheet stops at its
 // limit of 8,191 data rows; the workbook takes every row, a new sheet past 1,048,575). Peak memory
 // is VmHWM, reset before each run where the kernel allows it, so each figure is that run's own
-// peak.
+// peak. Beside the workbook: the same rows as delimited text, and, when an office suite's
+// `soffice` is on PATH, the time it takes to convert that text into a workbook headless (its
+// peak memory is its own process's, not measured here).
 
 #include "datawriter.h"
 
@@ -11,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -66,8 +70,44 @@ QVariantList row(qint64 i)
             (i % 3) == 0};
 }
 
-void measure(char code, const char *format, qint64 rows, const QString &dir,
-             const QString &ending = QString())
+// The office suite converting the delimited text at csv into a workbook, timed.
+void measureOfficeConversion(const QString &csv, qint64 rows, const QString &dir)
+{
+    const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+    if (soffice.isEmpty()) {
+        std::printf("%-10s %9lld rows  skipped: no soffice on PATH\n", "CSV->XLSX",
+                    static_cast<long long>(rows));
+        return;
+    }
+    QProcess office;
+    // A profile of its own, so that a running instance of the user's is neither used nor
+    // disturbed.
+    office.setProgram(soffice);
+    office.setArguments({u"-env:UserInstallation=file://"_s + dir + u"/office-profile"_s,
+                         u"--headless"_s, u"--convert-to"_s, u"xlsx"_s, u"--outdir"_s,
+                         dir + u"/office"_s, csv});
+    QElapsedTimer timer;
+    timer.start();
+    office.start();
+    const bool ok = office.waitForFinished(-1) && office.exitStatus() == QProcess::NormalExit &&
+                    office.exitCode() == 0;
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    const QString written = dir + u"/office/"_s + QFileInfo(csv).completeBaseName() + u".xlsx"_s;
+    if (!ok || !QFileInfo::exists(written)) {
+        std::printf("%-10s %9lld rows  failed: %s\n", "CSV->XLSX", static_cast<long long>(rows),
+                    office.readAllStandardError().constData());
+        return;
+    }
+    std::printf("%-10s %9lld rows  %8.3f s  %10.0f rows/s  %8.1f MB file  (office suite)\n",
+                "CSV->XLSX", static_cast<long long>(rows), seconds, double(rows) / seconds,
+                double(QFileInfo(written).size()) / 1e6);
+    QFile::remove(written);
+}
+
+// Writes rows through the writer of code; the file is kept when keep is true (the caller
+// removes it), else removed. Returns the file written, empty on failure.
+QString measure(char code, const char *format, qint64 rows, const QString &dir,
+                const QString &ending = QString(), bool keep = false)
 {
     const QString target =
         dir + u"/out."_s + (ending.isEmpty() ? QString(QChar::fromLatin1(code)) : ending);
@@ -83,12 +123,14 @@ void measure(char code, const char *format, qint64 rows, const QString &dir,
     if (!ok) {
         std::printf("%-10s %9lld rows  failed: %s\n", format, static_cast<long long>(rows),
                     qPrintable(writer->errorString()));
-        return;
+        return {};
     }
     std::printf("%-10s %9lld rows  %8.3f s  %10.0f rows/s  %8.1f MB file  peak %6ld kB\n", format,
                 static_cast<long long>(rows), seconds, double(rows) / seconds,
                 double(QFileInfo(target).size()) / 1e6, statusKb("VmHWM"));
-    QFile::remove(target);
+    if (!keep)
+        QFile::remove(target);
+    return target;
 }
 
 } // namespace
@@ -109,6 +151,11 @@ int main(int argc, char **argv)
         measure('M', "merge RTF", rows, dir.path());
         measure('W', "WKS", qMin<qint64>(rows, 8191), dir.path());
         measure('W', "XLSX", rows, dir.path(), u"xlsx"_s);
+        const QString csv = measure('C', "CSV", rows, dir.path(), u"csv"_s, true);
+        if (!csv.isEmpty()) {
+            measureOfficeConversion(csv, rows, dir.path());
+            QFile::remove(csv);
+        }
     }
     return 0;
 }

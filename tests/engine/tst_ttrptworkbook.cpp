@@ -1,12 +1,14 @@
 // The workbook and HTML page destinations end to end, through the runtime's routines: the
 // workbook holds what the CSV of the same report holds, typed and formatted, with each
 // group's subtotals equal to sqlite3's sums; the page is well formed and keeps the groups,
-// subtotals, formats and the hostile texts of the data as text.
+// subtotals, formats and the hostile texts of the data as text. An office suite, when one
+// is installed, reads the workbook to the same values.
 #include "pyreader.h"
 #include "ttrptfixture.h"
 
 #include <QGuiApplication>
 #include <QJsonObject>
+#include <QStandardPaths>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -110,6 +112,39 @@ private Q_SLOTS:
             sums.insert(line.section(u'|', 0, 0), line.section(u'|', 1).toDouble());
         QVERIFY(!sums.isEmpty());
         QCOMPARE(regionTotals, sums);
+    }
+
+    // An office suite (headless, where one is installed) opens the workbook and saves it as
+    // a workbook of its own: that one still holds the CSV's values in the same types, and
+    // the columns' number formats.
+    void officeSuiteReadsTheWorkbook()
+    {
+        const QString soffice = QStandardPaths::findExecutable(u"soffice"_s);
+        if (soffice.isEmpty())
+            QSKIP("no office suite (soffice) is installed");
+        run(u"Grouped"_s, 'W', path(u"grouped.xlsx"_s));
+        run(u"Grouped"_s, 'C', path(u"grouped.csv"_s));
+        QProcess office;
+        office.start(soffice, {u"-env:UserInstallation=file://"_s + path(u"office-profile"_s),
+                               u"--headless"_s, u"--convert-to"_s, u"xlsx"_s, u"--outdir"_s,
+                               path(u"office"_s), path(u"grouped.xlsx"_s)});
+        QVERIFY(office.waitForFinished(180000));
+        const QString resaved = path(u"office/grouped.xlsx"_s);
+        QVERIFY2(QFileInfo::exists(resaved), office.readAllStandardError().constData());
+        const orv::test::PyResult py =
+            orv::test::runPython(u"samecsv.py"_s, {resaved, path(u"grouped.csv"_s)});
+        if (py.exitCode == 3)
+            QSKIP("python3-openpyxl is not installed");
+        QVERIFY2(py.exitCode == 0, qPrintable(QString::fromUtf8(py.out) + py.error));
+        orv::test::PyResult read;
+        const QJsonArray rows =
+            orv::test::readWorkbook(resaved, &read).at(0).toObject()[u"rows"_s].toArray();
+        QVERIFY2(read.exitCode == 0, qPrintable(read.error));
+        QVERIFY(rows.size() > 1);
+        const QJsonArray cells = rows.at(1).toObject()[u"cells"_s].toArray();
+        QVERIFY2(cells.at(2).toArray().at(2).toString().startsWith(u"#,##0.00"_s),
+                 qPrintable(cells.at(2).toArray().at(2).toString()));
+        QCOMPARE(cells.at(3).toArray().at(2).toString(), u"0.0%"_s);
     }
 
     void htmlPageKeepsTheReport()
