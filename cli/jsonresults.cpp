@@ -1,6 +1,7 @@
 #include "jsonresults.h"
 
 #include "connectiontext.h"
+#include "groupmail.h"
 #include "reportitem.h"
 #include "runreportitem.h"
 
@@ -67,6 +68,9 @@ void JsonResults::item(int index, const ReportItem &item, const RunOutcome &outc
     o[u"outputFile"_s] = item.RI_OUTFILE.trimmed();
     // The file the runtime wrote, its placeholders filled in; null when it cannot tell.
     o[u"writtenFile"_s] = outcome.outputFile ? QJsonValue(*outcome.outputFile) : QJsonValue();
+    // Every file it wrote: one per group, with the group and its address, when its output
+    // was split by group.
+    o[u"writtenFiles"_s] = writtenFilesJson(outcome.writtenFiles);
     o[u"started"_s] = outcome.started.toString(Qt::ISODate);
     o[u"ended"_s] = outcome.ended.toString(Qt::ISODate);
     o[u"seconds"_s] = double(outcome.started.secsTo(outcome.ended));
@@ -90,7 +94,7 @@ void JsonResults::item(int index, const ReportItem &item, const RunOutcome &outc
 }
 
 void JsonResults::summary(const QString &setPath, const RunEngine::SetRunSummary &summary,
-                          const MailReport &mail, int exitCode)
+                          const MailReport &mail, const QJsonArray &groupMail, int exitCode)
 {
     QJsonObject o;
     o[u"set"_s] = setPath;
@@ -103,6 +107,8 @@ void JsonResults::summary(const QString &setPath, const RunEngine::SetRunSummary
         o[u"mail"_s] = QJsonObject{{u"to"_s, QJsonArray::fromStringList(mail.to)},
                                    {u"sent"_s, mail.error.isEmpty()},
                                    {u"error"_s, mail.error}};
+    if (!groupMail.isEmpty())
+        o[u"groupMail"_s] = groupMail;
     o[u"exitStatus"_s] = exitCode;
     write(QJsonObject{{u"summary"_s, o}});
 }

@@ -4,6 +4,7 @@
 #include "outputguard.h"
 #include "runengine.h"
 
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -37,8 +38,10 @@ public:
     bool open(const QString &target, const QList<engine::ReportInput> &inputs, QString *error);
 
     void item(int index, const ReportItem &item, const RunOutcome &outcome);
+    // groupMail: where the files of outputs split by group went (groupmail.h); not written
+    // when empty.
     void summary(const QString &setPath, const RunEngine::SetRunSummary &summary,
-                 const MailReport &mail, int exitCode);
+                 const MailReport &mail, const QJsonArray &groupMail, int exitCode);
 
     // Puts the results in place after checking the target again, now also against
     // `moreInputs` (what the run learned: the data sources the runtime used, the files the

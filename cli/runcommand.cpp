@@ -4,6 +4,7 @@
 #include "commands.h"
 #include "destinations.h"
 #include "failedresults.h"
+#include "groupmail.h"
 #include "hostprogress.h"
 #include "jsonresults.h"
 #include "loadedruntime.h"
@@ -72,8 +73,11 @@ public:
         if (m_json)
             m_json->item(m_places.value(index, index), item, outcome);
         noteFiles(index, item, outcome);
-        if (!outcome.itemFailed())
+        if (!outcome.itemFailed()) {
             collectOutput(item, outcome);
+            deliveries += groupDeliveries(m_places.value(index, index) + 1, item.Description,
+                                          outcome.writtenFiles);
+        }
         // A try whose wait was cancelled was printed before the wait.
         if (!m_itemLines || outcome.lineLogged)
             return;
@@ -90,6 +94,8 @@ public:
     // What the run learned of its files: the data sources the runtime used and the files
     // the items wrote. The results file may replace none of them.
     QList<engine::ReportInput> runFiles;
+    // The files of outputs split by group that go to their groups' own addresses.
+    QList<GroupDelivery> deliveries;
 
 private:
     void noteFiles(int index, const ReportItem &item, const RunOutcome &outcome)
@@ -97,6 +103,8 @@ private:
         const QString number = QString::number(index + 1);
         if (outcome.outputFile && !outcome.outputFile->isEmpty())
             runFiles.append({*outcome.outputFile, u"the output of item "_s + number});
+        for (const WrittenFile &file : outcome.writtenFiles)
+            runFiles.append({file.path, u"the output of item "_s + number});
         const QString source = outcome.dataSource.trimmed();
         if (source.isEmpty())
             return;
@@ -112,6 +120,15 @@ private:
     {
         if (!writesOutputFile(item.RI_PRINTER))
             return;
+        // An output split by group: the files that go to their groups' own addresses stay
+        // out of the run's mail.
+        if (!outcome.writtenFiles.isEmpty() && outcome.writtenFiles.first().split) {
+            for (const WrittenFile &file : outcome.writtenFiles) {
+                if (!file.hasMail && QFileInfo(file.path).isFile())
+                    outputs.append(file.path);
+            }
+            return;
+        }
         if (outcome.outputFile) {
             // Exactly the file the runtime wrote.
             if (!outcome.outputFile->isEmpty() && QFileInfo(*outcome.outputFile).isFile())
@@ -199,8 +216,55 @@ MailMessage runMail(const QStringList &to, const QString &setPath,
     if (!view.unknownOutputs.isEmpty())
         body += u"\r\nNot attached (the runtime does not tell which file it wrote):\r\n  "_s +
                 view.unknownOutputs.join(u"\r\n  "_s) + u"\r\n"_s;
+    body += groupMailRecord(QFileInfo(setPath).fileName(), view.deliveries, true);
     message.body = body;
     return message;
+}
+
+// Each address of the report's data gets one message with its groups' files; an address
+// that is empty or no plain address gets none, and the delivery says why.
+void sendGroupMail(const MailSettings &settings, const QString &setPath,
+                   QList<GroupDelivery> &deliveries)
+{
+    QStringList addresses;
+    for (const GroupDelivery &d : deliveries) {
+        if (d.refusal.isEmpty() && !addresses.contains(d.file.mailTo, Qt::CaseInsensitive))
+            addresses.append(d.file.mailTo);
+    }
+    for (const QString &address : std::as_const(addresses)) {
+        MailMessage message;
+        message.to = {address};
+        QList<GroupDelivery *> sending;
+        qint64 attached = 0;
+        QString lines;
+        for (GroupDelivery &d : deliveries) {
+            if (!d.refusal.isEmpty() || d.file.mailTo.compare(address, Qt::CaseInsensitive) != 0)
+                continue;
+            const qint64 size = QFileInfo(d.file.path).size();
+            if (attached + size > settings.attachLimit) {
+                d.error = u"the file is over the size limit of the mail"_s;
+                continue;
+            }
+            attached += size;
+            message.attachments.append(d.file.path);
+            lines += u"  "_s + d.description + u" - "_s + d.file.group + u": "_s +
+                     QFileInfo(d.file.path).fileName() + u"\r\n"_s;
+            sending.append(&d);
+        }
+        if (sending.isEmpty())
+            continue;
+        message.subject = sending.size() == 1
+                              ? u"Orvanta: %1 - %2"_s.arg(sending.first()->description,
+                                                          sending.first()->file.group)
+                              : u"Orvanta: %1 reports"_s.arg(sending.size());
+        message.body = u"Reports of the run of "_s + QFileInfo(setPath).fileName() +
+                       u", attached:\r\n"_s + lines;
+        const QString error = sendMail(settings, message);
+        for (GroupDelivery *d : sending) {
+            d->sent = error.isEmpty();
+            d->error = error;
+        }
+    }
 }
 
 // The --mail-body file before the record: as the page with its text as the alternative, or
@@ -386,12 +450,22 @@ bool planMail(const RunArguments &run, MailPlan *plan)
 
 // Mails the results when the plan asks for it; a failure is said on stderr and in the log.
 MailReport mailResults(const MailPlan &plan, const QString &path,
-                       const RunEngine::SetRunSummary &summary, const ConsoleRunView &view,
-                       int *exitCode)
+                       const RunEngine::SetRunSummary &summary, ConsoleRunView &view, int *exitCode)
 {
     MailReport mailed;
 #ifdef ORVANTA_HAVE_MAIL
-    if (plan.recipients.isEmpty() || (plan.onFailureOnly && *exitCode == kExitOk))
+    if (plan.recipients.isEmpty())
+        return mailed;
+    // The groups' own files go whatever --mail-on says: they are the run's product.
+    sendGroupMail(plan.settings, path, view.deliveries);
+    for (const GroupDelivery &d : std::as_const(view.deliveries)) {
+        if (d.sent)
+            continue;
+        print(stderr, u"orvanta-run: item %1, group \"%2\": %3 not sent: %4\n"_s.arg(
+                          QString::number(d.item), d.file.group, d.file.path, d.error));
+        *exitCode = kExitItemFailed;
+    }
+    if (plan.onFailureOnly && *exitCode == kExitOk)
         return mailed;
     MailMessage message = runMail(plan.recipients, path, summary, *exitCode == kExitOk, view,
                                   plan.settings.attachLimit);
@@ -445,8 +519,16 @@ int runOpenedSet(ReportSet &set, const QString &path, RuntimeAccess &access, Pro
     int exitCode =
         summary.failed || summary.canceled || summary.logFailed ? kExitItemFailed : kExitOk;
     const MailReport mailed = mailResults(mail, path, summary, view, &exitCode);
+    // Where each group's file went, after the set's record (naming the set: another run's
+    // record may have come in between).
+    if (const QString lines = groupMailRecord(path, view.deliveries, !mail.recipients.isEmpty());
+        !lines.isEmpty()) {
+        const LogResult logged = LogMsg(path, lines);
+        if (!logged.ok())
+            print(stderr, u"orvanta-run: "_s + logged.error + u'\n');
+    }
     if (!run.jsonTarget.isEmpty()) {
-        json.summary(path, summary, mailed, exitCode);
+        json.summary(path, summary, mailed, groupMailJson(view.deliveries), exitCode);
         QString error;
         if (!json.commit(view.runFiles, &error)) {
             print(stderr, u"orvanta-run: cannot write the results to %1: %2\n"_s.arg(run.jsonTarget,
@@ -576,6 +658,13 @@ QString runSetHelp()
            "                                   when it is not a result of this set or the set\n"
            "                                   changed at a failed item's place; 0 when no\n"
            "                                   item failed in it.\n"
+           "  An output file name holding {group} writes one file per value of the report's\n"
+           "  outermost group, each a whole report of that group's rows; a value is cleaned\n"
+           "  as {param:NAME} values are, and values that clean to one name get _2, _3.\n"
+           "  When the report names burst_mail (each group's address), --mail-to also\n"
+           "  sends each group's file to its own address, one message per address; an\n"
+           "  empty or malformed address is reported (stderr, --json groupMail, the log)\n"
+           "  and gives exit status 1. --json items list writtenFiles.\n"
            "  An item with destination W writes an Excel workbook when its file ends in\n"
            "  .xlsx, and destination R one HTML page when it ends in .html or .htm.\n"
            "  orvanta-run --set-mail-password [--in-settings]\n"

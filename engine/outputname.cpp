@@ -55,6 +55,11 @@ QString safeFileNamePart(const QString &text)
     return safe;
 }
 
+bool splitsByGroup(const QString &name)
+{
+    return name.contains(u"{group}"_s);
+}
+
 OutputNameResult expandOutputName(const QString &name, const OutputNameContext &context)
 {
     if (!name.contains(u'{'))
@@ -89,6 +94,12 @@ OutputNameResult expandOutputName(const QString &name, const OutputNameContext &
             value = c.toString(context.moment.time(), argument);
         } else if (kind == u"report"_s && colon < 0) {
             value = context.report;
+        } else if (kind == u"group"_s && colon < 0) {
+            if (!context.group)
+                return {{},
+                        u"The output file name uses {group}, which only a report split by its "
+                        "groups fills in"_s};
+            value = *context.group;
         } else if (kind == u"param"_s && colon >= 0) {
             const std::optional<QString> parameter =
                 context.parameter ? context.parameter(argument) : std::nullopt;

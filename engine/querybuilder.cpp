@@ -188,16 +188,19 @@ public:
 
     // Groups: their values after the columns, and the rows sorted by them first; then the
     // report's own sort.
-    bool orderRows()
+    bool orderRows(const QVariant *outermostGroup)
     {
         m_result.groups = m_report.groups;
         for (const GroupDefinition &group : m_report.groups) {
             QString sql;
             QVariantList binds;
-            if (!orderEntry(group.field, QStringLiteral("Group %1"), &sql, &binds))
+            bool text = false;
+            if (!orderEntry(group.field, QStringLiteral("Group %1"), &sql, &binds, &text))
                 return false;
             m_select << sql;
             m_selectBinds << binds;
+            if (outermostGroup && &group == &m_report.groups.first())
+                keepGroup(sql, binds, text, *outermostGroup);
         }
         for (const QString &entry : m_report.sort) {
             if (!orderEntry(entry, QStringLiteral("Sort %1"), nullptr, nullptr))
@@ -233,9 +236,28 @@ private:
         return parts.join(u'.');
     }
 
+    // The rows of one group value. Texts compare as they sort, by code point, so that a
+    // server whose collation ignores letter case does not put a row in two groups' files.
+    void keepGroup(const QString &sql, const QVariantList &binds, bool text, const QVariant &value)
+    {
+        if (value.isNull()) {
+            m_where << u'(' + sql + QStringLiteral(" IS NULL)");
+            m_whereBinds << binds;
+            return;
+        }
+        // The collation on the left decides the comparison; the placeholder stays bare so
+        // that the server takes its type from the other side.
+        const QString key =
+            text ? m_dialect.pattern(data::Fn::TextOrder).replace(QStringLiteral("%1"), sql) : sql;
+        m_where << u'(' + key + QStringLiteral(" = ?)");
+        m_whereBinds << binds << value;
+    }
+
     // One ORDER BY entry: a field or an expression, optionally followed by ASC or DESC.
-    // select, when given, receives the entry's value for the SELECT list.
-    bool orderEntry(const QString &entry, const QString &what, QString *select, QVariantList *binds)
+    // select, when given, receives the entry's value for the SELECT list, and isText
+    // whether it is a text.
+    bool orderEntry(const QString &entry, const QString &what, QString *select, QVariantList *binds,
+                    bool *isText = nullptr)
     {
         QString text = entry.trimmed();
         QString direction;
@@ -267,6 +289,8 @@ private:
             *select = compiled.compiled.sql;
             *binds = compiled.compiled.binds;
         }
+        if (isText)
+            *isText = compiled.compiled.text;
         return true;
     }
 
@@ -315,12 +339,13 @@ SchemaResult readSchema(Connection &connection, const QString &master,
 }
 
 QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schema,
-                       const QStringList &filters, const ParameterLookup &parameters)
+                       const QStringList &filters, const ParameterLookup &parameters,
+                       const QVariant *outermostGroup)
 {
     QueryResult result;
     QueryAssembler assembler(report, schema, parameters, result);
     if (assembler.checkAliases() && assembler.selectColumns() && assembler.joinTables() &&
-        assembler.filterRows(filters) && assembler.orderRows())
+        assembler.filterRows(filters) && assembler.orderRows(outermostGroup))
         assembler.finish();
     return result;
 }

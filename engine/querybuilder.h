@@ -56,7 +56,10 @@ using ParameterLookup = std::function<std::optional<QString>(const QString &name
 
 // The one SELECT a report runs. filters are ANDed (each one whole, in parentheses); every
 // field is checked against the schema and quoted, every literal and parameter bound.
+// outermostGroup, when given, keeps only the rows whose outermost group has that value (a
+// null QVariant: the rows where it is null): one file of an output split by group.
 QueryResult buildQuery(const ReportDefinition &report, const ReportSchema &schema,
-                       const QStringList &filters, const ParameterLookup &parameters);
+                       const QStringList &filters, const ParameterLookup &parameters,
+                       const QVariant *outermostGroup = nullptr);
 
 } // namespace orv::engine

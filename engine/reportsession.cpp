@@ -1,6 +1,7 @@
 #include "reportsession.h"
 
 #include "destinations.h"
+#include "groupburst.h"
 #include "guimodule.h"
 #include "hostprogress.h"
 #include "library/reportlibrary.h"
@@ -440,6 +441,7 @@ bool ReportSession::failSetup(const QString &message)
 bool ReportSession::execute(int *pageCount)
 {
     m_writtenFile = QString(); // until the run has written its file
+    m_writtenFiles.clear();
     return runOrCheck(pageCount, nullptr);
 }
 
@@ -451,9 +453,9 @@ OutputNameResult ReportSession::plannedOutputFile(char destination, const QStrin
     if (mayWriteOutputFile(destination)) {
         if (!m_nameMoment)
             m_nameMoment = runMoment();
-        named =
-            expandOutputName(named.name, {*m_nameMoment, m_report.name,
-                                          [this](const QString &p) { return parameterValue(p); }});
+        named = expandOutputName(
+            named.name, {*m_nameMoment, m_report.name,
+                         [this](const QString &p) { return parameterValue(p); }, std::nullopt});
         if (!named.ok())
             return named;
     }
@@ -496,26 +498,95 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
         return false;
     if (!loadSchema())
         return false;
-    auto query = buildQuery(m_report, *m_schema, filters,
-                            [this](const QString &name) { return parameterValue(name); });
-    if (!query.ok)
-        return fail('R', query.error);
-    for (GroupDefinition &group : query.groups)
-        group.header = insertParameters(group.header);
+    if (splitsByGroup(outputFile) && !checking)
+        return runByGroup(filters, destination, outputFile, pageCount);
+    const std::optional<QueryResult> query = runQueryFor(filters);
+    if (!query)
+        return false;
 
     RunRequest request = runRequest(destination, outputFile);
     QString runNeeds;
     if (checking)
         request.checkNeeds = &runNeeds;
-    const RunResult run = runShowingProgress(query, request, checking);
+    const RunResult run = runShowingProgress(*query, request, checking);
     if (!run.ok)
         return fail(run.code, run.message);
-    if (!checking)
+    if (!checking) {
         m_writtenFile = writesOutputFile(destination) ? outputFile : QString();
+        if (!m_writtenFile->isEmpty())
+            m_writtenFiles = {{*m_writtenFile, false, {}, false, {}}};
+    }
     if (pageCount)
         *pageCount = run.pages;
     if (checking && needs->isEmpty())
         *needs = runNeeds;
+    return true;
+}
+
+std::optional<QueryResult> ReportSession::runQueryFor(const QStringList &filters,
+                                                      const QVariant *outermostGroup)
+{
+    QueryResult query = buildQuery(
+        m_report, *m_schema, filters, [this](const QString &name) { return parameterValue(name); },
+        outermostGroup);
+    if (!query.ok) {
+        fail('R', query.error);
+        return std::nullopt;
+    }
+    for (GroupDefinition &group : query.groups)
+        group.header = insertParameters(group.header);
+    return query;
+}
+
+bool ReportSession::checkSplit(char destination, const QString &outputFile)
+{
+    if (!writesOutputFile(destination))
+        return fail('R', QStringLiteral("The output file name %1 holds {group}, and destination "
+                                        "\"%2\" writes no file to split by group")
+                             .arg(outputFile, QString(QLatin1Char(destination))));
+    if (m_report.groups.isEmpty())
+        return fail('R', QStringLiteral("The output file name %1 holds {group}, and report %2 "
+                                        "has no group to split it by")
+                             .arg(outputFile, m_report.name));
+    return true;
+}
+
+// A whole report per value of the outermost group, each through the run path of a report
+// of its own with that value as one more filter: its own header, page numbers and totals.
+bool ReportSession::runByGroup(const QStringList &filters, char destination,
+                               const QString &outputFile, int *pageCount)
+{
+    const GroupSlicesResult values =
+        readGroupSlices(*m_connection, m_report, *m_schema, filters,
+                        [this](const QString &name) { return parameterValue(name); });
+    if (!values.ok)
+        return fail('R', values.error);
+    QSet<QString> taken;
+    int pages = 0;
+    for (const GroupSlice &slice : values.slices) {
+        OutputNameResult named = expandOutputName(
+            outputFile, {m_splitMoment, m_report.name,
+                         [this](const QString &p) { return parameterValue(p); }, slice.text});
+        if (!named.ok())
+            return fail('R', named.error);
+        const QString file = unusedFileName(QDir::current().absoluteFilePath(named.name), &taken);
+        if (!guardOutputFile(destination, file))
+            return false;
+        const std::optional<QueryResult> query = runQueryFor(filters, &slice.value);
+        if (!query)
+            return false;
+        RunRequest request = runRequest(destination, file);
+        const RunResult run = runShowingProgress(*query, request, false);
+        if (!run.ok)
+            return fail(run.code, run.message);
+        pages += run.pages;
+        m_writtenFiles.append(
+            {file, true, slice.text, !m_report.burstMail.isEmpty(), slice.mailTo});
+    }
+    // getOutputPath names one file; the list is read through getWrittenFile.
+    m_writtenFile = QString();
+    if (pageCount)
+        *pageCount = pages;
     return true;
 }
 
@@ -569,6 +640,23 @@ bool ReportSession::settleDestination(QString *needs, char *destination, QString
             return fail('C', choice.message);
         *destination = choice.value.destination;
         *outputFile = choice.value.outputFile.trimmed();
+    }
+    if (splitsByGroup(*outputFile)) {
+        // A check of a destination still to be asked for: the person chooses.
+        if (asksPerson(*destination))
+            return true;
+        if (!checkSplit(*destination, *outputFile))
+            return false;
+        // Every file of the run takes one moment; a name with a sample value shows whether
+        // the rest of the name can be filled in, and where it would go.
+        m_splitMoment = m_nameMoment.value_or(runMoment());
+        m_nameMoment.reset();
+        const OutputNameResult sample = expandOutputName(
+            *outputFile, {m_splitMoment, m_report.name,
+                          [this](const QString &p) { return parameterValue(p); }, QString()});
+        if (!sample.ok())
+            return fail('R', sample.error);
+        return guardOutputFile(*destination, QDir::current().absoluteFilePath(sample.name));
     }
     const OutputNameResult named = plannedOutputFile(*destination, *outputFile);
     // The next run takes a moment of its own.

@@ -113,6 +113,21 @@ public:
     // none. A new output file, destination or parameter value starts over.
     QString outputPath();
 
+    // A file a run wrote. An output split by group ({group} in its name) writes one per
+    // value of the report's outermost group, each with that value and, when the report
+    // names a burst_mail field, the address that group's rows hold.
+    struct WrittenFile
+    {
+        QString path;
+        bool split = false; // one group's file
+        QString group;      // the group's value as text (NULL: empty)
+        bool mailField = false;
+        QString mailTo;
+    };
+    // The files the last run wrote, in the order it wrote them (those of a failed run up
+    // to its failure); empty before a run or when it wrote none.
+    const QList<WrittenFile> &writtenFiles() const { return m_writtenFiles; }
+
     // Runs the report; false with error() pending on a failure.
     bool execute(int *pageCount);
     // Goes the way of execute() until the report's statement is prepared, and stops there:
@@ -150,6 +165,14 @@ private:
     bool settleDestination(QString *needs, char *destination, QString *outputFile);
     bool guardOutputFile(char destination, const QString &outputFile);
     RunRequest runRequest(char destination, const QString &outputFile);
+    // {group} in the output name: a run of the report per value of its outermost group.
+    bool checkSplit(char destination, const QString &outputFile);
+    bool runByGroup(const QStringList &filters, char destination, const QString &outputFile,
+                    int *pageCount);
+    // The query of a run (of one group's rows when outermostGroup is given), or false with
+    // the error pending.
+    std::optional<QueryResult> runQueryFor(const QStringList &filters,
+                                           const QVariant *outermostGroup = nullptr);
     RunResult runShowingProgress(const QueryResult &query, RunRequest &request, bool checking);
     std::optional<QString> parameterValue(const QString &name) const;
     // The output name with its placeholders filled in at the moment fixed for the next
@@ -159,6 +182,7 @@ private:
     {
         m_nameMoment.reset();
         m_writtenFile.reset();
+        m_writtenFiles.clear();
     }
 
     ReportDefinition m_report;
@@ -186,6 +210,9 @@ private:
     std::optional<QDateTime> m_nameMoment;
     // What the last run wrote (empty: nothing); unset before a run.
     std::optional<QString> m_writtenFile;
+    QList<WrittenFile> m_writtenFiles;
+    // The moment that every file of a run split by group takes.
+    QDateTime m_splitMoment;
     EngineError m_error;
     // The first parameter or join that could not be set; the run fails with it.
     EngineError m_setupError;

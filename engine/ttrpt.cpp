@@ -456,6 +456,31 @@ int32_t getOutputPath(int32_t handle, char *path, int32_t size)
     return int32_t(file.toUtf8().size());
 }
 
+int32_t getWrittenFile(int32_t handle, int32_t index, char *path, int32_t pathSize, int32_t *split,
+                       char *group, int32_t groupSize, int32_t *hasMail, char *mailTo,
+                       int32_t mailToSize)
+try {
+    // Like getOutputPath: a read that leaves the pending error alone.
+    Runtime &rt = runtime();
+    const auto it = rt.sessions.find(handle);
+    const ReportSession::WrittenFile *file = nullptr;
+    if (it != rt.sessions.end() && !rt.running.count(handle) && index >= 0 &&
+        index < it->second->writtenFiles().size())
+        file = &it->second->writtenFiles().at(index);
+    const ReportSession::WrittenFile none;
+    const ReportSession::WrittenFile &f = file ? *file : none;
+    output(path, pathSize, f.path);
+    output(group, groupSize, f.group);
+    output(mailTo, mailToSize, f.mailTo);
+    if (split)
+        *split = f.split ? 1 : 0;
+    if (hasMail)
+        *hasMail = f.mailField ? 1 : 0;
+    return file ? int32_t(f.path.toUtf8().size()) : -1;
+} catch (...) {
+    return -1;
+}
+
 void setProgressCallback(OrvRunProgress callback)
 {
     orv::engine::setHostProgress(callback);

@@ -72,6 +72,8 @@ bool LoadedRuntime::loadFile(const QString &path)
     }
     m_getOutputPath =
         reinterpret_cast<decltype(m_getOutputPath)>(m_library.resolve("getOutputPath"));
+    m_getWrittenFile =
+        reinterpret_cast<decltype(m_getWrittenFile)>(m_library.resolve("getWrittenFile"));
     m_loaded = true;
     m_error.clear();
     return true;
@@ -127,6 +129,7 @@ void LoadedRuntime::unload()
 {
     m_checkRuntime = nullptr;
     m_getOutputPath = nullptr;
+    m_getWrittenFile = nullptr;
 #define ORV_TTRPT_CLEAR(name) m_##name = nullptr;
     ORV_TTRPT_ROUTINES(ORV_TTRPT_CLEAR)
 #undef ORV_TTRPT_CLEAR
@@ -345,6 +348,16 @@ std::int32_t LoadedRuntime::chooseTable(std::int32_t handle, char *table, std::i
 std::int32_t LoadedRuntime::getOutputPath(std::int32_t handle, char *path, std::int32_t size)
 {
     return m_getOutputPath ? m_getOutputPath(handle, path, size) : -1;
+}
+
+std::int32_t LoadedRuntime::getWrittenFile(std::int32_t handle, std::int32_t index, char *path,
+                                           std::int32_t pathSize, std::int32_t *split, char *group,
+                                           std::int32_t groupSize, std::int32_t *hasMail,
+                                           char *mailTo, std::int32_t mailToSize)
+{
+    return m_getWrittenFile ? m_getWrittenFile(handle, index, path, pathSize, split, group,
+                                               groupSize, hasMail, mailTo, mailToSize)
+                            : -2;
 }
 
 std::int32_t LoadedRuntime::endReport(std::int32_t handle)

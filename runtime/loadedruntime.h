@@ -122,6 +122,10 @@ public:
                              char *dataSource, std::int32_t dataSourceSize, char *databaseName,
                              std::int32_t databaseNameSize) override;
     std::int32_t getOutputPath(std::int32_t handle, char *path, std::int32_t size) override;
+    std::int32_t getWrittenFile(std::int32_t handle, std::int32_t index, char *path,
+                                std::int32_t pathSize, std::int32_t *split, char *group,
+                                std::int32_t groupSize, std::int32_t *hasMail, char *mailTo,
+                                std::int32_t mailToSize) override;
     std::int32_t endReport(std::int32_t handle) override;
     std::int32_t getAPIVersion() override;
     std::int32_t endRuntimeInstance() override;
@@ -135,6 +139,8 @@ private:
     decltype(&::checkRuntime) m_checkRuntime = nullptr; // set: execRuntime checks
     // Optional: older runtimes lack it, and getOutputPath answers -1 then.
     decltype(&::getOutputPath) m_getOutputPath = nullptr;
+    // Optional as well: getWrittenFile answers -2 without it.
+    decltype(&::getWrittenFile) m_getWrittenFile = nullptr;
     QString m_checkNeeds;
 
 #define ORV_TTRPT_POINTER(name) decltype(&::name) m_##name = nullptr;

@@ -388,6 +388,7 @@ ItemExecution executeItem(RuntimeAccess &access, RunView &view, std::int32_t han
     access.setRunEnded(nowInSeconds());
     view.WriteStatus(QString());
     execution.writtenFile = access.outputPath(handle);
+    execution.writtenFiles = access.writtenFiles(handle).value_or(QList<WrittenFile>());
     access.EndRuntimeReport(handle);
     execution.message = TrimAtNull(message);
     execution.started = access.RunStarted();
@@ -437,6 +438,8 @@ RunOutcome RunReportItem(RuntimeAccess &access, Prompter &prompter, RunView &vie
     if (execution) {
         outcome.started = execution->started;
         outcome.ended = execution->ended;
+        // A failed run may have written some of its groups' files: they are named too.
+        outcome.writtenFiles = execution->writtenFiles;
         if (execution->result != 0) {
             outcome.outputFile = execution->writtenFile;
         } else {

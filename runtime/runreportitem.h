@@ -1,5 +1,7 @@
 #pragma once
 
+#include "writtenfile.h"
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -28,6 +30,9 @@ struct RunOutcome
     // Of the latest item: the file it wrote, as the runtime tells it (absolute; empty when
     // it wrote none), or nullopt when the runtime cannot tell.
     std::optional<QString> outputFile;
+    // Of the latest item: every file it wrote as the runtime tells it (one per group of an
+    // output split by group); empty when it cannot tell or wrote none.
+    QList<WrittenFile> writtenFiles;
     // Of the latest item: its data source as the runtime gave it (a file, a DSN or a URI).
     QString dataSource;
     // Of the latest item: each time it was run, this outcome's own run last (a set run may
@@ -123,6 +128,7 @@ struct ItemExecution
     QDateTime started;       // RunStarted and RunEnded of this execution
     QDateTime ended;
     std::optional<QString> writtenFile; // as RuntimeAccess::outputPath tells it afterwards
+    QList<WrittenFile> writtenFiles;    // as RuntimeAccess::writtenFiles tells them
 };
 ItemExecution executeItem(RuntimeAccess &access, RunView &view, std::int32_t handle,
                           const QString &description);

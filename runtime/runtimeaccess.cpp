@@ -108,6 +108,35 @@ std::optional<QString> RuntimeAccess::outputPath(std::int32_t handle)
     return QString::fromUtf8(path.constData(), length);
 }
 
+std::optional<QList<WrittenFile>> RuntimeAccess::writtenFiles(std::int32_t handle)
+{
+    // A split run writes a file per group: the list ends where the runtime says so, or at a
+    // bound no set of groups reaches in practice.
+    constexpr std::int32_t kMaxFiles = 1 << 20;
+    QList<WrittenFile> files;
+    for (std::int32_t i = 0; i < kMaxFiles; ++i) {
+        QByteArray path(4096, '\0');
+        QByteArray group(4096, '\0');
+        QByteArray mailTo(1024, '\0');
+        std::int32_t split = 0;
+        std::int32_t hasMail = 0;
+        const std::int32_t length = m_api.getWrittenFile(
+            handle, i, path.data(), std::int32_t(path.size()), &split, group.data(),
+            std::int32_t(group.size()), &hasMail, mailTo.data(), std::int32_t(mailTo.size()));
+        if (length == -2)
+            return std::nullopt;
+        if (length < 0)
+            break;
+        // A path too long for the buffer is not named at all: no name is better than a cut
+        // one.
+        if (length >= path.size())
+            continue;
+        files.append({QString::fromUtf8(path.constData(), length), split != 0, TrimAtNull(group),
+                      hasMail != 0, TrimAtNull(mailTo)});
+    }
+    return files;
+}
+
 void RuntimeAccess::EndRuntimeReport(std::int32_t handle)
 {
     m_api.endReport(handle);

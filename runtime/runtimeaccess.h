@@ -2,9 +2,11 @@
 
 #include "blanks.h"
 #include "runtimeapi.h"
+#include "writtenfile.h"
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <optional>
@@ -101,6 +103,10 @@ public:
     // the run the file it will write, after it the file it wrote; empty when none. nullopt
     // when the runtime cannot tell (it lacks the routine).
     std::optional<QString> outputPath(std::int32_t handle);
+
+    // After a run: every file it wrote (getWrittenFile), one per group when its output was
+    // split by group. nullopt when the runtime cannot tell (it lacks the routine).
+    std::optional<QList<WrittenFile>> writtenFiles(std::int32_t handle);
 
     // LastErrorText as messages show it.
     QString lastErrorMessage() const { return TrimAtNull(m_lastErrorText); }

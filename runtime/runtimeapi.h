@@ -85,6 +85,19 @@ public:
         return -1;
     }
 
+    // Another addition (see ttrpt.h): the index-th file the last run wrote, with its group
+    // and mail address when the run was split by group. -2 when the runtime lacks the
+    // routine and cannot tell; -1 past the last file.
+    virtual std::int32_t getWrittenFile(std::int32_t handle, std::int32_t index, char *path,
+                                        std::int32_t pathSize, std::int32_t *split, char *group,
+                                        std::int32_t groupSize, std::int32_t *hasMail, char *mailTo,
+                                        std::int32_t mailToSize)
+    {
+        (void)handle, (void)index, (void)path, (void)pathSize, (void)split, (void)group;
+        (void)groupSize, (void)hasMail, (void)mailTo, (void)mailToSize;
+        return -2;
+    }
+
     virtual std::int32_t endReport(std::int32_t handle) = 0;
     virtual std::int32_t getAPIVersion() = 0;
     virtual std::int32_t endRuntimeInstance() = 0;

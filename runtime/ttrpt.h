@@ -131,6 +131,21 @@ TTRPT_API int32_t checkRuntime(int32_t handle, char *errorCode, char *message, i
  * cut. Pending errors are left as they are. */
 TTRPT_API int32_t getOutputPath(int32_t handle, char *path, int32_t size);
 
+/* An addition of this runtime as well, looked up by those who use it (orvanta-run); a
+ * runtime without it cannot tell more than getOutputPath does.
+ * After execRuntime: the index-th file (from 0) that run wrote, in the order it wrote them;
+ * a run that failed tells the files it wrote before it failed. An output name holding
+ * {group} writes one file per value of the report's outermost group: split receives 1 for
+ * such a file (0 for the one file of a run that is not split), group the group's value as
+ * text (empty for NULL), and mailTo the address that the report's burst_mail field holds
+ * for the group; hasMail receives 1 when the report names such a field (mailTo may still
+ * be empty), else 0. split and hasMail may be null.
+ * Returns the path's length in bytes (a result of pathSize or more: path was too small
+ * and holds the path cut), or -1 when the run wrote no such file. */
+TTRPT_API int32_t getWrittenFile(int32_t handle, int32_t index, char *path, int32_t pathSize,
+                                 int32_t *split, char *group, int32_t groupSize, int32_t *hasMail,
+                                 char *mailTo, int32_t mailToSize);
+
 /* An addition of this runtime as well, looked up by those who use it (orvanta-run): the
  * row counter of a program without windows (hostprogress.h), called while each later run
  * fetches its rows when its status display is on. A null callback takes it back. The

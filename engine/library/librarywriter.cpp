@@ -143,6 +143,7 @@ void writeReportKeys(QByteArray &out, const ReportDefinition &r)
     if (r.linesPerPage != ReportDefinition().linesPerPage)
         l.line("lines_per_page", QByteArray::number(r.linesPerPage));
     l.text("locale", r.locale);
+    l.text("burst_mail", r.burstMail);
     const PageDefinition page;
     if (r.page.landscape)
         l.line("orientation", quoted(QStringLiteral("landscape")));

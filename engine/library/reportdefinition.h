@@ -82,6 +82,9 @@ struct ReportDefinition
     PageDefinition page;
     QString locale; // the formats' locale (separators, month names); empty: the C locale
     int linesPerPage = 60;
+    // A field or expression that holds each outermost group's mail address: an output
+    // split by group ("{group}" in its name) goes to that address. Empty: none.
+    QString burstMail;
     bool operator==(const ReportDefinition &) const = default;
 };
 

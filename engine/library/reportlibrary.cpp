@@ -290,6 +290,10 @@ void checkReport(const toml::table &t, const ReportDefinition &report)
                 QStringLiteral("report '%1': join alias '%2' twice").arg(report.name, join.alias));
         aliases.insert(join.alias.toLower());
     }
+    // The address belongs to the outermost group: without one there is no file to send.
+    if (!report.burstMail.isEmpty() && report.groups.isEmpty())
+        fault(t,
+              QStringLiteral("report '%1': burst_mail needs a [[report.group]]").arg(report.name));
 }
 
 ReportDefinition readReport(const toml::table &t)
@@ -297,7 +301,7 @@ ReportDefinition readReport(const toml::table &t)
     rejectUnknownKeys(t,
                       {"name", "title", "datasource", "master", "filter", "sort", "parameters",
                        "lines_per_page", "join", "column", "subtitle", "orientation", "paper",
-                       "margin_mm", "banding", "group", "locale"},
+                       "margin_mm", "banding", "group", "locale", "burst_mail"},
                       QStringLiteral("a report"));
     ReportDefinition report;
     for (const auto &[key, node] : t) {
@@ -317,6 +321,8 @@ ReportDefinition readReport(const toml::table &t)
             report.linesPerPage = requireInt(node, QStringLiteral("lines_per_page"), 10, 10000);
         } else if (k == "locale") {
             report.locale = readLocale(node);
+        } else if (k == "burst_mail") {
+            report.burstMail = requireString(node, QStringLiteral("burst_mail")).trimmed();
         } else {
             readListKey(k, node, report);
         }

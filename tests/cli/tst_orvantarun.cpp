@@ -212,6 +212,7 @@ void TestOrvantaRun::help()
     QCOMPARE(r.exitCode, 0);
     QVERIFY(r.out.contains("--show FILE"));
     QVERIFY(r.out.contains("--convert IN OUT"));
+    QVERIFY(r.out.contains("{group}") && r.out.contains("burst_mail"));
 }
 
 QTEST_GUILESS_MAIN(TestOrvantaRun)

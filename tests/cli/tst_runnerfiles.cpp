@@ -91,6 +91,7 @@ private Q_SLOTS:
     void mailAttachesTheFileWritten();
     void mailBodyIsThePageWithItsText();
     void failedMailInJsonAndLog();
+    void groupFilesGoToTheirAddresses();
     void fullDisk_data();
     void fullDisk();
 
@@ -439,6 +440,99 @@ void TestRunnerFiles::failedMailInJsonAndLog()
     QVERIFY2(reason.contains(u"could not be sent through 127.0.0.1:1"_s), qPrintable(reason));
     const QString log = QString::fromUtf8(readFile(path(u"night.log"_s)));
     QVERIFY2(log.endsWith(u"\r\nMail for "_s + m_set + u"\r\n!! "_s + reason + u"\r\n"_s),
+             qPrintable(log));
+}
+
+// An output split by group with burst_mail: one message per address of the data with its
+// group's file; a group whose address is no address is reported (stderr, --json, the log,
+// the exit status) and nothing is sent for it. The run's own mail carries neither file.
+void TestRunnerFiles::groupFilesGoToTheirAddresses()
+{
+    QProcess sink;
+    QVERIFY(QDir(m_dir->path()).mkdir(u"mail"_s));
+    sink.start(u"/usr/bin/python3"_s, {QStringLiteral(SMTPSINK), path(u"mail"_s)});
+    if (!sink.waitForReadyRead(10000)) {
+        if (QString::fromUtf8(sink.readAllStandardError()).contains(u"aiosmtpd"_s) &&
+            !qEnvironmentVariableIsSet("ORVANTA_REQUIRE_SMTP"))
+            QSKIP("python3-aiosmtpd is not installed: the mail test needs a local SMTP server");
+        QFAIL("the SMTP server did not start");
+    }
+    const int port = sink.readLine().trimmed().toInt();
+    const auto stopSink = qScopeGuard([&] {
+        sink.closeWriteChannel();
+        sink.waitForFinished(5000);
+    });
+    {
+        QSettings store(path(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
+        store.setValue(u"Mail/Server"_s, u"127.0.0.1"_s);
+        store.setValue(u"Mail/Port"_s, port);
+        store.setValue(u"Mail/Sender"_s, u"reports@example.org"_s);
+        store.setValue(u"Mail/TLS"_s, u"none"_s);
+    }
+    QVERIFY(writeFile(path(u"sales.toml"_s), R"toml([[report]]
+name = "Sales"
+datasource = "demo.sqlite"
+master = "CUSTOMERS"
+sort = ["CUSTNO"]
+burst_mail = "Iif(REGION = 'East', 'east at example.org', Lower(REGION) + '@example.org')"
+  [[report.group]]
+  field = "REGION"
+  [[report.column]]
+  field = "CUSTNO"
+)toml"));
+    QVERIFY(writeFile(m_set, setText("cust-{group}.csv")));
+    const QString results = path(u"results.json"_s);
+    const Result r = run({m_set, u"--json"_s, results, u"--mail-to"_s, u"boss@example.org"_s});
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(u"group \"East\""_s) && r.err.contains(u"not a mail address"_s),
+             qPrintable(r.err));
+
+    // One message per address, in the order of the groups; the run's own mail last.
+    const QList<std::pair<QString, QString>> expected{{u"south@example.org"_s, u"cust-South.csv"_s},
+                                                      {u"west@example.org"_s, u"cust-West.csv"_s}};
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QFile received(path(u"mail/msg-%1.json"_s.arg(i + 1)));
+        QTRY_VERIFY(received.exists() && received.size() > 0);
+        QVERIFY(received.open(QIODevice::ReadOnly));
+        const QJsonObject mail = QJsonDocument::fromJson(received.readAll()).object();
+        QCOMPARE(mail.value(u"to"_s).toArray(), QJsonArray{expected.at(i).first});
+        const QJsonObject attachments = mail.value(u"attachments"_s).toObject();
+        QCOMPARE(attachments.keys(), QStringList{expected.at(i).second});
+        QCOMPARE(
+            QByteArray::fromBase64(attachments.value(expected.at(i).second).toString().toLatin1()),
+            readFile(path(expected.at(i).second)));
+    }
+    QFile summaryMail(path(u"mail/msg-3.json"_s));
+    QTRY_VERIFY(summaryMail.exists() && summaryMail.size() > 0);
+    QVERIFY(summaryMail.open(QIODevice::ReadOnly));
+    const QJsonObject runMail = QJsonDocument::fromJson(summaryMail.readAll()).object();
+    QCOMPARE(runMail.value(u"to"_s).toArray(), QJsonArray{u"boss@example.org"_s});
+    QVERIFY(runMail.value(u"attachments"_s).toObject().isEmpty());
+    QVERIFY(!QFile::exists(path(u"mail/msg-4.json"_s)));
+    QVERIFY(QFile::exists(path(u"cust-East.csv"_s)));
+
+    const QList<QJsonObject> lines = jsonLines(readFile(results));
+    QCOMPARE(lines.size(), 2);
+    QStringList files;
+    for (const QJsonValue &f : lines.at(0).value(u"writtenFiles"_s).toArray())
+        files << QFileInfo(f.toObject().value(u"path"_s).toString()).fileName() + u' ' +
+                     f.toObject().value(u"mailTo"_s).toString();
+    QCOMPARE(files, (QStringList{u"cust-East.csv east at example.org"_s,
+                                 u"cust-South.csv south@example.org"_s,
+                                 u"cust-West.csv west@example.org"_s}));
+    QStringList sent;
+    for (const QJsonValue &d :
+         lines.at(1).value(u"summary"_s).toObject().value(u"groupMail"_s).toArray())
+        sent << d.toObject().value(u"group"_s).toString() + u' ' +
+                    (d.toObject().value(u"sent"_s).toBool()
+                         ? u"sent"_s
+                         : d.toObject().value(u"error"_s).toString());
+    QCOMPARE(sent, (QStringList{u"East \"east at example.org\" is not a mail address"_s,
+                                u"South sent"_s, u"West sent"_s}));
+    const QString log = QString::fromUtf8(readFile(path(u"night.log"_s)));
+    QVERIFY2(log.contains(u"group \"South\": "_s + path(u"cust-South.csv"_s) +
+                          u" -> south@example.org (sent)"_s) &&
+                 log.contains(u"!! not sent: \"east at example.org\" is not a mail address"_s),
              qPrintable(log));
 }
 

@@ -66,6 +66,9 @@ private Q_SLOTS:
                               "join = [{alias = \"J\", table = \"T\", on = \"A = J.A\"},"
                               " {alias = \"j\", table = \"U\", on = \"A = j.A\"}]\n")
             << QStringLiteral("join alias 'j' twice");
+        QTest::newRow("burst_mail without a group")
+            << QStringLiteral("[[report]]\nname = \"A\"\nmaster = \"M\"\nburst_mail = \"E\"\n")
+            << QStringLiteral("report 'A': burst_mail needs a [[report.group]]");
         QTest::newRow("names the report and the file")
             << QStringLiteral("[[report]]\nname = \"Sales\"\ntitel = \"x\"\nmaster = \"M\"\n")
             << QStringLiteral("Line 3, column 1: unknown key 'titel' in a report (report 'Sales' "

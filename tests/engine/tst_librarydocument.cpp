@@ -57,6 +57,7 @@ ReportDefinition everyKey()
     r.page = {u"Sub @Min"_s, true, u"Legal"_s, 12.5, true};
     r.locale = u"de_DE"_s;
     r.linesPerPage = 42;
+    r.burstMail = u"CUST.EMAIL"_s;
     return r;
 }
 

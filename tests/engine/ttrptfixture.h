@@ -25,7 +25,7 @@
     X(getNextJoinInfo) X(getFirstFieldName) X(getNextFieldName)                             \
     X(getFirstFilteredFieldName) X(execRuntime) X(chooseDataSource) X(chooseTable)          \
     X(endReport) X(getAPIVersion) X(endRuntimeInstance) X(getOutputPath)                   \
-    X(setProgressCallback)
+    X(setProgressCallback) X(getWrittenFile)
 // clang-format on
 
 namespace orv::test {
