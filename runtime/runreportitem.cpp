@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -140,6 +141,41 @@ QString runErrorText(int errorCode, const QString &message)
     }
 }
 
+namespace {
+
+// A name split by group ("{group}.csv") is filled in only as each group's file is written, so
+// it cannot be compared as one name: the protected file it could become, or nothing. Every
+// placeholder stands for any text; a folder holding placeholders matches any folder.
+const ProtectedFile *splitOutputConflict(const QString &given, const QList<ProtectedFile> &inputs)
+{
+    static const QRegularExpression placeholder(u"\\{[^}]*\\}"_s);
+    const QFileInfo pattern(QDir::current().absoluteFilePath(given));
+    QString nameExpression;
+    qsizetype from = 0;
+    const QString name = pattern.fileName();
+    for (auto it = placeholder.globalMatch(name); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        nameExpression += QRegularExpression::escape(name.mid(from, m.capturedStart() - from));
+        nameExpression += u".*"_s;
+        from = m.capturedEnd();
+    }
+    nameExpression += QRegularExpression::escape(name.mid(from));
+    const QRegularExpression names(QRegularExpression::anchoredPattern(nameExpression));
+    const bool anyFolder = pattern.path().contains(u'{');
+    const QString folder = anyFolder ? QString() : resolvedPath(pattern.path());
+    for (const ProtectedFile &input : inputs) {
+        if (input.path.isEmpty())
+            continue;
+        const QFileInfo file(input.resolved.isEmpty() ? resolvedPath(input.path) : input.resolved);
+        if ((anyFolder || resolvedPath(file.path()) == folder) &&
+            names.match(file.fileName()).hasMatch())
+            return &input;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 QString protectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs,
                                 const QString &written)
 {
@@ -147,6 +183,12 @@ QString protectedOutputConflict(const QString &outputFile, const QList<Protected
     const QString target = written.isEmpty() ? given : written;
     if (target.isEmpty())
         return QString();
+    if (written.isEmpty() && given.contains(u"{group}"_s, Qt::CaseInsensitive)) {
+        const ProtectedFile *input = splitOutputConflict(given, inputs);
+        return input
+                   ? u"Output file %1 could overwrite %2 %3"_s.arg(given, input->what, input->path)
+                   : QString();
+    }
     const QString output = resolvedPath(target);
     struct stat outputStat = {};
     const bool outputExists = ::stat(QFile::encodeName(output).constData(), &outputStat) == 0;

@@ -141,7 +141,8 @@ QString itemLogLine(const QDateTime &started, const QDateTime &ended, const QStr
 // The message that refuses `outputFile` ("Output file X would overwrite the set file Y"),
 // or an empty text when it names none of `inputs` (by path, links followed, or as the
 // same file). `written`: the name that will be written when it differs from outputFile
-// (placeholders filled in); the message then names both.
+// (placeholders filled in); the message then names both. A name split by group ("{group}")
+// is refused when any file it could become is one of `inputs`.
 QString protectedOutputConflict(const QString &outputFile, const QList<ProtectedFile> &inputs,
                                 const QString &written = QString());
 

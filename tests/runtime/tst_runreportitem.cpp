@@ -613,6 +613,27 @@ void TestRunReportItem::settingsStepRefusesProtectedOutput()
         QCOMPARE(settings.refusal, u"Output file %1 would overwrite the set's log %1"_s.arg(log));
         QCOMPARE(r.access.LastErrorCode(), std::int32_t('R'));
     }
+
+    // A name split by group is filled in as each group's file is written: refused when a
+    // group's value could make it the log.
+    const QString folder = QDir::temp().path();
+    struct Case
+    {
+        QString name;
+        bool refused;
+    };
+    for (const Case &c :
+         {Case{folder + u"/{group}.log"_s, true},
+          Case{folder + u"/orv-{group}-refusal.{date}.log"_s, false},
+          Case{folder + u"/orv-step-{GROUP}.log"_s, true},
+          Case{folder + u"/{param:P}/{group}.log"_s, true}, Case{folder + u"/{group}.csv"_s, false},
+          Case{folder + u"/sub/{group}.log"_s, false}}) {
+        const QString refusal = protectedOutputConflict(c.name, inputs, QString());
+        QVERIFY2(refusal.isEmpty() != c.refused, qPrintable(c.name + u": "_s + refusal));
+        if (c.refused)
+            QCOMPARE(refusal,
+                     u"Output file %1 could overwrite the set's log %2"_s.arg(c.name, log));
+    }
 }
 
 void TestRunReportItem::executeStep()
