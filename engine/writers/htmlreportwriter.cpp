@@ -39,7 +39,7 @@ const char *alignClass(CellAlign align)
 
 } // namespace
 
-HtmlReportWriter::HtmlReportWriter() = default;
+HtmlReportWriter::HtmlReportWriter() : m_output(u"The HTML report writer"_s) {}
 
 HtmlReportWriter::~HtmlReportWriter()
 {
@@ -77,39 +77,36 @@ QByteArray HtmlReportWriter::escape(const QString &text)
 bool HtmlReportWriter::begin(const QString &targetPath, const QString &title, bool banding)
 {
     abort();
-    m_error.clear();
+    m_output.reset();
     m_title = title;
     m_banding = banding;
     m_columns = 0;
     m_band = 0;
     m_headerWritten = false;
-    if (!m_out.open(targetPath))
-        return fail(m_out.errorString());
-    m_state = State::Open;
-    return put("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "<title>" +
-               escape(title) + "</title>\n" + kStyle + "</head>\n<body>\n");
+    return m_output.open(targetPath) &&
+           m_output.put("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                        "<title>" +
+                        escape(title) + "</title>\n" + kStyle + "</head>\n<body>\n");
 }
 
 bool HtmlReportWriter::beginPage(int pageNumber, const QStringList &headerLines)
 {
     Q_UNUSED(pageNumber)
-    if (m_state != State::Open)
-        return fail(u"The HTML report writer cannot start a page now."_s);
-    m_state = State::InPage;
+    if (!m_output.beginPage())
+        return false;
     if (m_headerWritten)
         return true;
     m_headerWritten = true;
     QByteArray out = "<h1>" + escape(m_title) + "</h1>\n";
     for (const QString &line : headerLines)
         out += "<p class=\"hd\">" + escape(line) + "</p>\n";
-    return put(out);
+    return m_output.put(out);
 }
 
 bool HtmlReportWriter::headings(const QList<ReportColumn> &columns)
 {
-    if (m_state != State::InPage)
+    if (!m_output.inPage())
         return fail(u"The HTML report writer has no page open for headings."_s);
     if (columns.isEmpty())
         return fail(u"A report needs at least one column."_s);
@@ -124,7 +121,7 @@ bool HtmlReportWriter::headings(const QList<ReportColumn> &columns)
             out += " style=\"min-width:" + QByteArray::number(column.width * 0.6, 'f', 1) + "em\"";
         out += ">" + escape(column.heading) + "</th>";
     }
-    return put(out + "</tr>\n</thead>\n<tbody>\n");
+    return m_output.put(out + "</tr>\n</thead>\n<tbody>\n");
 }
 
 bool HtmlReportWriter::row(const QList<ReportCell> &cells)
@@ -140,12 +137,12 @@ bool HtmlReportWriter::totals(const QList<ReportCell> &cells)
 
 bool HtmlReportWriter::groupHeader(int level, const QString &text)
 {
-    if (m_state != State::InPage || m_columns == 0)
+    if (!m_output.inPage() || m_columns == 0)
         return fail(u"The HTML report writer got a group before the column headings."_s);
     m_band = 0;
-    return put("<tr class=\"g\"><td colspan=\"" + QByteArray::number(m_columns) +
-               "\" style=\"padding-left:" + QByteArray::number(0.6 + 1.2 * level, 'f', 1) +
-               "em\">" + escape(text) + "</td></tr>\n");
+    return m_output.put("<tr class=\"g\"><td colspan=\"" + QByteArray::number(m_columns) +
+                        "\" style=\"padding-left:" + QByteArray::number(0.6 + 1.2 * level, 'f', 1) +
+                        "em\">" + escape(text) + "</td></tr>\n");
 }
 
 bool HtmlReportWriter::groupTotals(int level, const QString &label, const QList<ReportCell> &cells)
@@ -168,7 +165,7 @@ bool HtmlReportWriter::groupTotals(int level, const QString &label, const QList<
 bool HtmlReportWriter::tableRow(const QList<ReportCell> &cells, const char *rowClass, int mergeFrom,
                                 int mergeTo)
 {
-    if (m_state != State::InPage || m_columns == 0)
+    if (!m_output.inPage() || m_columns == 0)
         return fail(u"The HTML report writer got a row before the column headings."_s);
     if (cells.size() != m_columns)
         return fail(
@@ -184,52 +181,23 @@ bool HtmlReportWriter::tableRow(const QList<ReportCell> &cells, const char *rowC
             out += " colspan=\"" + QByteArray::number(mergeTo - mergeFrom) + "\"";
         out += ">" + escape(cell.text) + "</td>";
     }
-    return put(out + "</tr>\n");
+    return m_output.put(out + "</tr>\n");
 }
 
 bool HtmlReportWriter::endPage()
 {
-    if (m_state != State::InPage)
-        return fail(u"The HTML report writer has no page to end."_s);
-    m_state = State::Open;
-    return true;
+    return m_output.endPage();
 }
 
 bool HtmlReportWriter::finish()
 {
-    if (m_state == State::InPage && !endPage())
-        return false;
-    if (m_state != State::Open)
-        return fail(u"The HTML report writer is not open."_s);
-    if (!put(m_columns > 0 ? "</tbody>\n</table>\n</body>\n</html>\n" : "</body>\n</html>\n"))
-        return false;
-    if (!m_out.commit())
-        return fail(m_out.errorString());
-    m_state = State::Done;
-    return true;
+    return m_output.finish(m_columns > 0 ? "</tbody>\n</table>\n</body>\n</html>\n"
+                                         : "</body>\n</html>\n");
 }
 
 void HtmlReportWriter::abort()
 {
-    m_out.cancel();
-    if (m_state != State::Failed)
-        m_state = State::Idle;
-}
-
-bool HtmlReportWriter::put(const QByteArray &bytes)
-{
-    if (!m_out.write(bytes))
-        return fail(m_out.errorString());
-    return true;
-}
-
-bool HtmlReportWriter::fail(const QString &message)
-{
-    if (m_state != State::Failed || m_error.isEmpty())
-        m_error = message;
-    m_out.cancel();
-    m_state = State::Failed;
-    return false;
+    m_output.cancel();
 }
 
 } // namespace orv::writers

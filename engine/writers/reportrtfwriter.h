@@ -1,6 +1,6 @@
 #pragma once
 
-#include "outputfile.h"
+#include "writeroutput.h"
 
 #include <QList>
 #include <QString>
@@ -62,23 +62,18 @@ public:
     bool endPage();
     bool finish();
     void abort();
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_output.errorString(); }
 
 private:
-    enum class State { Idle, Open, InPage, Failed, Done };
-
-    bool fail(const QString &message);
-    bool put(const QByteArray &bytes);
+    bool fail(const QString &message) { return m_output.fail(message); }
     enum class RowKind { Body, Header, Totals, GroupTotals };
     bool writeTableRow(const QList<ReportCell> &cells, RowKind kind, int mergeFrom = 0,
                        int mergeTo = 0);
     QByteArray rowDefinition(RowKind kind, int mergeFrom, int mergeTo) const;
 
-    OutputFile m_out;
+    WriterOutput m_output;
     QString m_title;
-    QString m_error;
     QList<int> m_cellRightEdges; // twips, from the left margin
-    State m_state = State::Idle;
     int m_pagesWritten = 0;
 };
 
