@@ -48,28 +48,12 @@ HtmlReportWriter::~HtmlReportWriter()
 
 QByteArray HtmlReportWriter::escape(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case '&':
-            out += u"&amp;"_s;
-            break;
-        case '<':
-            out += u"&lt;"_s;
-            break;
-        case '>':
-            out += u"&gt;"_s;
-            break;
-        case '"':
-            out += u"&quot;"_s;
-            break;
-        case '\'':
-            out += u"&#39;"_s;
-            break;
-        default:
-            out += ch.unicode() < 0x20 || ch.unicode() == 0x7F ? QChar(u' ') : ch;
-        }
+    // Qt's escaping covers &, <, > and "; the single quote is ours, so that a value stays
+    // safe in an attribute quoted either way. Control characters have no place in HTML.
+    QString out = text.toHtmlEscaped().replace(u'\'', u"&#39;"_s);
+    for (QChar &ch : out) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+            ch = u' ';
     }
     return out.toUtf8();
 }
