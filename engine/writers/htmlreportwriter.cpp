@@ -131,18 +131,8 @@ bool HtmlReportWriter::groupHeader(int level, const QString &text)
 
 bool HtmlReportWriter::groupTotals(int level, const QString &label, const QList<ReportCell> &cells)
 {
-    // The label takes the first empty cell and the empty cells after it, as one cell.
-    qsizetype from = 0;
-    while (from < cells.size() && !cells.at(from).text.isEmpty())
-        ++from;
-    if (from == cells.size())
-        return tableRow(cells, "s");
-    qsizetype to = from + 1;
-    while (to < cells.size() && cells.at(to).text.isEmpty())
-        ++to;
-    QList<ReportCell> withLabel = cells;
-    withLabel[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
-    return tableRow(withLabel, "s", int(from), int(to));
+    const LabelledRow row = labelGroupTotals(level, label, cells);
+    return tableRow(row.cells, "s", row.mergeFrom, row.mergeTo);
 }
 
 // Cells from mergeFrom up to (not including) mergeTo are one cell.

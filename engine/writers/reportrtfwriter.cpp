@@ -30,6 +30,21 @@ QByteArray alignment(CellAlign align)
 
 } // namespace
 
+LabelledRow labelGroupTotals(int level, const QString &label, const QList<ReportCell> &cells)
+{
+    qsizetype from = 0;
+    while (from < cells.size() && !cells.at(from).text.isEmpty())
+        ++from;
+    if (from == cells.size())
+        return {cells};
+    qsizetype to = from + 1;
+    while (to < cells.size() && cells.at(to).text.isEmpty())
+        ++to;
+    LabelledRow row{cells, int(from), int(to)};
+    row.cells[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
+    return row;
+}
+
 ReportRtfWriter::ReportRtfWriter() : m_output(u"The report RTF writer"_s) {}
 
 ReportRtfWriter::~ReportRtfWriter()
@@ -118,18 +133,8 @@ bool ReportRtfWriter::groupHeader(int level, const QString &text)
 
 bool ReportRtfWriter::groupTotals(int level, const QString &label, const QList<ReportCell> &cells)
 {
-    // The label takes the first empty cell and the empty cells after it, as one cell.
-    qsizetype from = 0;
-    while (from < cells.size() && !cells.at(from).text.isEmpty())
-        ++from;
-    if (from == cells.size())
-        return writeTableRow(cells, RowKind::GroupTotals, 0, 0);
-    qsizetype to = from + 1;
-    while (to < cells.size() && cells.at(to).text.isEmpty())
-        ++to;
-    QList<ReportCell> withLabel = cells;
-    withLabel[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
-    return writeTableRow(withLabel, RowKind::GroupTotals, int(from), int(to));
+    const LabelledRow row = labelGroupTotals(level, label, cells);
+    return writeTableRow(row.cells, RowKind::GroupTotals, row.mergeFrom, row.mergeTo);
 }
 
 // Cells from mergeFrom up to (not including) mergeTo are merged into one.

@@ -27,6 +27,17 @@ struct ReportCell
     CellAlign align = CellAlign::Left;
 };
 
+// A group's totals row with its label: the label, indented by the group's level, takes the
+// first empty cell, and that cell spans the empty cells after it (cells mergeFrom up to,
+// not including, mergeTo). With no empty cell the row has no label and nothing merged.
+struct LabelledRow
+{
+    QList<ReportCell> cells;
+    int mergeFrom = 0;
+    int mergeTo = 0;
+};
+LabelledRow labelGroupTotals(int level, const QString &label, const QList<ReportCell> &cells);
+
 // The formatted report as an RTF document, written page by page as the layout paginates:
 //
 //   begin(path, title)
