@@ -153,8 +153,15 @@ bool OutputFile::openByName(const QString &targetPath)
 {
     if (!checkTarget(targetPath))
         return false;
-    const QFileInfo info(targetPath);
-    // The same folder as the target, so that the rename is atomic; a name taken by
+    // A target that is a symbolic link stays one, as with QSaveFile: the file it leads to
+    // is the one replaced.
+    QFileInfo info(targetPath);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    if (info.isSymLink())
+        info.setFile(targetPath); // a loop of links: the link itself is replaced
+    m_target = info.filePath();
+    // The same folder as the file replaced, so that the rename is atomic; a name taken by
     // another run is tried again with the next one.
     for (int attempt = 0; attempt < 64; ++attempt) {
         const QString path = info.absoluteDir().filePath(
@@ -164,7 +171,7 @@ bool OutputFile::openByName(const QString &targetPath)
         // Created with 0666 less the umask, as QSaveFile creates its own.
         if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
             m_namedPath = path;
-            if (info.exists() && !file.setPermissions(QFile::permissions(targetPath)))
+            if (info.exists() && !file.setPermissions(info.permissions()))
                 return fail(m_wording.cannotCreate, fileErrorReason(file, errno));
             return true;
         }

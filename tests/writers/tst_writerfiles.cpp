@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -169,6 +170,32 @@ private Q_SLOTS:
         ::umask(before);
         QVERIFY(written);
         QCOMPARE(fileMode(target), 0640);
+    }
+
+    // A target that is a symbolic link stays one: the file it names gets the new content.
+    void linkedTargetStaysALink_data()
+    {
+        QTest::addColumn<char>("code");
+        for (const char code : {'X', 'K'})
+            QTest::newRow(QByteArray(1, code).constData()) << code;
+    }
+
+    void linkedTargetStaysALink()
+    {
+        QFETCH(char, code);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"real"_s));
+        const QString real = dir.filePath(u"real/out.file"_s);
+        const QString link = dir.filePath(u"link.file"_s);
+        QFile old(real);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(run(code, link, Ending::Finish));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(real).size() > 3);
+        QCOMPARE(entries(dir.filePath(u"real"_s)), QStringList{u"out.file"_s});
+        QCOMPARE(entries(dir.path()), (QStringList{u"link.file"_s, u"real"_s}));
     }
 
     void missingFolderFailsClearly_data()
