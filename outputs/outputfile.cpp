@@ -4,7 +4,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -41,6 +45,26 @@ bool commitSaveFile(QSaveFile &file, QString *reason)
         return true;
     *reason = fileErrorReason(file, errno);
     return false;
+}
+
+// Flushes a file that someone else wrote and closed to the disk and renames it over the
+// target, as QSaveFile::commit() does with its own. False with the system's reason.
+bool renameIntoPlace(const QString &from, const QString &to, QString *reason)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const int fd = ::open(source.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        *reason = qt_error_string(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
+    ::close(fd);
+    if (std::rename(source.constData(), QFile::encodeName(to).constData()) != 0) {
+        *reason = qt_error_string(errno);
+        return false;
+    }
+    return true;
 }
 
 void removeTemporary(std::unique_ptr<QSaveFile> &file)
@@ -91,11 +115,12 @@ OutputFile::~OutputFile()
     cancel();
 }
 
-bool OutputFile::open(const QString &targetPath)
+bool OutputFile::checkTarget(const QString &targetPath)
 {
     cancel();
     m_error.clear();
     m_written = 0;
+    m_target = targetPath;
     m_path = QDir::toNativeSeparators(targetPath);
     const QFileInfo info(targetPath);
     if (targetPath.isEmpty() && !m_wording.noName.isEmpty())
@@ -104,6 +129,13 @@ bool OutputFile::open(const QString &targetPath)
         return fail(m_wording.isFolder);
     if (!m_wording.noFolder.isEmpty() && !info.absoluteDir().exists())
         return fail(m_wording.noFolder);
+    return true;
+}
+
+bool OutputFile::open(const QString &targetPath)
+{
+    if (!checkTarget(targetPath))
+        return false;
     m_file = std::make_unique<QSaveFile>(targetPath);
     // Never fall back to writing the target in place: that is what leaves half a file.
     m_file->setDirectWriteFallback(false);
@@ -115,6 +147,38 @@ bool OutputFile::open(const QString &targetPath)
     }
     m_buffer.reserve(kBufferLimit + 4096);
     return true;
+}
+
+bool OutputFile::openByName(const QString &targetPath)
+{
+    if (!checkTarget(targetPath))
+        return false;
+    // A target that is a symbolic link stays one, as with QSaveFile: the file it leads to
+    // is the one replaced.
+    QFileInfo info(targetPath);
+    for (int depth = 0; depth < 128 && info.isSymLink(); ++depth)
+        info.setFile(info.symLinkTarget());
+    if (info.isSymLink())
+        info.setFile(targetPath); // a loop of links: the link itself is replaced
+    m_target = info.filePath();
+    // The same folder as the file replaced, so that the rename is atomic; a name taken by
+    // another run is tried again with the next one.
+    for (int attempt = 0; attempt < 64; ++attempt) {
+        const QString path = info.absoluteDir().filePath(
+            u"ORV%1.tmp"_s.arg(uint(QRandomGenerator::global()->generate()), 8, 16, QChar(u'0')));
+        QFile file(path);
+        errno = 0;
+        // Created with 0666 less the umask, as QSaveFile creates its own.
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            m_namedPath = path;
+            if (info.exists() && !file.setPermissions(info.permissions()))
+                return fail(m_wording.cannotCreate, fileErrorReason(file, errno));
+            return true;
+        }
+        if (!QFileInfo::exists(path))
+            return fail(m_wording.cannotCreate, fileErrorReason(file, errno));
+    }
+    return fail(m_wording.cannotCreate, u"no free temporary file name"_s);
 }
 
 bool OutputFile::write(const char *data, qsizetype size)
@@ -164,6 +228,8 @@ bool OutputFile::setPermissions(QFileDevice::Permissions permissions)
 
 bool OutputFile::commit()
 {
+    if (!m_namedPath.isEmpty())
+        return commitNamed();
     if (!m_file || !flush())
         return false;
     QString reason;
@@ -172,10 +238,27 @@ bool OutputFile::commit()
     return committed || fail(m_wording.cannotSave, reason);
 }
 
+bool OutputFile::commitNamed()
+{
+    QString reason;
+    if (!renameIntoPlace(m_namedPath, m_target, &reason))
+        return fail(m_wording.cannotSave, reason);
+    m_namedPath.clear();
+    return true;
+}
+
 void OutputFile::cancel()
 {
-    removeTemporary(m_file);
+    discard();
     m_buffer.clear();
+}
+
+void OutputFile::discard()
+{
+    removeTemporary(m_file);
+    if (!m_namedPath.isEmpty())
+        QFile::remove(m_namedPath);
+    m_namedPath.clear();
 }
 
 QString writeWholeFile(const QString &path, const QByteArray &bytes,
@@ -200,7 +283,7 @@ bool OutputFile::fail(const QString &pattern, const QString &reason)
         else
             m_error = QString(pattern).replace(u"%1"_s, m_path) + reason;
     }
-    removeTemporary(m_file);
+    discard();
     return false;
 }
 

@@ -42,7 +42,14 @@ public:
     Q_DISABLE_COPY_MOVE(OutputFile)
 
     bool open(const QString &targetPath);
-    bool isOpen() const { return m_file != nullptr; }
+    // For a library that writes a file by its name (the workbook): creates an empty
+    // temporary file beside the target (an existing target's mode, or the umask's) and
+    // leaves the writing to whoever gets temporaryPath(); write(), patch() and device()
+    // have nothing to write to then. commit() renames it into place as any other, a
+    // failure or cancel() removes it.
+    bool openByName(const QString &targetPath);
+    QString temporaryPath() const { return m_namedPath; }
+    bool isOpen() const { return m_file != nullptr || !m_namedPath.isEmpty(); }
 
     // False once anything failed (the failure is kept for errorString()).
     bool write(const char *data, qsizetype size);
@@ -67,12 +74,17 @@ public:
     QString errorString() const { return m_error; }
 
 private:
+    bool checkTarget(const QString &targetPath);
+    bool commitNamed();
+    void discard();
     bool flush();
     bool fail(const QString &pattern, const QString &reason = QString());
 
     const Wording &m_wording;
     std::unique_ptr<QSaveFile> m_file;
     QString m_path;
+    QString m_target;
+    QString m_namedPath; // the temporary file of openByName(), empty otherwise
     QByteArray m_buffer;
     QString m_error;
     qint64 m_written = 0;

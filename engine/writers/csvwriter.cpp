@@ -1,5 +1,7 @@
 #include "csvwriter.h"
 
+using namespace Qt::StringLiterals;
+
 namespace orv::writers {
 
 namespace {
@@ -13,6 +15,8 @@ bool needsQuotes(const QByteArray &v)
 }
 } // namespace
 
+CsvWriter::CsvWriter() : m_output(u"The delimited text writer"_s, OutputFile::reportWording()) {}
+
 CsvWriter::~CsvWriter()
 {
     abort();
@@ -20,21 +24,22 @@ CsvWriter::~CsvWriter()
 
 bool CsvWriter::begin(const QString &targetPath, const QList<Column> &columns)
 {
-    if (!m_out.open(targetPath))
+    m_output.reset();
+    if (!m_output.open(targetPath))
         return false;
     for (qsizetype c = 0; c < columns.size(); ++c) {
         if (c)
-            m_out.write(',');
+            m_output.put(",", 1);
         writeField(columns.at(c).name.toUtf8());
     }
-    return m_out.write("\r\n", 2);
+    return m_output.put("\r\n", 2);
 }
 
 bool CsvWriter::writeRow(const QVariantList &values)
 {
     for (qsizetype c = 0; c < values.size(); ++c) {
         if (c)
-            m_out.write(',');
+            m_output.put(",", 1);
         const QVariant &value = values.at(c);
         if (value.isNull())
             continue;
@@ -42,23 +47,23 @@ bool CsvWriter::writeRow(const QVariantList &values)
         writeField(value.typeId() == QMetaType::QByteArray ? value.toByteArray()
                                                            : value.toString().toUtf8());
     }
-    return m_out.write("\r\n", 2);
+    return m_output.put("\r\n", 2);
 }
 
 bool CsvWriter::finish()
 {
-    return m_out.commit();
+    return m_output.finish();
 }
 
 void CsvWriter::abort()
 {
-    m_out.cancel();
+    m_output.cancel();
 }
 
 void CsvWriter::writeField(const QByteArray &text)
 {
     if (!needsQuotes(text)) {
-        m_out.write(text);
+        m_output.put(text);
         return;
     }
     m_field.clear();
@@ -69,7 +74,7 @@ void CsvWriter::writeField(const QByteArray &text)
             m_field += '"';
     }
     m_field += '"';
-    m_out.write(m_field);
+    m_output.put(m_field);
 }
 
 } // namespace orv::writers

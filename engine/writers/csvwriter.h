@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datawriter.h"
-#include "outputfile.h"
+#include "writeroutput.h"
 
 namespace orv::writers {
 
@@ -12,7 +12,7 @@ namespace orv::writers {
 class CsvWriter final : public DataWriter
 {
 public:
-    CsvWriter() = default;
+    CsvWriter();
     ~CsvWriter() override;
     Q_DISABLE_COPY_MOVE(CsvWriter)
 
@@ -20,13 +20,13 @@ public:
     bool writeRow(const QVariantList &values) override;
     bool finish() override;
     void abort() override;
-    QString errorString() const override { return m_out.errorString(); }
+    QString errorString() const override { return m_output.errorString(); }
     bool takesSourceText() const override { return true; }
 
 private:
     void writeField(const QByteArray &text);
 
-    OutputFile m_out{OutputFile::reportWording()};
+    WriterOutput m_output;
     QByteArray m_field;
 };
 

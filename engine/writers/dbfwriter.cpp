@@ -72,7 +72,7 @@ QString cleanFieldName(const QString &name)
 
 } // namespace
 
-DbfWriter::DbfWriter() = default;
+DbfWriter::DbfWriter() : m_output(u"The DBF writer"_s) {}
 
 DbfWriter::~DbfWriter()
 {
@@ -99,8 +99,7 @@ QStringList DbfWriter::fieldNames(const QList<Column> &columns)
 bool DbfWriter::begin(const QString &targetPath, const QList<Column> &columns)
 {
     abort();
-    m_error.clear();
-    m_failed = false;
+    m_output.reset();
     m_rows = 0;
     if (columns.isEmpty())
         return fail(u"A DBF file needs at least one column."_s);
@@ -108,8 +107,8 @@ bool DbfWriter::begin(const QString &targetPath, const QList<Column> &columns)
         return fail(u"A DBF file holds at most %1 fields; the report has %2 columns."_s
                         .arg(QLocale::c().toString(MaxFields))
                         .arg(columns.size()));
-    if (!m_out.open(targetPath))
-        return fail(m_out.errorString());
+    if (!m_output.open(targetPath))
+        return fail(m_output.errorString());
 
     const QFileInfo info(targetPath);
     m_spool = std::make_unique<QTemporaryFile>(
@@ -142,7 +141,6 @@ bool DbfWriter::begin(const QString &targetPath, const QList<Column> &columns)
         }
         m_fields << field;
     }
-    m_open = true;
     return true;
 }
 
@@ -271,8 +269,8 @@ bool DbfWriter::spoolLogical(qsizetype column, const QVariant &value)
 
 bool DbfWriter::writeRow(const QVariantList &values)
 {
-    if (!m_open)
-        return fail(u"The DBF writer is not open."_s);
+    if (!m_output.requireOpen())
+        return false;
     if (values.size() != m_columns.size())
         return fail(rowCountMismatch(qint64(m_rows) + 1, values.size(), m_columns.size()));
     if (m_rows == std::numeric_limits<quint32>::max())
@@ -402,8 +400,8 @@ bool DbfWriter::writeTable()
         recordLength += field.width;
 
     const QByteArray header = tableHeader(names, headerLength, recordLength);
-    if (!m_out.write(header))
-        return fail(m_out.errorString());
+    if (!m_output.put(header))
+        return fail(m_output.errorString());
 
     m_spoolStream.resetStatus();
     if (!m_spool->flush() || !m_spool->seek(0))
@@ -426,23 +424,22 @@ bool DbfWriter::writeTable()
         }
         if (m_spoolStream.status() != QDataStream::Ok)
             return fail(u"Cannot read the spool file back."_s);
-        if (!m_out.write(record))
-            return fail(m_out.errorString());
+        if (!m_output.put(record))
+            return fail(m_output.errorString());
     }
-    if (!m_out.write("\x1A", 1))
-        return fail(m_out.errorString());
+    if (!m_output.put("\x1A", 1))
+        return fail(m_output.errorString());
     return true;
 }
 
 bool DbfWriter::finish()
 {
-    if (!m_open)
-        return fail(u"The DBF writer is not open."_s);
+    if (!m_output.requireOpen())
+        return false;
     if (!sizeFields() || !writeTable())
         return false;
-    if (!m_out.commit())
-        return fail(m_out.errorString());
-    m_open = false;
+    if (!m_output.finish())
+        return fail(m_output.errorString());
     m_spoolStream.setDevice(nullptr);
     m_spool.reset();
     return true;
@@ -450,19 +447,15 @@ bool DbfWriter::finish()
 
 void DbfWriter::abort()
 {
-    m_open = false;
-    m_out.cancel();
+    m_output.cancel();
     m_spoolStream.setDevice(nullptr);
     m_spool.reset();
 }
 
 bool DbfWriter::fail(const QString &message)
 {
-    if (m_error.isEmpty() || !m_failed)
-        m_error = message;
-    m_failed = true;
     abort();
-    return false;
+    return m_output.fail(message);
 }
 
 } // namespace orv::writers

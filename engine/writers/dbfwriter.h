@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datawriter.h"
-#include "outputfile.h"
+#include "writeroutput.h"
 
 #include <QDataStream>
 #include <QTemporaryFile>
@@ -37,7 +37,7 @@ public:
     bool writeRow(const QVariantList &values) override;
     bool finish() override;
     void abort() override;
-    QString errorString() const override { return m_error; }
+    QString errorString() const override { return m_output.errorString(); }
 
     // The field names the columns get (exposed for the engine's messages and for tests).
     static QStringList fieldNames(const QList<Column> &columns);
@@ -73,11 +73,8 @@ private:
     QList<Field> m_fields;
     std::unique_ptr<QTemporaryFile> m_spool;
     QDataStream m_spoolStream;
-    OutputFile m_out;
-    QString m_error;
+    WriterOutput m_output;
     quint32 m_rows = 0;
-    bool m_open = false;
-    bool m_failed = false;
 };
 
 } // namespace orv::writers

@@ -39,7 +39,7 @@ const char *alignClass(CellAlign align)
 
 } // namespace
 
-HtmlReportWriter::HtmlReportWriter() = default;
+HtmlReportWriter::HtmlReportWriter() : m_output(u"The HTML report writer"_s) {}
 
 HtmlReportWriter::~HtmlReportWriter()
 {
@@ -48,28 +48,12 @@ HtmlReportWriter::~HtmlReportWriter()
 
 QByteArray HtmlReportWriter::escape(const QString &text)
 {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : text) {
-        switch (ch.unicode()) {
-        case '&':
-            out += u"&amp;"_s;
-            break;
-        case '<':
-            out += u"&lt;"_s;
-            break;
-        case '>':
-            out += u"&gt;"_s;
-            break;
-        case '"':
-            out += u"&quot;"_s;
-            break;
-        case '\'':
-            out += u"&#39;"_s;
-            break;
-        default:
-            out += ch.unicode() < 0x20 || ch.unicode() == 0x7F ? QChar(u' ') : ch;
-        }
+    // Qt's escaping covers &, <, > and "; the single quote is ours, so that a value stays
+    // safe in an attribute quoted either way. Control characters have no place in HTML.
+    QString out = text.toHtmlEscaped().replace(u'\'', u"&#39;"_s);
+    for (QChar &ch : out) {
+        if (ch.unicode() < 0x20 || ch.unicode() == 0x7F)
+            ch = u' ';
     }
     return out.toUtf8();
 }
@@ -77,39 +61,36 @@ QByteArray HtmlReportWriter::escape(const QString &text)
 bool HtmlReportWriter::begin(const QString &targetPath, const QString &title, bool banding)
 {
     abort();
-    m_error.clear();
+    m_output.reset();
     m_title = title;
     m_banding = banding;
     m_columns = 0;
     m_band = 0;
     m_headerWritten = false;
-    if (!m_out.open(targetPath))
-        return fail(m_out.errorString());
-    m_state = State::Open;
-    return put("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "<title>" +
-               escape(title) + "</title>\n" + kStyle + "</head>\n<body>\n");
+    return m_output.open(targetPath) &&
+           m_output.put("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                        "<title>" +
+                        escape(title) + "</title>\n" + kStyle + "</head>\n<body>\n");
 }
 
 bool HtmlReportWriter::beginPage(int pageNumber, const QStringList &headerLines)
 {
     Q_UNUSED(pageNumber)
-    if (m_state != State::Open)
-        return fail(u"The HTML report writer cannot start a page now."_s);
-    m_state = State::InPage;
+    if (!m_output.beginPage())
+        return false;
     if (m_headerWritten)
         return true;
     m_headerWritten = true;
     QByteArray out = "<h1>" + escape(m_title) + "</h1>\n";
     for (const QString &line : headerLines)
         out += "<p class=\"hd\">" + escape(line) + "</p>\n";
-    return put(out);
+    return m_output.put(out);
 }
 
 bool HtmlReportWriter::headings(const QList<ReportColumn> &columns)
 {
-    if (m_state != State::InPage)
+    if (!m_output.inPage())
         return fail(u"The HTML report writer has no page open for headings."_s);
     if (columns.isEmpty())
         return fail(u"A report needs at least one column."_s);
@@ -124,7 +105,7 @@ bool HtmlReportWriter::headings(const QList<ReportColumn> &columns)
             out += " style=\"min-width:" + QByteArray::number(column.width * 0.6, 'f', 1) + "em\"";
         out += ">" + escape(column.heading) + "</th>";
     }
-    return put(out + "</tr>\n</thead>\n<tbody>\n");
+    return m_output.put(out + "</tr>\n</thead>\n<tbody>\n");
 }
 
 bool HtmlReportWriter::row(const QList<ReportCell> &cells)
@@ -140,35 +121,25 @@ bool HtmlReportWriter::totals(const QList<ReportCell> &cells)
 
 bool HtmlReportWriter::groupHeader(int level, const QString &text)
 {
-    if (m_state != State::InPage || m_columns == 0)
+    if (!m_output.inPage() || m_columns == 0)
         return fail(u"The HTML report writer got a group before the column headings."_s);
     m_band = 0;
-    return put("<tr class=\"g\"><td colspan=\"" + QByteArray::number(m_columns) +
-               "\" style=\"padding-left:" + QByteArray::number(0.6 + 1.2 * level, 'f', 1) +
-               "em\">" + escape(text) + "</td></tr>\n");
+    return m_output.put("<tr class=\"g\"><td colspan=\"" + QByteArray::number(m_columns) +
+                        "\" style=\"padding-left:" + QByteArray::number(0.6 + 1.2 * level, 'f', 1) +
+                        "em\">" + escape(text) + "</td></tr>\n");
 }
 
 bool HtmlReportWriter::groupTotals(int level, const QString &label, const QList<ReportCell> &cells)
 {
-    // The label takes the first empty cell and the empty cells after it, as one cell.
-    qsizetype from = 0;
-    while (from < cells.size() && !cells.at(from).text.isEmpty())
-        ++from;
-    if (from == cells.size())
-        return tableRow(cells, "s");
-    qsizetype to = from + 1;
-    while (to < cells.size() && cells.at(to).text.isEmpty())
-        ++to;
-    QList<ReportCell> withLabel = cells;
-    withLabel[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
-    return tableRow(withLabel, "s", int(from), int(to));
+    const LabelledRow row = labelGroupTotals(level, label, cells);
+    return tableRow(row.cells, "s", row.mergeFrom, row.mergeTo);
 }
 
 // Cells from mergeFrom up to (not including) mergeTo are one cell.
 bool HtmlReportWriter::tableRow(const QList<ReportCell> &cells, const char *rowClass, int mergeFrom,
                                 int mergeTo)
 {
-    if (m_state != State::InPage || m_columns == 0)
+    if (!m_output.inPage() || m_columns == 0)
         return fail(u"The HTML report writer got a row before the column headings."_s);
     if (cells.size() != m_columns)
         return fail(
@@ -184,52 +155,23 @@ bool HtmlReportWriter::tableRow(const QList<ReportCell> &cells, const char *rowC
             out += " colspan=\"" + QByteArray::number(mergeTo - mergeFrom) + "\"";
         out += ">" + escape(cell.text) + "</td>";
     }
-    return put(out + "</tr>\n");
+    return m_output.put(out + "</tr>\n");
 }
 
 bool HtmlReportWriter::endPage()
 {
-    if (m_state != State::InPage)
-        return fail(u"The HTML report writer has no page to end."_s);
-    m_state = State::Open;
-    return true;
+    return m_output.endPage();
 }
 
 bool HtmlReportWriter::finish()
 {
-    if (m_state == State::InPage && !endPage())
-        return false;
-    if (m_state != State::Open)
-        return fail(u"The HTML report writer is not open."_s);
-    if (!put(m_columns > 0 ? "</tbody>\n</table>\n</body>\n</html>\n" : "</body>\n</html>\n"))
-        return false;
-    if (!m_out.commit())
-        return fail(m_out.errorString());
-    m_state = State::Done;
-    return true;
+    return m_output.finish(m_columns > 0 ? "</tbody>\n</table>\n</body>\n</html>\n"
+                                         : "</body>\n</html>\n");
 }
 
 void HtmlReportWriter::abort()
 {
-    m_out.cancel();
-    if (m_state != State::Failed)
-        m_state = State::Idle;
-}
-
-bool HtmlReportWriter::put(const QByteArray &bytes)
-{
-    if (!m_out.write(bytes))
-        return fail(m_out.errorString());
-    return true;
-}
-
-bool HtmlReportWriter::fail(const QString &message)
-{
-    if (m_state != State::Failed || m_error.isEmpty())
-        m_error = message;
-    m_out.cancel();
-    m_state = State::Failed;
-    return false;
+    m_output.cancel();
 }
 
 } // namespace orv::writers

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "outputfile.h"
 #include "reportrtfwriter.h"
+#include "writeroutput.h"
 
 #include <QList>
 #include <QString>
@@ -34,23 +34,18 @@ public:
     bool endPage();
     bool finish();
     void abort();
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_output.errorString(); }
 
     // text with &, <, >, " and ' as references and control characters as blanks.
     static QByteArray escape(const QString &text);
 
 private:
-    enum class State { Idle, Open, InPage, Failed, Done };
-
-    bool fail(const QString &message);
-    bool put(const QByteArray &bytes);
+    bool fail(const QString &message) { return m_output.fail(message); }
     bool tableRow(const QList<ReportCell> &cells, const char *rowClass, int mergeFrom = 0,
                   int mergeTo = 0);
 
-    OutputFile m_out;
+    WriterOutput m_output;
     QString m_title;
-    QString m_error;
-    State m_state = State::Idle;
     int m_columns = 0; // 0 until the headings are written
     int m_band = 0;
     bool m_banding = false;

@@ -7,6 +7,8 @@ using namespace Qt::StringLiterals;
 
 namespace orv::writers {
 
+MergeRtfWriter::MergeRtfWriter() : m_output(u"The merge document writer"_s) {}
+
 MergeRtfWriter::~MergeRtfWriter()
 {
     abort();
@@ -15,13 +17,12 @@ MergeRtfWriter::~MergeRtfWriter()
 bool MergeRtfWriter::begin(const QString &targetPath, const QList<Column> &columns)
 {
     abort();
-    m_error.clear();
-    m_failed = false;
+    m_output.reset();
     m_rows = 0;
     if (columns.isEmpty())
         return fail(u"A merge document needs at least one column."_s);
-    if (!m_out.open(targetPath))
-        return fail(m_out.errorString());
+    if (!m_output.open(targetPath))
+        return false;
 
     // Every row shares one definition; widths come from the width hints. The table
     // carries no borders: it is data for a merge, not something to print.
@@ -36,10 +37,8 @@ bool MergeRtfWriter::begin(const QString &targetPath, const QList<Column> &colum
     }
     m_rowDefinition += '\n';
     m_columnCount = columns.size();
-    m_open = true;
-    if (!m_out.write(rtf::documentStart(QString()) + "\\pard\\plain\\f0\\fs20\n"))
-        return fail(m_out.errorString());
-    return writeCells(names);
+    return m_output.put(rtf::documentStart(QString()) + "\\pard\\plain\\f0\\fs20\n") &&
+           writeCells(names);
 }
 
 bool MergeRtfWriter::writeCells(const QStringList &texts)
@@ -50,15 +49,13 @@ bool MergeRtfWriter::writeCells(const QStringList &texts)
     for (const QString &text : texts)
         out += rtf::escape(text) + "\\cell ";
     out += "\\row\n";
-    if (!m_out.write(out))
-        return fail(m_out.errorString());
-    return true;
+    return m_output.put(out);
 }
 
 bool MergeRtfWriter::writeRow(const QVariantList &values)
 {
-    if (!m_open)
-        return fail(u"The merge document writer is not open."_s);
+    if (!m_output.requireOpen())
+        return false;
     if (values.size() != m_columnCount)
         return fail(rowCountMismatch(m_rows + 1, values.size(), m_columnCount));
     QStringList texts;
@@ -71,28 +68,13 @@ bool MergeRtfWriter::writeRow(const QVariantList &values)
 
 bool MergeRtfWriter::finish()
 {
-    if (!m_open)
-        return fail(u"The merge document writer is not open."_s);
     // A table must be followed by a paragraph of its own.
-    if (!m_out.write("\\pard\\plain\\par\n}\n") || !m_out.commit())
-        return fail(m_out.errorString());
-    m_open = false;
-    return true;
+    return m_output.finish("\\pard\\plain\\par\n}\n");
 }
 
 void MergeRtfWriter::abort()
 {
-    m_open = false;
-    m_out.cancel();
-}
-
-bool MergeRtfWriter::fail(const QString &message)
-{
-    if (m_error.isEmpty() || !m_failed)
-        m_error = message;
-    m_failed = true;
-    abort();
-    return false;
+    m_output.cancel();
 }
 
 } // namespace orv::writers

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datawriter.h"
-#include "outputfile.h"
+#include "writeroutput.h"
 
 namespace orv::writers {
 
@@ -12,7 +12,7 @@ namespace orv::writers {
 class MergeRtfWriter final : public DataWriter
 {
 public:
-    MergeRtfWriter() = default;
+    MergeRtfWriter();
     ~MergeRtfWriter() override;
     Q_DISABLE_COPY_MOVE(MergeRtfWriter)
 
@@ -20,19 +20,16 @@ public:
     bool writeRow(const QVariantList &values) override;
     bool finish() override;
     void abort() override;
-    QString errorString() const override { return m_error; }
+    QString errorString() const override { return m_output.errorString(); }
 
 private:
-    bool fail(const QString &message);
+    bool fail(const QString &message) { return m_output.fail(message); }
     bool writeCells(const QStringList &texts);
 
-    OutputFile m_out;
+    WriterOutput m_output;
     QByteArray m_rowDefinition;
-    QString m_error;
     qsizetype m_columnCount = 0;
     qint64 m_rows = 0;
-    bool m_open = false;
-    bool m_failed = false;
 };
 
 } // namespace orv::writers

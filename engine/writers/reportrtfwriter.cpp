@@ -30,7 +30,22 @@ QByteArray alignment(CellAlign align)
 
 } // namespace
 
-ReportRtfWriter::ReportRtfWriter() = default;
+LabelledRow labelGroupTotals(int level, const QString &label, const QList<ReportCell> &cells)
+{
+    qsizetype from = 0;
+    while (from < cells.size() && !cells.at(from).text.isEmpty())
+        ++from;
+    if (from == cells.size())
+        return {cells};
+    qsizetype to = from + 1;
+    while (to < cells.size() && cells.at(to).text.isEmpty())
+        ++to;
+    LabelledRow row{cells, int(from), int(to)};
+    row.cells[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
+    return row;
+}
+
+ReportRtfWriter::ReportRtfWriter() : m_output(u"The report RTF writer"_s) {}
 
 ReportRtfWriter::~ReportRtfWriter()
 {
@@ -40,24 +55,23 @@ ReportRtfWriter::~ReportRtfWriter()
 bool ReportRtfWriter::begin(const QString &targetPath, const QString &title)
 {
     abort();
-    m_error.clear();
+    m_output.reset();
     m_title = title;
     m_pagesWritten = 0;
     m_cellRightEdges.clear();
-    if (!m_out.open(targetPath))
-        return fail(m_out.errorString());
-    m_state = State::Open;
-    return put(rtf::documentStart(title) + "\\paperw" + QByteArray::number(PaperWidth) +
-               "\\paperh" + QByteArray::number(PaperHeight) + "\\margl" +
-               QByteArray::number(Margin) + "\\margr" + QByteArray::number(Margin) + "\\margt" +
-               QByteArray::number(Margin) + "\\margb" + QByteArray::number(Margin) + "\n");
+    return m_output.open(targetPath) &&
+           m_output.put(rtf::documentStart(title) + "\\paperw" + QByteArray::number(PaperWidth) +
+                        "\\paperh" + QByteArray::number(PaperHeight) + "\\margl" +
+                        QByteArray::number(Margin) + "\\margr" + QByteArray::number(Margin) +
+                        "\\margt" + QByteArray::number(Margin) + "\\margb" +
+                        QByteArray::number(Margin) + "\n");
 }
 
 bool ReportRtfWriter::beginPage(int pageNumber, const QStringList &headerLines)
 {
     Q_UNUSED(pageNumber) // the layout puts the number into headerLines where it wants it
-    if (m_state != State::Open)
-        return fail(u"The report RTF writer cannot start a page now."_s);
+    if (!m_output.beginPage())
+        return false;
     QByteArray out;
     // A later page breaks before its title: a \page paragraph of its own after a table is
     // ignored by some readers, and the next page then ran on under the last one.
@@ -66,13 +80,12 @@ bool ReportRtfWriter::beginPage(int pageNumber, const QStringList &headerLines)
     for (const QString &line : headerLines)
         out += "\\pard\\plain\\f0\\fs18 " + rtf::escape(line) + "\\par\n";
     out += "\\pard\\plain\\f0\\fs18\\par\n";
-    m_state = State::InPage;
-    return put(out);
+    return m_output.put(out);
 }
 
 bool ReportRtfWriter::headings(const QList<ReportColumn> &columns)
 {
-    if (m_state != State::InPage)
+    if (!m_output.inPage())
         return fail(u"The report RTF writer has no page open for headings."_s);
     if (columns.isEmpty())
         return fail(u"A report needs at least one column."_s);
@@ -108,30 +121,20 @@ bool ReportRtfWriter::totals(const QList<ReportCell> &cells)
 
 bool ReportRtfWriter::groupHeader(int level, const QString &text)
 {
-    if (m_state != State::InPage || m_cellRightEdges.isEmpty())
+    if (!m_output.inPage() || m_cellRightEdges.isEmpty())
         return fail(u"The report RTF writer got a group before the column headings of the page."_s);
     // One cell across the table, indented by the group's level, kept with the next row.
     QByteArray out = "\\trowd\\trgaph70\\trleft0\\trkeep\\cellx" +
                      QByteArray::number(m_cellRightEdges.last()) + '\n';
     out += "\\pard\\plain\\intbl\\keepn\\ql\\li" + QByteArray::number(level * 240) +
            "\\sb60\\f0\\fs20\\b " + rtf::escape(text) + "\\b0\\cell\n\\row\n";
-    return put(out);
+    return m_output.put(out);
 }
 
 bool ReportRtfWriter::groupTotals(int level, const QString &label, const QList<ReportCell> &cells)
 {
-    // The label takes the first empty cell and the empty cells after it, as one cell.
-    qsizetype from = 0;
-    while (from < cells.size() && !cells.at(from).text.isEmpty())
-        ++from;
-    if (from == cells.size())
-        return writeTableRow(cells, RowKind::GroupTotals, 0, 0);
-    qsizetype to = from + 1;
-    while (to < cells.size() && cells.at(to).text.isEmpty())
-        ++to;
-    QList<ReportCell> withLabel = cells;
-    withLabel[from] = {QString(2 * level, u' ') + label, CellAlign::Left};
-    return writeTableRow(withLabel, RowKind::GroupTotals, int(from), int(to));
+    const LabelledRow row = labelGroupTotals(level, label, cells);
+    return writeTableRow(row.cells, RowKind::GroupTotals, row.mergeFrom, row.mergeTo);
 }
 
 // Cells from mergeFrom up to (not including) mergeTo are merged into one.
@@ -158,7 +161,7 @@ QByteArray ReportRtfWriter::rowDefinition(RowKind kind, int mergeFrom, int merge
 bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, RowKind kind, int mergeFrom,
                                     int mergeTo)
 {
-    if (m_state != State::InPage || m_cellRightEdges.isEmpty())
+    if (!m_output.inPage() || m_cellRightEdges.isEmpty())
         return fail(u"The report RTF writer got a row before the column headings of the page."_s);
     if (cells.size() != m_cellRightEdges.size())
         return fail(u"A report row has %1 cells for %2 columns."_s.arg(cells.size())
@@ -172,53 +175,25 @@ bool ReportRtfWriter::writeTableRow(const QList<ReportCell> &cells, RowKind kind
         out += bold ? "\\b0\\cell\n" : "\\cell\n";
     }
     out += "\\row\n";
-    return put(out);
+    return m_output.put(out);
 }
 
 bool ReportRtfWriter::endPage()
 {
-    if (m_state != State::InPage)
-        return fail(u"The report RTF writer has no page to end."_s);
+    if (!m_output.endPage())
+        return false;
     ++m_pagesWritten;
-    m_state = State::Open;
     return true;
 }
 
 bool ReportRtfWriter::finish()
 {
-    if (m_state == State::InPage && !endPage())
-        return false;
-    if (m_state != State::Open)
-        return fail(u"The report RTF writer is not open."_s);
-    if (!put("\\pard\\plain\\par\n}\n"))
-        return false;
-    if (!m_out.commit())
-        return fail(m_out.errorString());
-    m_state = State::Done;
-    return true;
+    return m_output.finish("\\pard\\plain\\par\n}\n");
 }
 
 void ReportRtfWriter::abort()
 {
-    m_out.cancel();
-    if (m_state != State::Failed)
-        m_state = State::Idle;
-}
-
-bool ReportRtfWriter::put(const QByteArray &bytes)
-{
-    if (!m_out.write(bytes))
-        return fail(m_out.errorString());
-    return true;
-}
-
-bool ReportRtfWriter::fail(const QString &message)
-{
-    if (m_state != State::Failed || m_error.isEmpty())
-        m_error = message;
-    m_out.cancel();
-    m_state = State::Failed;
-    return false;
+    m_output.cancel();
 }
 
 } // namespace orv::writers

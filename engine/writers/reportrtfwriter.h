@@ -1,6 +1,6 @@
 #pragma once
 
-#include "outputfile.h"
+#include "writeroutput.h"
 
 #include <QList>
 #include <QString>
@@ -26,6 +26,17 @@ struct ReportCell
     QString text;
     CellAlign align = CellAlign::Left;
 };
+
+// A group's totals row with its label: the label, indented by the group's level, takes the
+// first empty cell, and that cell spans the empty cells after it (cells mergeFrom up to,
+// not including, mergeTo). With no empty cell the row has no label and nothing merged.
+struct LabelledRow
+{
+    QList<ReportCell> cells;
+    int mergeFrom = 0;
+    int mergeTo = 0;
+};
+LabelledRow labelGroupTotals(int level, const QString &label, const QList<ReportCell> &cells);
 
 // The formatted report as an RTF document, written page by page as the layout paginates:
 //
@@ -62,23 +73,18 @@ public:
     bool endPage();
     bool finish();
     void abort();
-    QString errorString() const { return m_error; }
+    QString errorString() const { return m_output.errorString(); }
 
 private:
-    enum class State { Idle, Open, InPage, Failed, Done };
-
-    bool fail(const QString &message);
-    bool put(const QByteArray &bytes);
+    bool fail(const QString &message) { return m_output.fail(message); }
     enum class RowKind { Body, Header, Totals, GroupTotals };
     bool writeTableRow(const QList<ReportCell> &cells, RowKind kind, int mergeFrom = 0,
                        int mergeTo = 0);
     QByteArray rowDefinition(RowKind kind, int mergeFrom, int mergeTo) const;
 
-    OutputFile m_out;
+    WriterOutput m_output;
     QString m_title;
-    QString m_error;
     QList<int> m_cellRightEdges; // twips, from the left margin
-    State m_state = State::Idle;
     int m_pagesWritten = 0;
 };
 

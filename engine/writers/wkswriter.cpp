@@ -63,6 +63,8 @@ qint64 serialDay(const QDate &date)
 
 } // namespace
 
+WksWriter::WksWriter() : m_output(u"The worksheet writer"_s) {}
+
 WksWriter::~WksWriter()
 {
     abort();
@@ -87,16 +89,14 @@ void WksWriter::addLabel(int column, int row, const QString &text)
 bool WksWriter::begin(const QString &targetPath, const QList<Column> &columns)
 {
     abort();
-    m_error.clear();
-    m_failed = false;
+    m_output.reset();
     m_nextRow = 0;
     if (columns.isEmpty())
         return fail(u"A worksheet needs at least one column."_s);
     if (columns.size() > MaxColumns)
         return fail(u"The worksheet format holds at most 256 columns; the report has more."_s);
-    if (!m_out.open(targetPath))
-        return fail(m_out.errorString());
-    m_open = true;
+    if (!m_output.open(targetPath))
+        return fail(m_output.errorString());
     m_columnCount = int(columns.size());
 
     m_pending.clear();
@@ -120,16 +120,16 @@ bool WksWriter::begin(const QString &targetPath, const QList<Column> &columns)
         addLabel(c, 0, column.name.isEmpty() ? column.heading : column.name);
     }
     m_nextRow = 1;
-    if (!m_out.write(m_pending))
-        return fail(m_out.errorString());
+    if (!m_output.put(m_pending))
+        return fail(m_output.errorString());
     m_pending.clear();
     return true;
 }
 
 bool WksWriter::writeRow(const QVariantList &values)
 {
-    if (!m_open)
-        return fail(u"The worksheet writer is not open."_s);
+    if (!m_output.requireOpen())
+        return false;
     if (values.size() != m_columnCount)
         return fail(rowCountMismatch(m_nextRow, values.size(), m_columnCount));
     if (m_nextRow >= MaxRows)
@@ -198,8 +198,8 @@ bool WksWriter::writeRow(const QVariantList &values)
     }
     ++m_nextRow;
     if (m_pending.size() >= 16 * 1024) {
-        if (!m_out.write(m_pending))
-            return fail(m_out.errorString());
+        if (!m_output.put(m_pending))
+            return fail(m_output.errorString());
         m_pending.clear();
     }
     return true;
@@ -207,31 +207,27 @@ bool WksWriter::writeRow(const QVariantList &values)
 
 bool WksWriter::finish()
 {
-    if (!m_open)
-        return fail(u"The worksheet writer is not open."_s);
+    if (!m_output.requireOpen())
+        return false;
     addRecord(EofRecord, QByteArray());
-    if (!m_out.write(m_pending) ||
-        !m_out.patch(m_rangeOffset, rangeBody(m_columnCount - 1, m_nextRow - 1)) || !m_out.commit())
-        return fail(m_out.errorString());
+    if (!m_output.put(m_pending) ||
+        !m_output.patch(m_rangeOffset, rangeBody(m_columnCount - 1, m_nextRow - 1)) ||
+        !m_output.finish())
+        return fail(m_output.errorString());
     m_pending.clear();
-    m_open = false;
     return true;
 }
 
 void WksWriter::abort()
 {
-    m_open = false;
     m_pending.clear();
-    m_out.cancel();
+    m_output.cancel();
 }
 
 bool WksWriter::fail(const QString &message)
 {
-    if (m_error.isEmpty() || !m_failed)
-        m_error = message;
-    m_failed = true;
     abort();
-    return false;
+    return m_output.fail(message);
 }
 
 } // namespace orv::writers

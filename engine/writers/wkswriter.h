@@ -1,7 +1,7 @@
 #pragma once
 
 #include "datawriter.h"
-#include "outputfile.h"
+#include "writeroutput.h"
 
 namespace orv::writers {
 
@@ -25,7 +25,7 @@ public:
     static constexpr int MaxColumns = 256;
     static constexpr int MaxLabelText = 238;
 
-    WksWriter() = default;
+    WksWriter();
     ~WksWriter() override;
     Q_DISABLE_COPY_MOVE(WksWriter)
 
@@ -33,21 +33,18 @@ public:
     bool writeRow(const QVariantList &values) override;
     bool finish() override;
     void abort() override;
-    QString errorString() const override { return m_error; }
+    QString errorString() const override { return m_output.errorString(); }
 
 private:
     bool fail(const QString &message);
     void addRecord(quint16 type, const QByteArray &body);
     void addLabel(int column, int row, const QString &text);
 
-    OutputFile m_out;
+    WriterOutput m_output;
     QByteArray m_pending;
-    QString m_error;
     qint64 m_rangeOffset = 0;
     int m_columnCount = 0;
     int m_nextRow = 0;
-    bool m_open = false;
-    bool m_failed = false;
 };
 
 } // namespace orv::writers

@@ -44,7 +44,8 @@ QDateTime dateValue(const QVariant &value)
 } // namespace
 
 WorkbookWriter::WorkbookWriter(qint64 rowLimit, int groupLevels)
-    : m_rowLimit(qBound<qint64>(2, rowLimit, kSheetRows)), m_groupLevels(qBound(0, groupLevels, 7))
+    : m_rowLimit(qBound<qint64>(2, rowLimit, kSheetRows)), m_groupLevels(qBound(0, groupLevels, 7)),
+      m_output(u"The workbook writer"_s)
 {
 }
 
@@ -64,29 +65,23 @@ bool WorkbookWriter::check(int status)
 bool WorkbookWriter::begin(const QString &targetPath, const QList<Column> &columns)
 {
     abort();
-    m_error.clear();
-    m_failed = false;
+    m_output.reset();
     m_sheets = 0;
     if (columns.isEmpty())
         return fail(u"A workbook needs at least one column."_s);
     if (columns.size() > LXW_COL_MAX)
         return fail(u"A sheet holds at most 16,384 columns; the report has more."_s);
-    if (!m_out.open(targetPath))
-        return fail(m_out.errorString());
+    // The library writes the workbook by name, into the temporary file beside the target;
+    // its row files go there too (they are removed as soon as they are opened).
+    if (!m_output.openByName(targetPath))
+        return false;
     m_columns = columns;
-    // The workbook is assembled beside the target, where its size surely fits; the
-    // library's row files go there too (they are removed as soon as they are opened).
-    const QString folder = QFileInfo(targetPath).absolutePath();
-    m_built = std::make_unique<QTemporaryFile>(folder + u"/ORVXXXXXX.xlsx"_s);
-    if (!m_built->open())
-        return fail(
-            u"Cannot create a temporary file in %1: %2"_s.arg(folder, m_built->errorString()));
-    m_tmpDir = QFile::encodeName(folder);
+    m_tmpDir = QFile::encodeName(QFileInfo(targetPath).absolutePath());
     lxw_workbook_options options = {};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = m_tmpDir.data();
     options.use_zip64 = LXW_TRUE;
-    m_book = workbook_new_opt(QFile::encodeName(m_built->fileName()).constData(), &options);
+    m_book = workbook_new_opt(QFile::encodeName(m_output.temporaryPath()).constData(), &options);
     if (!m_book)
         return fail(u"The workbook could not be started."_s);
     m_header = workbook_add_format(m_book);
@@ -186,8 +181,10 @@ int WorkbookWriter::putCell(int column, const QVariant &value, bool bold)
 bool WorkbookWriter::putRow(const QVariantList &values, int outlineLevel, bool bold,
                             const QString &label)
 {
-    if (!m_book || m_failed)
-        return fail(m_error.isEmpty() ? u"The workbook writer is not open."_s : m_error);
+    if (!m_book)
+        abort(); // "not open", unless a failure is kept
+    if (!m_output.requireOpen())
+        return false;
     if (values.size() != m_columns.size())
         return fail(rowCountMismatch(m_row, values.size(), m_columns.size()));
     if (m_row >= m_rowLimit) {
@@ -236,28 +233,15 @@ bool WorkbookWriter::totals(const QString &label, const QVariantList &values)
 
 bool WorkbookWriter::finish()
 {
-    if (!m_book || m_failed)
-        return fail(m_error.isEmpty() ? u"The workbook writer is not open."_s : m_error);
+    if (!m_book)
+        abort(); // "not open", unless a failure is kept
+    if (!m_output.requireOpen())
+        return false;
     closeSheet();
     lxw_workbook *book = m_book;
     m_book = nullptr;
     m_sheet = nullptr;
-    if (!check(workbook_close(book)))
-        return false;
-    QFile built(m_built->fileName());
-    if (!built.open(QIODevice::ReadOnly))
-        return fail(u"The workbook could not be read back: %1"_s.arg(built.errorString()));
-    QByteArray chunk;
-    while (!(chunk = built.read(1 << 20)).isEmpty()) {
-        if (!m_out.write(chunk))
-            return fail(m_out.errorString());
-    }
-    if (built.error() != QFileDevice::NoError)
-        return fail(u"The workbook could not be read back: %1"_s.arg(built.errorString()));
-    if (!m_out.commit())
-        return fail(m_out.errorString());
-    m_built.reset();
-    return true;
+    return check(workbook_close(book)) && (m_output.finish() || fail(m_output.errorString()));
 }
 
 void WorkbookWriter::abort()
@@ -268,17 +252,13 @@ void WorkbookWriter::abort()
     m_sheet = nullptr;
     m_plain.clear();
     m_bold.clear();
-    m_built.reset();
-    m_out.cancel();
+    m_output.cancel();
 }
 
 bool WorkbookWriter::fail(const QString &message)
 {
-    if (m_error.isEmpty() || !m_failed)
-        m_error = message;
-    m_failed = true;
     abort();
-    return false;
+    return m_output.fail(message);
 }
 
 } // namespace orv::writers

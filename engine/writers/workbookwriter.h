@@ -1,10 +1,7 @@
 #pragma once
 
 #include "datawriter.h"
-#include "outputfile.h"
-
-#include <QTemporaryFile>
-#include <memory>
+#include "writeroutput.h"
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -23,8 +20,9 @@ namespace orv::writers {
 // and its rows are outlined by group level (rows of a group one level below its subtotal).
 //
 // A sheet holds at most rowLimit rows with its header; the rows past them go on in a new
-// sheet with the header repeated. The workbook is built in a temporary file and copied
-// into the target through OutputFile, so that a failed run leaves no file.
+// sheet with the header repeated. The library builds the workbook in a temporary file
+// beside the target, which finish() renames into place: a failed or cancelled run leaves
+// an old target as it was.
 class WorkbookWriter final : public DataWriter
 {
 public:
@@ -43,7 +41,7 @@ public:
     bool totals(const QString &label, const QVariantList &values);
     bool finish() override;
     void abort() override;
-    QString errorString() const override { return m_error; }
+    QString errorString() const override { return m_output.errorString(); }
 
     int sheetCount() const { return m_sheets; }
 
@@ -63,13 +61,10 @@ private:
     lxw_format *m_boldText = nullptr;
     lxw_workbook *m_book = nullptr;
     lxw_worksheet *m_sheet = nullptr;
-    std::unique_ptr<QTemporaryFile> m_built;
     QByteArray m_tmpDir;
-    OutputFile m_out;
-    QString m_error;
+    WriterOutput m_output;
     qint64 m_row = 0; // the next row of the sheet
     int m_sheets = 0;
-    bool m_failed = false;
 };
 
 } // namespace orv::writers

@@ -103,6 +103,27 @@ private Q_SLOTS:
                                     u"7.0"_s, u"8.0"_s, u"36.0"_s}));
     }
 
+    // The page's escaping, to the byte: markup and both quotes as references (a value is
+    // safe in text and in an attribute quoted either way), a reference in the value
+    // escaped again, control characters as blanks, other text as UTF-8.
+    void htmlEscape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("html");
+        QTest::newRow("markup") << u"<script>x</script>"_s
+                                << QByteArray("&lt;script&gt;x&lt;/script&gt;");
+        QTest::newRow("quotes") << u"\"a\" 'b'"_s << QByteArray("&quot;a&quot; &#39;b&#39;");
+        QTest::newRow("reference") << u"&amp; &#60;"_s << QByteArray("&amp;amp; &amp;#60;");
+        QTest::newRow("controls") << u"a\tb\nc\x01\x7f"_s << QByteArray("a b c  ");
+        QTest::newRow("accents") << u"été ≥ 1"_s << QByteArray("\xc3\xa9t\xc3\xa9 \xe2\x89\xa5 1");
+    }
+    void htmlEscape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, html);
+        QCOMPARE(orv::writers::HtmlReportWriter::escape(text), html);
+    }
+
     // Hostile texts in every place a text goes come out as text, in a well-formed page.
     void htmlEscapesEveryValue()
     {

@@ -1,10 +1,13 @@
 #include "datawriter.h"
 #include "destinations.h"
+#include "htmlreportwriter.h"
 #include "outputfile.h"
 #include "reportrtfwriter.h"
+#include "workbookwriter.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -14,32 +17,57 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-enum class Ending { Finish, Abort, Destroy };
+enum class Ending { Finish, Abort, Destroy, Fail };
 
 QStringList entries(const QString &dir)
 {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
+int fileMode(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+// A paged report writer (report RTF, HTML) through begin, three rows and the ending; a
+// failed run hands it a row of two cells for its one column.
+template <typename Writer> bool runPages(Writer &writer, const QString &target, Ending ending)
+{
+    if (!writer.begin(target, u"Title"_s) || !writer.beginPage(1, {}) ||
+        !writer.headings({{u"A"_s}}))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        if (!writer.row({{QString::number(i)}}))
+            return false;
+    if (ending == Ending::Fail)
+        return !writer.row({{u"1"_s}, {u"2"_s}}) && !writer.errorString().isEmpty() &&
+               !writer.finish();
+    if (ending == Ending::Abort)
+        writer.abort();
+    if (ending == Ending::Finish)
+        return writer.endPage() && writer.finish();
+    return true;
+}
+
 // Runs one writer of the destination code through begin, three rows and the ending.
-// 'R' drives the report RTF writer with the same shape.
+// 'R' drives the report RTF writer with the same shape, 'H' the HTML page, 'K' the
+// workbook.
 bool run(char code, const QString &target, Ending ending)
 {
     if (code == 'R') {
-        auto writer = std::make_unique<orv::writers::ReportRtfWriter>();
-        if (!writer->begin(target, u"Title"_s) || !writer->beginPage(1, {}) ||
-            !writer->headings({{u"A"_s}}))
-            return false;
-        for (int i = 0; i < 3; ++i)
-            if (!writer->row({{QString::number(i)}}))
-                return false;
-        if (ending == Ending::Abort)
-            writer->abort();
-        if (ending == Ending::Finish)
-            return writer->endPage() && writer->finish();
-        return true;
+        orv::writers::ReportRtfWriter writer;
+        return runPages(writer, target, ending);
     }
-    auto writer = orv::writers::makeDataWriter(code);
+    if (code == 'H') {
+        orv::writers::HtmlReportWriter writer;
+        return runPages(writer, target, ending);
+    }
+    std::unique_ptr<orv::writers::DataWriter> writer;
+    if (code == 'K')
+        writer = std::make_unique<orv::writers::WorkbookWriter>();
+    else
+        writer = orv::writers::makeRowWriter(code);
     orv::writers::Column column;
     column.name = u"A"_s;
     column.type = orv::writers::ColumnType::Number;
@@ -48,6 +76,9 @@ bool run(char code, const QString &target, Ending ending)
     for (int i = 0; i < 3; ++i)
         if (!writer->writeRow({qint64(i)}))
             return false;
+    if (ending == Ending::Fail)
+        return !writer->writeRow({qint64(1), qint64(2)}) && !writer->errorString().isEmpty() &&
+               !writer->finish();
     if (ending == Ending::Abort)
         writer->abort();
     if (ending == Ending::Finish)
@@ -62,18 +93,24 @@ class TestWriterFiles final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // Every file writer: only finish() puts a file in place, with an old target's mode; an
+    // abort, a failure or a writer destroyed unfinished leaves the old target as it was
+    // and nothing else in the folder. Delimited text checks no row, so it has no failure.
     void onlyFinishPutsAFileInPlace_data()
     {
         QTest::addColumn<char>("code");
         QTest::addColumn<int>("ending");
         QTest::addColumn<bool>("existingTarget");
-        for (const char code : {'X', 'M', 'W', 'R'}) {
+        for (const char code : {'X', 'M', 'W', 'C', 'K', 'R', 'H'}) {
             for (const bool existing : {false, true}) {
                 const QByteArray suffix = existing ? " over an old file" : "";
                 const QList<QPair<Ending, QByteArray>> endings{{Ending::Finish, " finish"},
                                                                {Ending::Abort, " abort"},
-                                                               {Ending::Destroy, " destroyed"}};
+                                                               {Ending::Destroy, " destroyed"},
+                                                               {Ending::Fail, " failed"}};
                 for (const auto &[end, name] : endings) {
+                    if (code == 'C' && end == Ending::Fail)
+                        continue;
                     const QByteArray tag = QByteArray(1, code) + name + suffix;
                     QTest::newRow(tag.constData()) << code << int(end) << existing;
                 }
@@ -92,6 +129,8 @@ private Q_SLOTS:
             QFile old(target);
             QVERIFY(old.open(QIODevice::WriteOnly));
             old.write("old");
+            old.close();
+            QCOMPARE(::chmod(QFile::encodeName(target).constData(), 0640), 0);
         }
         QVERIFY(run(code, target, Ending(ending)));
         if (Ending(ending) == Ending::Finish) {
@@ -99,14 +138,64 @@ private Q_SLOTS:
             QFile out(target);
             QVERIFY(out.open(QIODevice::ReadOnly));
             QVERIFY(out.size() > 3);
+            if (existingTarget)
+                QCOMPARE(fileMode(target), 0640);
         } else if (existingTarget) {
             QCOMPARE(entries(dir.path()), QStringList{u"out.file"_s});
             QFile old(target);
             QVERIFY(old.open(QIODevice::ReadOnly));
             QCOMPARE(old.readAll(), QByteArray("old"));
+            QCOMPARE(fileMode(target), 0640);
         } else {
             QCOMPARE(entries(dir.path()), QStringList());
         }
+    }
+
+    // A new file gets the umask's mode, whoever writes it: the workbook's own temporary
+    // file is made like the others'.
+    void newFileTakesTheUmask_data()
+    {
+        QTest::addColumn<char>("code");
+        for (const char code : {'X', 'K', 'H'})
+            QTest::newRow(QByteArray(1, code).constData()) << code;
+    }
+
+    void newFileTakesTheUmask()
+    {
+        QFETCH(char, code);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(u"out.file"_s);
+        const mode_t before = ::umask(027);
+        const bool written = run(code, target, Ending::Finish);
+        ::umask(before);
+        QVERIFY(written);
+        QCOMPARE(fileMode(target), 0640);
+    }
+
+    // A target that is a symbolic link stays one: the file it names gets the new content.
+    void linkedTargetStaysALink_data()
+    {
+        QTest::addColumn<char>("code");
+        for (const char code : {'X', 'K'})
+            QTest::newRow(QByteArray(1, code).constData()) << code;
+    }
+
+    void linkedTargetStaysALink()
+    {
+        QFETCH(char, code);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkdir(u"real"_s));
+        const QString real = dir.filePath(u"real/out.file"_s);
+        const QString link = dir.filePath(u"link.file"_s);
+        QFile old(real);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        QVERIFY(QFile::link(real, link));
+        QVERIFY(run(code, link, Ending::Finish));
+        QVERIFY(QFileInfo(link).isSymLink());
+        QVERIFY(QFileInfo(real).size() > 3);
+        QCOMPARE(entries(dir.filePath(u"real"_s)), QStringList{u"out.file"_s});
+        QCOMPARE(entries(dir.path()), (QStringList{u"link.file"_s, u"real"_s}));
     }
 
     void missingFolderFailsClearly_data()
