@@ -139,6 +139,7 @@ void TestFrmOrvanta::menus_data()
     row("mnuReportsPreview", "Pre&view This Report", QKeySequence(Qt::CTRL | Qt::Key_V));
     row("mnuReportsRun", "R&un This Report", QKeySequence(Qt::CTRL | Qt::Key_U));
     row("mnuReportsRunSet", "&Run Set", QKeySequence(Qt::CTRL | Qt::Key_R));
+    row("mnuReportsDesign", "Desi&gn Report...");
     row("mnuCopyParameters", "&Parameters...");
     row("mnuCopyQueries", "&Queries");
     row("mnuCopyPrinter", "P&rinter");
