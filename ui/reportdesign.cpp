@@ -73,6 +73,10 @@ void ReportDesignCommand::run()
             error.isEmpty() ? QStringLiteral("The report designer could not be opened.") : error,
             PromptIcon::Exclamation, title);
     }
+    // A scheduled run may have started while the designer was open: the set stays as it is
+    // under a run, and no question holds the run up.
+    if (m_logic.RunInProgress())
+        return;
     for (const ReportRename &rename : collapseRenames(renames))
         carryRename(rename);
 }

@@ -30,7 +30,7 @@ struct TotalName
     Total total;
     const char *text;
 };
-constexpr TotalName kTotals[] = {{Total::None, ""},       {Total::Sum, "Sum"},
+constexpr TotalName kTotals[] = {{Total::None, "(none)"}, {Total::Sum, "Sum"},
                                  {Total::Count, "Count"}, {Total::Avg, "Average"},
                                  {Total::Min, "Minimum"}, {Total::Max, "Maximum"}};
 
@@ -156,7 +156,9 @@ QWidget *NewReportAssistant::dataSourcePage()
     source->addWidget(m_dataSource, 1);
     source->addWidget(file);
     auto *form = new QFormLayout(page);
-    form->addRow(QStringLiteral("&Data source"), source);
+    auto *sourceLabel = new QLabel(QStringLiteral("&Data source"), page);
+    sourceLabel->setBuddy(m_dataSource);
+    form->addRow(sourceLabel, source);
     auto *hint = new QLabel(QStringLiteral("A SQLite file, an ODBC data source name, or a server "
                                            "address. The login is used only while you work "
                                            "here; it is not stored in the library."),

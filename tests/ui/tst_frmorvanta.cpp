@@ -176,6 +176,7 @@ void TestFrmOrvanta::startsEmpty()
     QVERIFY(!w.find<QPushButton>(QStringLiteral("cmdRun"))->isEnabled());
     QVERIFY(w.find<QPushButton>(QStringLiteral("cmdCancelSet"))->isHidden());
     QVERIFY(!w.find<QAction>(QStringLiteral("mnuReportsRunSet"))->isEnabled());
+    QVERIFY(!w.find<QAction>(QStringLiteral("mnuReportsDesign"))->isEnabled());
     QVERIFY(w.find<QAction>(QStringLiteral("mnuReportsAdd"))->isEnabled());
     QCOMPARE(w.find<QToolButton>(QStringLiteral("sscTools7"))->font(),
              w.find<QPushButton>(QStringLiteral("cmdRun"))->font());
