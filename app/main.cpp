@@ -8,6 +8,7 @@
 #include "logpurgehook.h"
 #include "mainwindowload.h"
 #include "qtprompter.h"
+#include "reportdesign.h"
 #include "session.h"
 #include "toolicons.h"
 
@@ -65,6 +66,15 @@ int main(int argc, char *argv[])
         window =
             loadMainWindow(session.set, session.settings, prompter, *session.access(), commandLine);
         prompter.setParent(window.get());
+        // The designer is a routine of our runtime only; another runtime has none, and the
+        // command then says so.
+        if (auto *loaded = dynamic_cast<LoadedRuntime *>(session.runtime())) {
+            window->reportDesign().setDesigner(
+                [loaded](const QString &library, const QString &report,
+                         const ReportDesignCommand::Renamed &renamed, QString *error) {
+                    return loaded->designReport(library, report, renamed, error);
+                });
+        }
         QObject::connect(window.get(), &FrmOrvanta::closeAccepted, &app, [&] {
             session.SaveSettingsAndEnd(window->windowStateCode());
             QApplication::exit(0);

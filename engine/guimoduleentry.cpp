@@ -5,6 +5,7 @@
 #include "guimodule.h"
 #include "painttarget.h"
 #include "progresswindow.h"
+#include "reportchooserdesign.h"
 #include "rtdialogs.h"
 #include "ttrptgui.h"
 
@@ -49,8 +50,10 @@ public:
     chooseReport(const QString &startLibrary, const QString &startReport,
                  const rtdialogs::ReportLister &lister, designer::Host *designer) override
     {
-        Q_UNUSED(designer)
-        return rtdialogs::chooseReport(startLibrary, startReport, lister);
+        if (!designer)
+            return rtdialogs::chooseReport(startLibrary, startReport, lister);
+        const rtdialogs::ReportDesign design = designer::chooserDesign(*designer);
+        return rtdialogs::chooseReport(startLibrary, startReport, lister, nullptr, &design);
     }
     rtdialogs::DialogResult<QString> chooseDataSource(const QString &current,
                                                       const QString &baseDir) override

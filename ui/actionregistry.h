@@ -36,6 +36,7 @@ enum class ActionId {
     ReportsPreview,
     ReportsRun,
     ReportsRunSet,
+    ReportsDesign,
     CopyParameters,
     CopyQueries,
     CopyPrinter,

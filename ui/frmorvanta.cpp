@@ -8,6 +8,7 @@
 #include "listcommands.h"
 #include "logwindow.h"
 #include "prompter.h"
+#include "reportdesign.h"
 #include "reportlist.h"
 #include "reportselection.h"
 #include "reportset.h"
@@ -98,6 +99,7 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     m_qtDialogs = std::make_unique<QtFileDialogs>(this);
     m_files = std::make_unique<FileCommands>(*m_logic, *m_qtDialogs);
     m_selection = std::make_unique<ReportSelection>(*m_logic, access);
+    m_design = std::make_unique<ReportDesignCommand>(*m_logic);
     m_engine = std::make_unique<RunEngine>(access, prompter, *m_logic, settings);
     m_logic->setRunEngine(m_engine.get());
     m_viewer = ViewerLauncher::system();
@@ -286,6 +288,7 @@ void FrmOrvanta::wireActions()
     on(A::ReportsPreview, [this] { PreviewSelectedReport(); });
     on(A::ReportsRun, [this] { RunSelectedReport(); });
     on(A::ReportsRunSet, [this] { RunReportSet(); });
+    on(A::ReportsDesign, [this] { m_design->run(); });
     on(A::HelpDemo, [this] {
         m_files->openTheDemo(DemoCopy(DemoCopy::installedFolder(), DemoCopy::defaultTarget()));
     });

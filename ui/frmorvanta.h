@@ -33,6 +33,7 @@ class ListCommands;
 class Prompter;
 class ReportList;
 class ReportSelection;
+class ReportDesignCommand;
 class ReportSet;
 class RunEngine;
 class RuntimeAccess;
@@ -54,6 +55,8 @@ public:
     ListCommands &listCommands() { return *m_list; }
     FileCommands &fileCommands() { return *m_files; }
     ReportSelection &selection() { return *m_selection; }
+    // "Design Report..."; the program gives it the runtime's designer.
+    ReportDesignCommand &reportDesign() { return *m_design; }
     // The menu and toolbar commands; the dialogs set the handlers of theirs here.
     ActionRegistry &actions() { return *m_actions; }
     // Tests replace the file dialogs with a script.
@@ -146,6 +149,7 @@ private:
     std::unique_ptr<QtFileDialogs> m_qtDialogs;
     std::unique_ptr<FileCommands> m_files;
     std::unique_ptr<ReportSelection> m_selection;
+    std::unique_ptr<ReportDesignCommand> m_design;
     std::unique_ptr<RunEngine> m_engine;
     ActionRegistry *m_actions = nullptr;
 

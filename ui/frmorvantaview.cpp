@@ -110,6 +110,7 @@ void FrmOrvanta::applyEnabling(const ControlEnabling &e)
     m_copyMenu->menuAction()->setEnabled(e.indicators);
     EnableReportsMenu(e.reportsGroup);
     m_cmdSelectReport->setEnabled(e.selectReport);
+    m_actions->action(ActionId::ReportsDesign)->setEnabled(e.designReport);
     m_optionsMenu->menuAction()->setEnabled(e.options);
     for (QAction *a : m_optionsMenu->actions())
         a->setEnabled(e.options);

@@ -13,6 +13,7 @@ ControlEnabling enablingFor(bool rowSelected, bool runInProgress)
     e.reportsGroup = rowSelected;
     e.selectReport = !runInProgress;
     e.options = !runInProgress;
+    e.designReport = rowSelected && !runInProgress;
     return e;
 }
 

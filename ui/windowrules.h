@@ -22,6 +22,9 @@ struct ControlEnabling
     // The "&Options" menu. Off during a run: its dialog is modal, and a modal dialog opened
     // while the run lets events through would hold the run until it closes.
     bool options = false;
+    // "Design Report...": a current item and no run. The designer may rename the report
+    // that a running item is about to select, and the set may change when it closes.
+    bool designReport = false;
     bool operator==(const ControlEnabling &) const = default;
 };
 ControlEnabling enablingFor(bool rowSelected, bool runInProgress);

@@ -12,9 +12,9 @@
 namespace orv::rtdialogs {
 
 ReportChooserDialog::ReportChooserDialog(const QString &startLibrary, const QString &startReport,
-                                         ReportLister lister, QWidget *parent)
-    : QDialog(parent), m_lister(std::move(lister)), m_startLibrary(startLibrary.trimmed()),
-      m_startReport(startReport.trimmed())
+                                         ReportLister lister, QWidget *parent, ReportDesign design)
+    : QDialog(parent), m_lister(std::move(lister)), m_design(std::move(design)),
+      m_startLibrary(startLibrary.trimmed()), m_startReport(startReport.trimmed())
 {
     setWindowTitle(tr("Select Report"));
     m_library = new QLineEdit(startLibrary, this);
@@ -27,6 +27,15 @@ ReportChooserDialog::ReportChooserDialog(const QString &startLibrary, const QStr
     m_error->setObjectName(QStringLiteral("lblError"));
     m_error->setWordWrap(true);
     m_buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    if (m_design.newReport && m_design.editReport) {
+        m_new = m_buttons->addButton(tr("&New..."), QDialogButtonBox::ActionRole);
+        m_new->setObjectName(QStringLiteral("cmdNew"));
+        m_edit = m_buttons->addButton(tr("&Edit..."), QDialogButtonBox::ActionRole);
+        m_edit->setObjectName(QStringLiteral("cmdEdit"));
+        connect(m_new, &QPushButton::clicked, this, &ReportChooserDialog::newReport);
+        connect(m_edit, &QPushButton::clicked, this, &ReportChooserDialog::editReport);
+        connect(m_library, &QLineEdit::textChanged, this, &ReportChooserDialog::updateButtons);
+    }
 
     auto *grid = new QGridLayout(this);
     auto *libraryLabel = new QLabel(tr("&Library"), this);
@@ -99,6 +108,36 @@ void ReportChooserDialog::browse()
 void ReportChooserDialog::updateButtons()
 {
     m_buttons->button(QDialogButtonBox::Ok)->setEnabled(m_reports->currentItem() != nullptr);
+    if (m_new) {
+        m_new->setEnabled(!library().isEmpty());
+        m_edit->setEnabled(m_reports->currentItem() != nullptr);
+    }
+}
+
+void ReportChooserDialog::newReport()
+{
+    QString error;
+    const QString made = m_design.newReport(this, library(), &error);
+    if (!made.isEmpty())
+        reloadAt(made);
+    else if (!error.isEmpty())
+        m_error->setText(error);
+}
+
+void ReportChooserDialog::editReport()
+{
+    const QString chosen = report();
+    if (chosen.isEmpty())
+        return;
+    reloadAt(m_design.editReport(this, library(), chosen));
+}
+
+void ReportChooserDialog::reloadAt(const QString &name)
+{
+    reload();
+    const auto found = m_reports->findItems(name, Qt::MatchFixedString);
+    if (!found.isEmpty())
+        m_reports->setCurrentItem(found.first());
 }
 
 } // namespace orv::rtdialogs

@@ -103,12 +103,14 @@ void makeTitleFit(QWidget *window)
 }
 
 DialogResult<ReportChoice> chooseReport(const QString &startLibrary, const QString &startReport,
-                                        const ReportLister &lister, QWidget *parent)
+                                        const ReportLister &lister, QWidget *parent,
+                                        const ReportDesign *design)
 {
     if (!widgetsAvailable())
         return unavailable<ReportChoice>(QStringLiteral("Choosing a report"));
     const auto choice =
-        runModal(new ReportChooserDialog(startLibrary, startReport, lister, parentOrHost(parent)),
+        runModal(new ReportChooserDialog(startLibrary, startReport, lister, parentOrHost(parent),
+                                         design ? *design : ReportDesign()),
                  [](const ReportChooserDialog &d) {
                      return ReportChoice{d.library(), d.report()};
                  });

@@ -57,8 +57,21 @@ struct ReportChoice
 // Lists the report names of a library file; on a failure an empty list with *error set (the
 // dialog shows the text and keeps OK disabled).
 using ReportLister = std::function<QStringList(const QString &libraryFile, QString *error)>;
+// What the chooser's "New..." and "Edit..." do; a chooser without them offers neither. They
+// come from the report designer, which these dialogs do not link.
+struct ReportDesign
+{
+    // Makes a report in library (the user answers the "new report" steps and the library is
+    // saved); its name, or empty: cancelled, or failed with *error saying why.
+    std::function<QString(QWidget *parent, const QString &library, QString *error)> newReport;
+    // Opens the designer on report of library; returns when it closes, with the name the
+    // report then has (it may have been renamed).
+    std::function<QString(QWidget *parent, const QString &library, const QString &report)>
+        editReport;
+};
 DialogResult<ReportChoice> chooseReport(const QString &startLibrary, const QString &startReport,
-                                        const ReportLister &lister, QWidget *parent = nullptr);
+                                        const ReportLister &lister, QWidget *parent = nullptr,
+                                        const ReportDesign *design = nullptr);
 
 // chooseDataSource: an ODBC data source name (from the driver manager's list) or a SQLite
 // file. A file inside baseDir (the library's folder) comes back relative to it, so that it

@@ -139,6 +139,7 @@ void TestFrmOrvanta::menus_data()
     row("mnuReportsPreview", "Pre&view This Report", QKeySequence(Qt::CTRL | Qt::Key_V));
     row("mnuReportsRun", "R&un This Report", QKeySequence(Qt::CTRL | Qt::Key_U));
     row("mnuReportsRunSet", "&Run Set", QKeySequence(Qt::CTRL | Qt::Key_R));
+    row("mnuReportsDesign", "Desi&gn Report...");
     row("mnuCopyParameters", "&Parameters...");
     row("mnuCopyQueries", "&Queries");
     row("mnuCopyPrinter", "P&rinter");
@@ -175,6 +176,7 @@ void TestFrmOrvanta::startsEmpty()
     QVERIFY(!w.find<QPushButton>(QStringLiteral("cmdRun"))->isEnabled());
     QVERIFY(w.find<QPushButton>(QStringLiteral("cmdCancelSet"))->isHidden());
     QVERIFY(!w.find<QAction>(QStringLiteral("mnuReportsRunSet"))->isEnabled());
+    QVERIFY(!w.find<QAction>(QStringLiteral("mnuReportsDesign"))->isEnabled());
     QVERIFY(w.find<QAction>(QStringLiteral("mnuReportsAdd"))->isEnabled());
     QCOMPARE(w.find<QToolButton>(QStringLiteral("sscTools7"))->font(),
              w.find<QPushButton>(QStringLiteral("cmdRun"))->font());

@@ -62,7 +62,7 @@ void TestRunWindow::enablingDuringASetRun()
     f.engine.RunReportSet(f.set);
     QCOMPARE(seen.size(), 2);
     // Delete, the moves and Duplicate stay; indicators, timer, Copy and Select Report do not.
-    QCOMPARE(seen.at(0), (ControlEnabling{false, true, false, false}));
+    QCOMPARE(seen.at(0), (ControlEnabling{false, true, false, false, false}));
     QCOMPARE(status, QStringList({QStringLiteral("Running: A"), QStringLiteral("Running: B")}));
     QCOMPARE(cancel, QList<bool>({true, true}));
     QCOMPARE(busy, QList<bool>({true, true}));
@@ -70,7 +70,7 @@ void TestRunWindow::enablingDuringASetRun()
 
     // Afterwards: Run Set back, enabling restored, pointer and status line cleared.
     QVERIFY(!f.view.cancelShown);
-    QCOMPARE(f.view.enabling, (ControlEnabling{true, true, true, true}));
+    QCOMPARE(f.view.enabling, (ControlEnabling{true, true, true, true, true}));
     QVERIFY(!f.view.busy);
     QCOMPARE(f.view.status, QString());
 }
@@ -89,10 +89,11 @@ void TestRunWindow::enablingDuringASingleRunAndAPreview()
     f.engine.RunSelectedReport(f.set, f.view.selectedRow());
     f.engine.PreviewSelectedReport(f.set, f.view.selectedRow());
     QCOMPARE(seen.size(), 2);
-    QCOMPARE(seen.at(0), (ControlEnabling{false, true, false, false})); // a single run counts
-    QCOMPARE(seen.at(1), (ControlEnabling{true, true, true, true}));    // a preview does not
-    QCOMPARE(cancel, QList<bool>({false, false}));                      // no swap for either
-    QCOMPARE(f.view.enabling, (ControlEnabling{true, true, true, true}));
+    QCOMPARE(seen.at(0),
+             (ControlEnabling{false, true, false, false, false}));         // a single run counts
+    QCOMPARE(seen.at(1), (ControlEnabling{true, true, true, true, true})); // a preview does not
+    QCOMPARE(cancel, QList<bool>({false, false}));                         // no swap for either
+    QCOMPARE(f.view.enabling, (ControlEnabling{true, true, true, true, true}));
 }
 
 void TestRunWindow::cancelDuringTheFirstItem()

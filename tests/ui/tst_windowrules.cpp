@@ -31,14 +31,15 @@ void TestWindowRules::enabling_data()
     QTest::addColumn<bool>("selected");
     QTest::addColumn<bool>("running");
     QTest::addColumn<ControlEnabling>("expected");
-    // indicators/timer/Copy, Reports group, Select Report
-    QTest::newRow("idle, row selected") << true << false << ControlEnabling{true, true, true, true};
+    // indicators/timer/Copy, Reports group, Select Report, Options, Design Report
+    QTest::newRow("idle, row selected")
+        << true << false << ControlEnabling{true, true, true, true, true};
     QTest::newRow("idle, nothing selected")
-        << false << false << ControlEnabling{false, false, true, true};
+        << false << false << ControlEnabling{false, false, true, true, false};
     QTest::newRow("run, row selected")
-        << true << true << ControlEnabling{false, true, false, false};
+        << true << true << ControlEnabling{false, true, false, false, false};
     QTest::newRow("run, nothing selected")
-        << false << true << ControlEnabling{false, false, false, false};
+        << false << true << ControlEnabling{false, false, false, false, false};
 }
 
 void TestWindowRules::enabling()
