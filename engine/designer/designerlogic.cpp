@@ -286,23 +286,40 @@ void copySetting(Setting setting, const ReportDefinition &from, ReportDefinition
 
 QString DesignerLogic::expressionFault(Setting setting)
 {
-    if (setting == Setting::Filter && !m_draft.filter.trimmed().isEmpty()) {
-        const ExpressionCheck c =
-            m_host.checkExpression(m_draft.filter, ExpressionKind::Filter, m_draft);
+    // The texts of the setting that are expressions, and what kind each is.
+    QList<std::pair<QString, ExpressionKind>> texts;
+    switch (setting) {
+    case Setting::Filter:
+        texts.append({m_draft.filter, ExpressionKind::Filter});
+        break;
+    case Setting::Join:
+        for (const JoinDefinition &join : m_draft.joins)
+            texts.append({join.on, ExpressionKind::Filter});
+        break;
+    case Setting::Column:
+        for (const ColumnDefinition &column : m_draft.columns)
+            texts.append({column.field, ExpressionKind::Field});
+        break;
+    case Setting::Group:
+        for (const GroupDefinition &group : m_draft.groups)
+            texts.append({group.field, ExpressionKind::Field});
+        break;
+    case Setting::Sort:
+        for (const QString &term : m_draft.sort)
+            texts.append({term, ExpressionKind::SortTerm});
+        break;
+    default:
+        return {};
+    }
+    const bool single = setting == Setting::Filter;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto &[text, kind] = texts[i];
+        if (text.trimmed().isEmpty())
+            continue;
+        const ExpressionCheck c = m_host.checkExpression(text, kind, m_draft);
         if (!c.ok) {
-            m_editFaults.append(Fault{setting, -1, c.message, c.position});
+            m_editFaults.append(Fault{setting, single ? -1 : int(i), c.message, c.position});
             return c.message;
-        }
-    } else if (setting == Setting::Join) {
-        for (qsizetype i = 0; i < m_draft.joins.size(); ++i) {
-            const QString on = m_draft.joins[i].on;
-            if (on.trimmed().isEmpty())
-                continue;
-            const ExpressionCheck c = m_host.checkExpression(on, ExpressionKind::Filter, m_draft);
-            if (!c.ok) {
-                m_editFaults.append(Fault{setting, int(i), c.message, c.position});
-                return c.message;
-            }
         }
     }
     return {};

@@ -89,7 +89,8 @@ public:
     const ReportDefinition &draft() const { return m_draft; }
     // Changes the draft and stores it in the library when it is valid; otherwise the draft
     // keeps the change and fault(setting, index) says why. Expressions (the filter, join
-    // conditions) are checked by the host's parser first.
+    // conditions, the fields of columns and groups, sort terms) are checked by the host's
+    // parser first, so that the fault's position is known.
     bool edit(Setting setting, int index, const std::function<void(ReportDefinition &)> &change);
     // The fault shown beside a control: of an edit, an expression or the last preview.
     std::optional<Fault> fault(Setting setting, int index = -1) const;

@@ -98,14 +98,19 @@ DesignerWindow::DesignerWindow(Host &host, const RenamedCallback &renamed, QWidg
         if (row != m_logic.current())
             return;
         showEditFailure(m_logic.rename(item->text()));
-        refreshList();
+        // The list is made again once the item's editor is done with it.
+        QTimer::singleShot(0, this, [this] {
+            refreshList();
+            updateTitle();
+        });
     });
     connect(m_reports->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex &, int start, int, const QModelIndex &, int row) {
                 if (m_listing)
                     return;
                 m_logic.move(start, row > start ? row - 1 : row);
-                libraryChanged();
+                // Not inside the drop that moved the row: the list is made again.
+                QTimer::singleShot(0, this, &DesignerWindow::libraryChanged);
             });
     connect(add, &QPushButton::clicked, this, [this] {
         if (auto report = runNewReportAssistant(this, m_logic.host())) {

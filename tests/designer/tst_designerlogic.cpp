@@ -117,6 +117,19 @@ private Q_SLOTS:
         QCOMPARE(logic->fault(Setting::Join, 0)->position, 11);
         QVERIFY(host.lib[0].joins.isEmpty());
 
+        // A column's field and a sort term: the fault names the row.
+        QVERIFY(!logic->edit(Setting::Column, 1, [](ReportDefinition &r) {
+            r.columns[1].field = QStringLiteral("AMT#");
+        }));
+        QCOMPARE(logic->fault(Setting::Column)->index, 1);
+        QCOMPARE(logic->fault(Setting::Column)->position, 3);
+        QVERIFY(!logic->edit(Setting::Sort, 1, [](ReportDefinition &r) {
+            r.sort = {QStringLiteral("ORDNO"), QStringLiteral("# DESC")};
+        }));
+        QCOMPARE(logic->fault(Setting::Sort)->index, 1);
+        QCOMPARE(host.lib[0].columns[1].field, QStringLiteral("AMT"));
+        QVERIFY(host.lib[0].sort.isEmpty());
+
         QVERIFY(logic->edit(Setting::Filter, -1,
                             [](ReportDefinition &r) { r.filter = QStringLiteral("AMT > 0"); }));
         QCOMPARE(host.lib[0].filter, QStringLiteral("AMT > 0"));
