@@ -207,10 +207,17 @@ QWidget *ReportEditor::reportTab()
     };
     connect(m_userName, &QLineEdit::editingFinished, this, loginChanged);
     connect(m_password, &QLineEdit::editingFinished, this, loginChanged);
-    connect(m_master, &QComboBox::currentTextChanged, this, [this](const QString &text) {
-        edit(Setting::Master, -1, [&](ReportDefinition &r) { r.master = text.trimmed(); });
+    // Taken when a table is picked or the typed name is done: each change reads the
+    // table's columns from the data source.
+    const auto masterChosen = [this] {
+        const QString master = m_master->currentText().trimmed();
+        if (master == m_logic.draft().master)
+            return;
+        edit(Setting::Master, -1, [&](ReportDefinition &r) { r.master = master; });
         refreshFields();
-    });
+    };
+    connect(m_master, &QComboBox::activated, this, masterChosen);
+    connect(m_master->lineEdit(), &QLineEdit::editingFinished, this, masterChosen);
     connect(refresh, &QPushButton::clicked, this, &ReportEditor::refreshTables);
     return tab;
 }
