@@ -2,7 +2,7 @@
 
 #include "datasource.h"
 
-#include <expression.h>
+#include <memory>
 
 namespace orv::engine {
 namespace {
@@ -116,9 +116,11 @@ public:
 
     bool checkAliases()
     {
-        for (const JoinDefinition &join : m_report.joins) {
-            if (join.alias.compare(kMasterAlias, Qt::CaseInsensitive) == 0)
-                return fail(QStringLiteral("The join alias %1 is reserved").arg(join.alias));
+        for (int j = 0; j < int(m_report.joins.size()); ++j) {
+            const QString &alias = m_report.joins.at(j).alias;
+            if (alias.compare(kMasterAlias, Qt::CaseInsensitive) == 0)
+                return fail(QStringLiteral("The join alias %1 is reserved").arg(alias),
+                            ReportPlace::Part::Join, j);
         }
         return true;
     }
@@ -134,12 +136,13 @@ public:
                 m_result.columns << column;
             }
         }
-        for (const ColumnDefinition &column : std::as_const(m_result.columns)) {
+        for (int c = 0; c < int(m_result.columns.size()); ++c) {
+            const ColumnDefinition &column = m_result.columns.at(c);
             const expr::CompileResult compiled =
                 expr::compileExpression(column.field, m_all, m_parameters, m_dialect);
             if (!compiled.ok)
-                return fail(
-                    describe(QStringLiteral("Column %1").arg(column.field), compiled.error));
+                return fail(describe(QStringLiteral("Column %1").arg(column.field), compiled.error),
+                            ReportPlace::Part::Column, c);
             m_select << compiled.compiled.sql;
             m_selectBinds << compiled.compiled.binds;
             m_result.computedTypes << computedType(compiled.compiled.type);
@@ -158,9 +161,11 @@ public:
             const expr::CompileResult on =
                 expr::compileFilter(join.on, visible, m_parameters, m_dialect);
             if (!on.ok)
-                return fail(describe(QStringLiteral("Join %1").arg(join.alias), on.error));
+                return fail(describe(QStringLiteral("Join %1").arg(join.alias), on.error),
+                            ReportPlace::Part::Join, j);
             if (on.compiled.sql.isEmpty())
-                return fail(QStringLiteral("Join %1 has no condition").arg(join.alias));
+                return fail(QStringLiteral("Join %1 has no condition").arg(join.alias),
+                            ReportPlace::Part::Join, j);
             m_from +=
                 (join.inner ? QStringLiteral(" INNER JOIN ") : QStringLiteral(" LEFT JOIN ")) +
                 quoteTableName(m_schema.joinTables.at(j)) + QStringLiteral(" AS ") +
@@ -177,7 +182,8 @@ public:
             const expr::CompileResult compiled =
                 expr::compileFilter(filter, m_all, m_parameters, m_dialect);
             if (!compiled.ok)
-                return fail(describe(QStringLiteral("Filter"), compiled.error));
+                return fail(describe(QStringLiteral("Filter"), compiled.error),
+                            ReportPlace::Part::Filter, 0);
             if (compiled.compiled.sql.isEmpty())
                 continue;
             m_where << u'(' + compiled.compiled.sql + QLatin1Char(')');
@@ -191,20 +197,25 @@ public:
     bool orderRows(const QVariant *outermostGroup)
     {
         m_result.groups = m_report.groups;
-        for (const GroupDefinition &group : m_report.groups) {
+        for (int g = 0; g < int(m_report.groups.size()); ++g) {
             QString sql;
             QVariantList binds;
             bool text = false;
-            if (!orderEntry(group.field, QStringLiteral("Group %1"), &sql, &binds, &text))
+            if (!orderEntry(m_report.groups.at(g).field, QStringLiteral("Group %1"), &sql, &binds,
+                            &text)) {
+                m_result.place = {ReportPlace::Part::Group, g};
                 return false;
+            }
             m_select << sql;
             m_selectBinds << binds;
-            if (outermostGroup && &group == &m_report.groups.first())
+            if (outermostGroup && g == 0)
                 keepGroup(sql, binds, text, *outermostGroup);
         }
-        for (const QString &entry : m_report.sort) {
-            if (!orderEntry(entry, QStringLiteral("Sort %1"), nullptr, nullptr))
+        for (int s = 0; s < int(m_report.sort.size()); ++s) {
+            if (!orderEntry(m_report.sort.at(s), QStringLiteral("Sort %1"), nullptr, nullptr)) {
+                m_result.place = {ReportPlace::Part::Sort, s};
                 return false;
+            }
         }
         return true;
     }
@@ -222,9 +233,11 @@ public:
     }
 
 private:
-    bool fail(const QString &error)
+    bool fail(const QString &error, ReportPlace::Part part = ReportPlace::Part::None,
+              int index = -1)
     {
         m_result.error = error;
+        m_result.place = {part, index};
         return false;
     }
 
@@ -259,16 +272,9 @@ private:
     bool orderEntry(const QString &entry, const QString &what, QString *select, QVariantList *binds,
                     bool *isText = nullptr)
     {
-        QString text = entry.trimmed();
-        QString direction;
-        for (const QString &word : {QStringLiteral(" DESC"), QStringLiteral(" ASC")}) {
-            if (text.endsWith(word, Qt::CaseInsensitive)) {
-                direction = word;
-                text.chop(word.size());
-                text = text.trimmed();
-                break;
-            }
-        }
+        const SortTerm term = splitSortTerm(entry);
+        const QString &text = term.text;
+        const QString &direction = term.direction;
         const expr::CompileResult compiled =
             expr::compileExpression(text, m_all, m_parameters, m_dialect);
         if (!compiled.ok)
@@ -312,6 +318,35 @@ private:
 
 } // namespace
 
+SortTerm splitSortTerm(const QString &term)
+{
+    SortTerm split;
+    split.text = term.trimmed();
+    split.offset = int(term.indexOf(split.text));
+    for (const QString &word : {QStringLiteral(" DESC"), QStringLiteral(" ASC")}) {
+        if (split.text.endsWith(word, Qt::CaseInsensitive)) {
+            split.direction = word;
+            split.text.chop(word.size());
+            split.text = split.text.trimmed();
+            break;
+        }
+    }
+    return split;
+}
+
+expr::FieldResolver reportFields(const ReportDefinition &report, const ReportSchema &schema)
+{
+    struct Held
+    {
+        ReportDefinition report;
+        ReportSchema schema;
+    };
+    const auto held = std::make_shared<const Held>(Held{report, schema});
+    return [held](const QString &alias, const QString &name) {
+        return Resolver(held->report, held->schema, int(held->report.joins.size()))(alias, name);
+    };
+}
+
 SchemaResult readSchema(Connection &connection, const QString &master,
                         const QStringList &joinTables)
 {
@@ -322,13 +357,16 @@ SchemaResult readSchema(Connection &connection, const QString &master,
     const TableColumns *masterColumns = connection.tableColumns(master, &error);
     if (!masterColumns) {
         result.error = QStringLiteral("Table %1 cannot be read: %2").arg(master, error);
+        result.place = {ReportPlace::Part::Master, -1};
         return result;
     }
     result.schema.masterColumns = *masterColumns;
-    for (const QString &table : joinTables) {
+    for (int j = 0; j < int(joinTables.size()); ++j) {
+        const QString &table = joinTables.at(j);
         const TableColumns *columns = connection.tableColumns(table, &error);
         if (!columns) {
             result.error = QStringLiteral("Table %1 cannot be read: %2").arg(table, error);
+            result.place = {ReportPlace::Part::Join, j};
             return result;
         }
         result.schema.joinTables << connection.catalogName(table);

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <expression.h>
 #include <functional>
 #include <optional>
 #include <sqldialect.h>
@@ -24,10 +25,20 @@ struct ReportSchema
     QList<TableColumns> joinColumns; // per join of the report, in order
 };
 
+// The part of a report a fault of readSchema or buildQuery lies in, so that an editor can
+// show it beside that setting. index: the join, column, group or sort term (from 0).
+struct ReportPlace
+{
+    enum class Part { None, Master, Join, Column, Filter, Group, Sort };
+    Part part = Part::None;
+    int index = -1;
+};
+
 struct SchemaResult
 {
     bool ok = false;
     QString error;
+    ReportPlace place; // the master or the join whose table cannot be read
     ReportSchema schema;
 };
 
@@ -38,6 +49,7 @@ struct QueryResult
 {
     bool ok = false;
     QString error;
+    ReportPlace place; // where the error lies (Filter: any of the filters)
     QString sql;
     QVariantList binds; // in the order of the ? placeholders of sql
     QList<ColumnDefinition> columns;
@@ -51,6 +63,21 @@ struct QueryResult
     // How many values each row of the statement holds: the columns, then the group values.
     qsizetype valuesPerRow() const { return columns.size() + groups.size(); }
 };
+
+// A sort term split into its field or expression and its direction (" ASC", " DESC" or
+// empty); offset: where the expression starts in term.
+struct SortTerm
+{
+    QString text;
+    QString direction;
+    int offset = 0;
+};
+SortTerm splitSortTerm(const QString &term);
+
+// The fields of report as its run resolves them: the master's columns, then each join's by
+// its alias (a bare name the master lacks: the first join that has it), quoted for the
+// schema's dialect. The resolver keeps copies of both.
+expr::FieldResolver reportFields(const ReportDefinition &report, const ReportSchema &schema);
 
 using ParameterLookup = std::function<std::optional<QString>(const QString &name)>;
 

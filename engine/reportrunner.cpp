@@ -126,7 +126,17 @@ public:
     }
 
     // Totals need every row; without them the run stops once the last wanted page is full.
-    bool wantsMoreRows() const override { return m_groups.hasTotals() || m_pages.wantsMoreRows(); }
+    bool wantsMoreRows() const override
+    {
+        if (m_request.cutAfterEndPage && m_request.endPage > 0 &&
+            (m_pages.pageComplete(m_request.endPage) || !m_sinkError().isEmpty())) {
+            m_cut = true;
+            return false;
+        }
+        return m_groups.hasTotals() || m_pages.wantsMoreRows();
+    }
+    // The rows stopped at the end page of a cut report (RunRequest::cutAfterEndPage).
+    bool cut() const { return m_cut; }
     bool readsGroups() const override { return true; }
 
     QString take(RowCursor &cursor) override
@@ -193,6 +203,7 @@ private:
     const std::function<QString()> &m_sinkError;
     QList<Cell> m_cells;
     QList<GroupKey> m_keys;
+    mutable bool m_cut = false;
 };
 
 // Cuts the rows into pages for the sink. sinkError tells, when not empty, that the sink
@@ -216,6 +227,10 @@ RunResult paginate(RowCursor &cursor, const QueryResult &query, const RunRequest
     if (!walked.ok)
         return walked;
     const qint64 rows = walked.rows;
+    if (receiver.cut()) {
+        pages.finish({}); // the page ends where the rows stopped, without totals
+        return {true, 0, {}, pages.pagesEmitted(), rows};
+    }
     groups.finish();
     if (const QString error = sinkError(); !error.isEmpty())
         return {false, 'R', error, 0, rows};
@@ -357,7 +372,7 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
 {
     QList<LayoutColumn> layout = layoutFor(query);
     settleColumns(layout, query, cursor, localeOf(request));
-    if (request.destination == 'D' && !rtdialogs::widgetsAvailable())
+    if (request.destination == 'D' && !request.makePaintTarget && !rtdialogs::widgetsAvailable())
         return {false, 'C', rtdialogs::unavailableMessage(QStringLiteral("The preview")), 0, 0};
     paint::PaintRequest paintRequest;
     paintRequest.destination = request.destination;
@@ -371,7 +386,9 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
     for (const ColumnDefinition &c : query.columns)
         paintRequest.givenWidths << c.width;
     paint::PaintStatus status;
-    std::unique_ptr<paint::PaintTarget> target = gui::makePaintTarget(paintRequest, &status);
+    std::unique_ptr<paint::PaintTarget> target =
+        request.makePaintTarget ? request.makePaintTarget(paintRequest, &status)
+                                : gui::makePaintTarget(paintRequest, &status);
     if (!target)
         return {false, status.code ? status.code : 'R', status.message, 0, 0};
     PageSink &sink = *target;
@@ -383,8 +400,11 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
         target->abort();
         return result;
     }
-    // PDF and printer: the pages are painted now that their number is known.
+    // PDF and printer: the pages are painted now that their number is known. A cut
+    // report's target may have said it had enough: that is no failure.
     status = target->render([&] { return !progress || progress(result.rows); });
+    if (request.cutAfterEndPage)
+        status = {};
     if (!status.ok) {
         target->abort();
         return {false, status.code ? status.code : 'R', status.message, 0, result.rows};
@@ -392,7 +412,7 @@ RunResult writePainted(RowCursor &cursor, const QueryResult &query, const RunReq
     if (request.beforeDelivery)
         request.beforeDelivery();
     status = target->finish();
-    if (!status.ok)
+    if (!status.ok && !request.cutAfterEndPage)
         return {false, status.code ? status.code : 'R', status.message, 0, result.rows};
     return result;
 }
@@ -543,7 +563,7 @@ RunResult checkWith(Connection &connection, const QueryResult &query, const RunR
     if (*columns != query.valuesPerRow())
         return {false, 'R', unexpectedColumns(), 0, 0};
     QString &needs = *request.checkNeeds;
-    if (request.destination == 'D' && !rtdialogs::widgetsAvailable()) {
+    if (request.destination == 'D' && !request.makePaintTarget && !rtdialogs::widgetsAvailable()) {
         needs = rtdialogs::unavailableMessage(QStringLiteral("The preview"));
     } else if (request.destination == 'P') {
         paint::PaintRequest printer;

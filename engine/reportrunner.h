@@ -1,14 +1,20 @@
 #pragma once
 
+#include "painttarget.h"
 #include "querybuilder.h"
 
 #include <QDate>
 #include <QString>
 #include <functional>
+#include <memory>
 
 namespace orv::engine {
 
 class Connection;
+
+// Makes the target of a painted destination; nullptr with *status set when it cannot.
+using PaintTargetMaker = std::function<std::unique_ptr<paint::PaintTarget>(
+    const paint::PaintRequest &request, paint::PaintStatus *status)>;
 
 struct RunRequest
 {
@@ -35,6 +41,13 @@ struct RunRequest
     // *checkNeeds receives what only a person or a printer can give the run (a window for
     // the preview, a printer queue), empty when it needs neither.
     QString *checkNeeds = nullptr;
+    // Set: the target of the painted destinations (' ', 'P', 'D') instead of the module's.
+    PaintTargetMaker makePaintTarget;
+    // The report cut after the end page (the designer's preview of its first page): rows
+    // are read only until that page is complete or the sink's status turns not ok, even
+    // for a sink that sees every page and for totals that would need every row; the totals
+    // of later pages are not shown, and a sink that says it had enough is no failure.
+    bool cutAfterEndPage = false;
 };
 
 // Called every so many rows; returning false cancels the run.

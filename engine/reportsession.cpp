@@ -1,6 +1,7 @@
 #include "reportsession.h"
 
 #include "destinations.h"
+#include "enginedesignerhost.h"
 #include "groupburst.h"
 #include "guimodule.h"
 #include "hostprogress.h"
@@ -128,7 +129,9 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
         QString shown;
         const QString last =
             lastOpenedReports().value(libraryKey(libraryFile(result.libraryPath, &shown)));
-        const auto choice = gui::chooseReport(result.libraryPath, last, listReports);
+        // The chooser may make and change reports in the designer through it.
+        designer::EngineDesignerHost designer;
+        const auto choice = gui::chooseReport(result.libraryPath, last, listReports, &designer);
         if (!choice.accepted()) {
             result.error = {'C', choice.message};
             return result;
@@ -167,22 +170,35 @@ ReportSession::OpenResult ReportSession::open(const QString &library, const QStr
             'N', prefix + fitPaths(QStringLiteral("%1"), {result.libraryPath}, qMax(room, 16))};
         return result;
     }
-    std::unique_ptr<ReportSession> session(new ReportSession);
-    session->m_report = *definition;
-    session->m_libraryPath = QFileInfo(path).absoluteFilePath();
-    session->m_libraryDir = QFileInfo(path).absolutePath();
-    session->m_libraryFile = QFileInfo(path).absoluteFilePath();
+    std::unique_ptr<ReportSession> session = forReport(*definition, path, nullptr);
     session->m_dataSourceOverride = dataSource.trimmed();
     session->m_userName = userName.trimmed();
     session->m_password = password;
-    session->m_master = definition->master;
-    for (const JoinDefinition &join : definition->joins)
-        session->m_joinTables << join.table;
-    session->m_parameters = definition->parameters;
     result.reportName = definition->name;
     result.session = std::move(session);
     lastOpenedReports().insert(libraryKey(path), definition->name);
     return result;
+}
+
+std::unique_ptr<ReportSession> ReportSession::forReport(const ReportDefinition &report,
+                                                        const QString &libraryPath,
+                                                        std::shared_ptr<Connection> connection)
+{
+    std::unique_ptr<ReportSession> session(new ReportSession);
+    session->m_report = report;
+    if (!libraryPath.isEmpty()) {
+        session->m_libraryPath = QFileInfo(libraryPath).absoluteFilePath();
+        session->m_libraryDir = QFileInfo(libraryPath).absolutePath();
+        session->m_libraryFile = session->m_libraryPath;
+    } else {
+        session->m_libraryDir = QDir::currentPath();
+    }
+    session->m_master = report.master;
+    for (const JoinDefinition &join : report.joins)
+        session->m_joinTables << join.table;
+    session->m_parameters = report.parameters;
+    session->m_connection = std::move(connection);
+    return session;
 }
 
 bool ReportSession::fail(char code, const QString &message)
@@ -315,8 +331,10 @@ bool ReportSession::loadSchema()
     if (!db)
         return false;
     auto read = readSchema(*db, m_master, m_joinTables);
-    if (!read.ok)
+    if (!read.ok) {
+        m_failedPlace = read.place;
         return fail('R', read.error);
+    }
     m_schema = read.schema;
     return true;
 }
@@ -397,7 +415,7 @@ QString ReportSession::insertParameters(const QString &text) const
 bool ReportSession::progress(qint64 rows)
 {
     const qint64 now = m_clock.elapsed();
-    if (QCoreApplication::instance() && now - m_lastEventsMs >= 50) {
+    if (QCoreApplication::instance() && !m_previewTarget && now - m_lastEventsMs >= 50) {
         m_lastEventsMs = now;
         if (m_progressWindow)
             m_progressWindow->setProgress(rows, m_pagesSoFar);
@@ -486,6 +504,8 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
     const bool checking = needs != nullptr;
     if (pageCount)
         *pageCount = 0;
+    m_failedPlace = {};
+    m_rowsRead = 0;
     if (!readyToRun())
         return false;
     m_cancelRequested = false;
@@ -509,6 +529,7 @@ bool ReportSession::runOrCheck(int *pageCount, QString *needs)
     if (checking)
         request.checkNeeds = &runNeeds;
     const RunResult run = runShowingProgress(*query, request, checking);
+    m_rowsRead = run.rows;
     if (!run.ok)
         return fail(run.code, run.message);
     if (!checking) {
@@ -530,6 +551,7 @@ std::optional<QueryResult> ReportSession::runQueryFor(const QStringList &filters
         m_report, *m_schema, filters, [this](const QString &name) { return parameterValue(name); },
         outermostGroup);
     if (!query.ok) {
+        m_failedPlace = query.place;
         fail('R', query.error);
         return std::nullopt;
     }
@@ -701,6 +723,10 @@ RunRequest ReportSession::runRequest(char destination, const QString &outputFile
     request.subtitle = insertParameters(m_report.page.subtitle);
     request.page = m_report.page;
     request.locale = m_report.locale;
+    if (m_previewTarget) {
+        request.makePaintTarget = m_previewTarget;
+        request.cutAfterEndPage = true;
+    }
     return request;
 }
 

@@ -52,6 +52,14 @@ public:
     static OpenResult open(const QString &library, const QString &report, const QString &dataSource,
                            const QString &userName, const QString &password);
 
+    // A report held in memory (the designer's), as if opened from the library at
+    // libraryPath (empty: a library not saved yet; relative data sources then resolve
+    // against the current folder). connection, when given, is the report's data source
+    // opened already; the caller may keep it for later runs.
+    static std::unique_ptr<ReportSession> forReport(const ReportDefinition &report,
+                                                    const QString &libraryPath,
+                                                    std::shared_ptr<Connection> connection);
+
     ~ReportSession();
     Q_DISABLE_COPY_MOVE(ReportSession)
 
@@ -141,6 +149,16 @@ public:
     // report's); it comes back as used.
     std::optional<QString> chooseDataSource(const QString &current);
     std::optional<QString> chooseTable(const QString &current, QString *dataSource);
+    // The designer's preview: the painted destinations paint into makeTarget's target, the
+    // report is cut after its end page (RunRequest::cutAfterEndPage), and no events are
+    // let through while it runs (the window that asked waits for its page).
+    void setPreview(PaintTargetMaker makeTarget) { m_previewTarget = std::move(makeTarget); }
+    // Where the last failure lies in the report (None: nowhere in particular, or the data
+    // source when error() has code "D").
+    ReportPlace failedPlace() const { return m_failedPlace; }
+    // Rows the last run read from the data source.
+    qint64 rowsRead() const { return m_rowsRead; }
+
     // Asks a running execute() to stop (it fails with code "C").
     void requestCancel() { m_cancelRequested = true; }
 
@@ -217,7 +235,11 @@ private:
     // The first parameter or join that could not be set; the run fails with it.
     EngineError m_setupError;
 
-    std::unique_ptr<Connection> m_connection;
+    // Shared with the designer, which keeps its data sources open while it runs.
+    std::shared_ptr<Connection> m_connection;
+    PaintTargetMaker m_previewTarget;
+    ReportPlace m_failedPlace;
+    qint64 m_rowsRead = 0;
     std::optional<ReportSchema> m_schema;
     int m_joinWalk = 0;
     QStringList m_fieldWalk;

@@ -88,6 +88,11 @@ public:
     void groupTotals(int level, const QString &label, const QList<Cell> &cells);
     // False once nothing more can reach the sink (the end page is full).
     bool wantsMoreRows() const;
+    // True once page has no room left for a line (or a later page has begun).
+    bool pageComplete(int page) const
+    {
+        return m_page > page || (m_page == page && m_open && m_used >= m_bodyLines);
+    }
     // Ends the report; totals may be empty (no totals line).
     void finish(const QList<Cell> &totals);
 

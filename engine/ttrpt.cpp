@@ -2,6 +2,7 @@
 // handle and move texts between C buffers and the sessions.
 #include "ttrpt.h"
 
+#include "enginedesignerhost.h"
 #include "guimodule.h"
 #include "reportsession.h"
 
@@ -488,17 +489,26 @@ void setProgressCallback(OrvRunProgress callback)
 
 int32_t designReport(const char *library, const char *report, OrvReportRenamed renamed,
                      void *context, char *errorCode, char *message, int32_t messageSize)
-{
-    // Not built yet: the engine's Host and the window come next.
-    Q_UNUSED(library)
-    Q_UNUSED(report)
-    Q_UNUSED(renamed)
-    Q_UNUSED(context)
-    if (errorCode) {
-        errorCode[0] = 'R';
-        errorCode[1] = 0;
-    }
-    output(message, messageSize, QStringLiteral("The report designer is not built yet."));
+try {
+    using namespace orv::engine;
+    designer::EngineDesignerHost host;
+    const designer::RenamedCallback forward = [renamed, context](const designer::Rename &r) {
+        if (renamed)
+            renamed(context, r.library.toUtf8().constData(), r.oldName.toUtf8().constData(),
+                    r.newName.toUtf8().constData());
+    };
+    QString why;
+    const auto outcome = gui::designReport(host, QString::fromUtf8(library ? library : ""),
+                                           QString::fromUtf8(report ? report : ""), forward, &why);
+    if (outcome != orv::rtdialogs::Outcome::Unavailable)
+        return 1;
+    // Without a widget application no window can open at all; with one, the module that
+    // holds the windows could not be loaded.
+    outputFailure({orv::rtdialogs::widgetsAvailable() ? 'R' : 'C', why}, errorCode, message,
+                  messageSize);
+    return 0;
+} catch (...) {
+    outputFailure(caughtFailure(-1), errorCode, message, messageSize);
     return 0;
 }
 

@@ -1,24 +1,33 @@
-// orvanta-designer: makes and changes the reports of a report library. Without a window
-// for now: --new adds a report made from one table; anything else prints the usage.
+// orvanta-designer: makes and changes the reports of a report library. Without --new it
+// opens the runtime's designer window (libttrpt.so, found as the program finds it); --new
+// adds a report made from one table without a window.
+#include "loadedruntime.h"
 #include "newreportcommand.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 using namespace orv::engine;
 
 namespace {
 
 const char kUsage[] =
-    "Usage: orvanta-designer --new LIBRARY --report NAME --datasource SRC --table T\n"
+    "Usage: orvanta-designer [LIBRARY [REPORT]]\n"
+    "       orvanta-designer --new LIBRARY --report NAME --datasource SRC --table T\n"
     "                        [--fields A,B,...] [--group FIELD]\n"
     "                        [--total FIELD:sum|count|avg|min|max]... [--title TEXT]\n"
     "       orvanta-designer --help | --version\n"
     "\n"
     "Adds a report that lists table T of data source SRC (a SQLite file, taken from the\n"
     "library's folder when relative, a postgresql:// URI or an ODBC DSN) to LIBRARY,\n"
-    "which is made when it does not exist. Exit status 0, or 2 with the reason.\n";
+    "which is made when it does not exist.\n"
+    "\n"
+    "Without --new, opens the report designer on LIBRARY (none: a new library) at\n"
+    "REPORT (none: its first report) and waits until its window closes.\n"
+    "Exit status 0, or 2 with the reason.\n";
 
 int usage(FILE *to, int status)
 {
@@ -26,10 +35,61 @@ int usage(FILE *to, int status)
     return status;
 }
 
+// The command line asks for the window: no --new, --help or --version.
+bool wantsWindow(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        for (const char *option : {"--new", "--help", "-h", "--version"}) {
+            const size_t length = std::strlen(option);
+            if (std::strncmp(argv[i], option, length) == 0 &&
+                (argv[i][length] == 0 || argv[i][length] == '='))
+                return false;
+        }
+    }
+    return true;
+}
+
+int designInWindow(int argc, char *argv[])
+{
+    // QApplication ends the process when it finds no display: say why first.
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        std::fputs("orvanta-designer: the designer needs a display (DISPLAY or WAYLAND_DISPLAY "
+                   "is not set); --new works without one\n",
+                   stderr);
+        return 2;
+    }
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanta-designer"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
+    QCommandLineParser parser;
+    if (!parser.parse(QCoreApplication::arguments())) {
+        std::fprintf(stderr, "orvanta-designer: %s\n", qPrintable(parser.errorText()));
+        return usage(stderr, 2);
+    }
+    const QStringList given = parser.positionalArguments();
+    if (given.size() > 2)
+        return usage(stderr, 2);
+    orv::LoadedRuntime runtime;
+    if (!runtime.load()) {
+        std::fprintf(stderr, "orvanta-designer: %s\n", qPrintable(runtime.errorString()));
+        return 2;
+    }
+    QString error;
+    if (!runtime.designReport(given.value(0), given.value(1), {}, &error)) {
+        std::fprintf(stderr, "orvanta-designer: the designer could not open: %s\n",
+                     qPrintable(error));
+        return 2;
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (wantsWindow(argc, argv))
+        return designInWindow(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanta-designer"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANTA_VERSION));
@@ -60,7 +120,6 @@ int main(int argc, char *argv[])
         std::printf("orvanta-designer %s\n", ORVANTA_VERSION);
         return 0;
     }
-    // The designer's window is not part of this program yet.
     if (!parser.isSet(library) || !parser.positionalArguments().isEmpty())
         return usage(stderr, 2);
     for (const auto *required : {&report, &source, &table}) {

@@ -737,6 +737,28 @@ private Q_SLOTS:
         api.endReport(h);
     }
 
+    // The designer is a window: without a widget application it fails with code "C" and
+    // says why, and no rename is reported.
+    void designerFailsWithoutAWindowSystem()
+    {
+        const auto design =
+            reinterpret_cast<decltype(&::designReport)>(api.library.resolve("designReport"));
+        QVERIFY(design);
+        char code[2] = {'x', 'x'};
+        char message[200] = {};
+        bool renamed = false;
+        const OrvReportRenamed note = [](void *context, const char *, const char *, const char *) {
+            *static_cast<bool *>(context) = true;
+        };
+        QCOMPARE(design(library.toUtf8().constData(), "Customers", note, &renamed, code, message,
+                        sizeof message),
+                 0);
+        QCOMPARE(code[0], 'C');
+        QCOMPARE(code[1], '\0');
+        QVERIFY2(QString::fromUtf8(message).contains(QStringLiteral("designer")), message);
+        QVERIFY(!renamed);
+    }
+
     void callsDuringARun()
     {
         // The event loop turns during execRuntime: the program may call in meanwhile.
