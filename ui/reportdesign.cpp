@@ -77,14 +77,30 @@ void ReportDesignCommand::run()
     // under a run, and no question holds the run up.
     if (m_logic.RunInProgress())
         return;
-    for (const ReportRename &rename : collapseRenames(renames))
-        carryRename(rename);
+    carryRenames(collapseRenames(renames));
 }
 
 int ReportDesignCommand::carryRename(const ReportRename &rename)
 {
+    return carryRename(rename, itemsNamingReport(m_logic.set(), rename.library, rename.oldName));
+}
+
+int ReportDesignCommand::carryRenames(const QList<ReportRename> &renames)
+{
+    // Each rename finds its items by the names they had before any rename was carried: two
+    // reports that swapped names swap in the set too, instead of ending under one name.
+    QList<QList<int>> items;
+    for (const ReportRename &rename : renames)
+        items << itemsNamingReport(m_logic.set(), rename.library, rename.oldName);
+    int renamed = 0;
+    for (qsizetype i = 0; i < renames.size(); ++i)
+        renamed += carryRename(renames.at(i), items.at(i));
+    return renamed;
+}
+
+int ReportDesignCommand::carryRename(const ReportRename &rename, const QList<int> &items)
+{
     ReportSet &set = m_logic.set();
-    const QList<int> items = itemsNamingReport(set, rename.library, rename.oldName);
     if (items.isEmpty())
         return 0;
     const QString question =

@@ -51,8 +51,12 @@ public:
     // Asks whether the items naming rename's old report follow it, and renames them on yes.
     // The number of items renamed.
     int carryRename(const ReportRename &rename);
+    // carryRename for each, the items of every rename found before any is carried.
+    int carryRenames(const QList<ReportRename> &renames);
 
 private:
+    int carryRename(const ReportRename &rename, const QList<int> &items);
+
     WindowLogic &m_logic;
     Designer m_designer;
 };

@@ -25,6 +25,7 @@ private Q_SLOTS:
     void collapseRenames();
     void carryRename_data();
     void carryRename();
+    void swappedNamesSwapInTheSet();
     void runOpensTheCurrentItemsReport();
     void runWithoutDesignerSaysSo();
 
@@ -153,6 +154,29 @@ void TestReportDesign::carryRename()
                                   QStringLiteral("Annual")}),
              0);
     QVERIFY(f.prompter.prompts.isEmpty());
+}
+
+void TestReportDesign::swappedNamesSwapInTheSet()
+{
+    WindowFixture f;
+    f.fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    const QStringList before{u"Monthly"_s, u"Weekly"_s, u"Monthly"_s};
+    for (int i = 0; i < 3; ++i) {
+        f.set.item(i).RI_LIBRARY = QStringLiteral("sales.toml");
+        f.set.item(i).RI_REPORT = before.at(i);
+    }
+    f.prompter.script = {PromptAnswer::Yes, PromptAnswer::Yes};
+    ReportDesignCommand command(f.logic);
+    // Monthly -> Tmp, Weekly -> Monthly, Tmp -> Weekly, as the designer reports a swap.
+    const QString lib = m_dir.filePath(QStringLiteral("sales.toml"));
+    const QList<ReportRename> swap = orv::collapseRenames({{lib, u"Monthly"_s, u"Tmp"_s},
+                                                           {lib, u"Weekly"_s, u"Monthly"_s},
+                                                           {lib, u"Tmp"_s, u"Weekly"_s}});
+    QCOMPARE(command.carryRenames(swap), 3);
+    QStringList after;
+    for (int i = 0; i < 3; ++i)
+        after << f.set.item(i).RI_REPORT;
+    QCOMPARE(after, (QStringList{u"Weekly"_s, u"Monthly"_s, u"Weekly"_s}));
 }
 
 void TestReportDesign::runOpensTheCurrentItemsReport()
