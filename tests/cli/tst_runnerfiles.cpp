@@ -100,6 +100,12 @@ private:
     // Checksums of the run's own files; a link is recorded as a link to its target.
     QMap<QString, QByteArray> inputs() const;
     QString path(const QString &name) const { return m_dir->filePath(name); }
+    // The runner's mail settings: the server on this machine at port.
+    void setMailServer(int port);
+    // Starts the local SMTP server, which stores each message in folder mail/, and points
+    // the runner's mail settings at it. Its port, or 0 with *skip set when the server's
+    // module is missing and may be (else the server could not start: *skip stays empty).
+    int startMailSink(QProcess &sink, QString *skip);
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString m_set;
@@ -113,6 +119,33 @@ void TestRunnerFiles::init()
     m_set = path(u"night.ovs"_s);
     QVERIFY(writeFile(m_set, setText("out.csv")));
     QVERIFY(writeFile(path(u"night.log"_s), "\r\nSet=earlier run\r\n"));
+}
+
+void TestRunnerFiles::setMailServer(int port)
+{
+    QSettings store(path(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
+    store.setValue(u"Mail/Server"_s, u"127.0.0.1"_s);
+    store.setValue(u"Mail/Port"_s, port);
+    store.setValue(u"Mail/Sender"_s, u"reports@example.org"_s);
+    store.setValue(u"Mail/TLS"_s, u"none"_s);
+}
+
+int TestRunnerFiles::startMailSink(QProcess &sink, QString *skip)
+{
+    if (!QDir(m_dir->path()).mkpath(u"mail"_s))
+        return 0;
+    sink.start(u"/usr/bin/python3"_s, {QStringLiteral(SMTPSINK), path(u"mail"_s)});
+    if (!sink.waitForReadyRead(10000)) {
+        const QString why = QString::fromUtf8(sink.readAllStandardError());
+        if (why.contains(u"aiosmtpd"_s) && !qEnvironmentVariableIsSet("ORVANTA_REQUIRE_SMTP"))
+            *skip = u"python3-aiosmtpd is not installed: the mail test needs a local SMTP server"_s;
+        else
+            qWarning("the SMTP server did not start: %s", qPrintable(why));
+        return 0;
+    }
+    const int port = sink.readLine().trimmed().toInt();
+    setMailServer(port);
+    return port;
 }
 
 Result TestRunnerFiles::run(const QStringList &arguments, int timeout)
@@ -325,26 +358,16 @@ void TestRunnerFiles::checkFindsWhatTheRunMeets()
 void TestRunnerFiles::mailAttachesTheFileWritten()
 {
     QProcess sink;
-    QVERIFY(QDir(m_dir->path()).mkdir(u"mail"_s));
-    sink.start(u"/usr/bin/python3"_s, {QStringLiteral(SMTPSINK), path(u"mail"_s)});
-    if (!sink.waitForReadyRead(10000)) {
-        const QString why = QString::fromUtf8(sink.readAllStandardError());
-        if (why.contains(u"aiosmtpd"_s) && !qEnvironmentVariableIsSet("ORVANTA_REQUIRE_SMTP"))
-            QSKIP("python3-aiosmtpd is not installed: the mail test needs a local SMTP server");
-        QFAIL(qPrintable(u"the SMTP server did not start: "_s + why));
+    QString skip;
+    if (startMailSink(sink, &skip) == 0) {
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
+        QFAIL("the SMTP server did not start");
     }
-    const int port = sink.readLine().trimmed().toInt();
     const auto stopSink = qScopeGuard([&] {
         sink.closeWriteChannel();
         sink.waitForFinished(5000);
     });
-    {
-        QSettings store(path(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
-        store.setValue(u"Mail/Server"_s, u"127.0.0.1"_s);
-        store.setValue(u"Mail/Port"_s, port);
-        store.setValue(u"Mail/Sender"_s, u"reports@example.org"_s);
-        store.setValue(u"Mail/TLS"_s, u"none"_s);
-    }
     QVERIFY(writeFile(m_set, setText("sales-{param:Region}.csv")));
     // Newer than anything the run writes, and matching "sales-*.csv".
     const QString decoy = path(u"sales-decoy.csv"_s);
@@ -372,26 +395,16 @@ void TestRunnerFiles::mailAttachesTheFileWritten()
 void TestRunnerFiles::mailBodyIsThePageWithItsText()
 {
     QProcess sink;
-    QVERIFY(QDir(m_dir->path()).mkdir(u"mail"_s));
-    sink.start(u"/usr/bin/python3"_s, {QStringLiteral(SMTPSINK), path(u"mail"_s)});
-    if (!sink.waitForReadyRead(10000)) {
-        if (QString::fromUtf8(sink.readAllStandardError()).contains(u"aiosmtpd"_s) &&
-            !qEnvironmentVariableIsSet("ORVANTA_REQUIRE_SMTP"))
-            QSKIP("python3-aiosmtpd is not installed: the mail test needs a local SMTP server");
+    QString skip;
+    if (startMailSink(sink, &skip) == 0) {
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QFAIL("the SMTP server did not start");
     }
-    const int port = sink.readLine().trimmed().toInt();
     const auto stopSink = qScopeGuard([&] {
         sink.closeWriteChannel();
         sink.waitForFinished(5000);
     });
-    {
-        QSettings store(path(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
-        store.setValue(u"Mail/Server"_s, u"127.0.0.1"_s);
-        store.setValue(u"Mail/Port"_s, port);
-        store.setValue(u"Mail/Sender"_s, u"reports@example.org"_s);
-        store.setValue(u"Mail/TLS"_s, u"none"_s);
-    }
     QVERIFY(writeFile(m_set, setText("out.csv")));
     const QByteArray page = "<!DOCTYPE html><html><head><style>td{color:red}</style></head>"
                             "<body><h1>Sales &amp; more</h1><table><tr><td>West</td>"
@@ -415,13 +428,7 @@ void TestRunnerFiles::mailBodyIsThePageWithItsText()
 // A mail that cannot be sent: the exit status, the JSON summary and the log all say so.
 void TestRunnerFiles::failedMailInJsonAndLog()
 {
-    {
-        QSettings store(path(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
-        store.setValue(u"Mail/Server"_s, u"127.0.0.1"_s);
-        store.setValue(u"Mail/Port"_s, 1); // nobody listens
-        store.setValue(u"Mail/Sender"_s, u"reports@example.org"_s);
-        store.setValue(u"Mail/TLS"_s, u"none"_s);
-    }
+    setMailServer(1); // nobody listens
     const QString results = path(u"results.json"_s);
     const Result r = run({m_set, u"--json"_s, results, u"--mail-to"_s, u"boss@example.org"_s});
     if (r.err.contains(u"Mail cannot be sent: "_s))
@@ -449,26 +456,16 @@ void TestRunnerFiles::failedMailInJsonAndLog()
 void TestRunnerFiles::groupFilesGoToTheirAddresses()
 {
     QProcess sink;
-    QVERIFY(QDir(m_dir->path()).mkdir(u"mail"_s));
-    sink.start(u"/usr/bin/python3"_s, {QStringLiteral(SMTPSINK), path(u"mail"_s)});
-    if (!sink.waitForReadyRead(10000)) {
-        if (QString::fromUtf8(sink.readAllStandardError()).contains(u"aiosmtpd"_s) &&
-            !qEnvironmentVariableIsSet("ORVANTA_REQUIRE_SMTP"))
-            QSKIP("python3-aiosmtpd is not installed: the mail test needs a local SMTP server");
+    QString skip;
+    if (startMailSink(sink, &skip) == 0) {
+        if (!skip.isEmpty())
+            QSKIP(qPrintable(skip));
         QFAIL("the SMTP server did not start");
     }
-    const int port = sink.readLine().trimmed().toInt();
     const auto stopSink = qScopeGuard([&] {
         sink.closeWriteChannel();
         sink.waitForFinished(5000);
     });
-    {
-        QSettings store(path(u"config/OrvantaS32.ini"_s), QSettings::IniFormat);
-        store.setValue(u"Mail/Server"_s, u"127.0.0.1"_s);
-        store.setValue(u"Mail/Port"_s, port);
-        store.setValue(u"Mail/Sender"_s, u"reports@example.org"_s);
-        store.setValue(u"Mail/TLS"_s, u"none"_s);
-    }
     QVERIFY(writeFile(path(u"sales.toml"_s), R"toml([[report]]
 name = "Sales"
 datasource = "demo.sqlite"
