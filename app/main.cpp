@@ -74,6 +74,13 @@ int main(int argc, char *argv[])
                          const ReportDesignCommand::Renamed &renamed, QString *error) {
                     return loaded->designReport(library, report, renamed, error);
                 });
+            // The designer that the runtime's report chooser opens renames reports too; the
+            // set follows them once the chooser has closed.
+            loaded->setReportRenamedCallback(
+                [design = &window->reportDesign()](const QString &library, const QString &oldName,
+                                                   const QString &newName) {
+                    design->holdRename({library, oldName, newName});
+                });
         }
         QObject::connect(window.get(), &FrmOrvanta::closeAccepted, &app, [&] {
             session.SaveSettingsAndEnd(window->windowStateCode());
@@ -85,5 +92,7 @@ int main(int argc, char *argv[])
     const int code = QApplication::exec();
     if (window)
         session.set.setView(nullptr);
+    if (auto *loaded = dynamic_cast<LoadedRuntime *>(session.runtime()))
+        loaded->setReportRenamedCallback({});
     return code;
 }

@@ -487,15 +487,19 @@ void setProgressCallback(OrvRunProgress callback)
     orv::engine::setHostProgress(callback);
 }
 
+void setReportRenamedCallback(OrvReportRenamed callback, void *context)
+{
+    orv::engine::designer::setProgramRenamed(callback, context);
+}
+
 int32_t designReport(const char *library, const char *report, OrvReportRenamed renamed,
                      void *context, char *errorCode, char *message, int32_t messageSize)
 try {
     using namespace orv::engine;
     designer::EngineDesignerHost host;
+    // Without a routine of its own the window's renames go to the program's.
     const designer::RenamedCallback forward = [renamed, context](const designer::Rename &r) {
-        if (renamed)
-            renamed(context, r.library.toUtf8().constData(), r.oldName.toUtf8().constData(),
-                    r.newName.toUtf8().constData());
+        designer::tellRenamed(r, renamed, context);
     };
     QString why;
     const auto outcome = gui::designReport(host, QString::fromUtf8(library ? library : ""),

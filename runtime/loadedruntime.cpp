@@ -15,8 +15,12 @@ constexpr auto kLibraryName = "libttrpt.so"_L1;
 LoadedRuntime::LoadedRuntime() = default;
 
 // QLibrary leaves the library mapped until the process ends; endRuntimeInstance is the
-// caller's business.
-LoadedRuntime::~LoadedRuntime() = default;
+// caller's business. The runtime must not keep the address of a routine that goes.
+LoadedRuntime::~LoadedRuntime()
+{
+    if (m_renamed)
+        setReportRenamedCallback({});
+}
 
 QStringList LoadedRuntime::candidatePaths()
 {
@@ -98,6 +102,32 @@ bool LoadedRuntime::setProgressCallback(OrvRunProgress callback)
     return set != nullptr;
 }
 
+namespace {
+
+void forwardRenamed(void *context, const char *library, const char *oldName, const char *newName)
+{
+    const auto &to = *static_cast<const LoadedRuntime::ReportRenamed *>(context);
+    if (to)
+        to(QString::fromUtf8(library), QString::fromUtf8(oldName), QString::fromUtf8(newName));
+}
+
+} // namespace
+
+bool LoadedRuntime::setReportRenamedCallback(ReportRenamed renamed)
+{
+    m_renamed = std::move(renamed);
+    const auto set = m_loaded ? reinterpret_cast<decltype(&::setReportRenamedCallback)>(
+                                    m_library.resolve("setReportRenamedCallback"))
+                              : nullptr;
+    if (!set)
+        return false;
+    if (m_renamed)
+        set(forwardRenamed, &m_renamed);
+    else
+        set(nullptr, nullptr);
+    return true;
+}
+
 bool LoadedRuntime::designReport(const QString &library, const QString &report,
                                  const ReportRenamed &renamed, QString *error)
 {
@@ -109,16 +139,10 @@ bool LoadedRuntime::designReport(const QString &library, const QString &report,
             *error = QStringLiteral("This report runtime has no report designer.");
         return false;
     }
-    const auto forward = [](void *context, const char *lib, const char *oldName,
-                            const char *newName) {
-        const auto &to = *static_cast<const ReportRenamed *>(context);
-        if (to)
-            to(QString::fromUtf8(lib), QString::fromUtf8(oldName), QString::fromUtf8(newName));
-    };
     char code[2] = {};
     char message[1024] = {};
     const bool opened =
-        design(library.toUtf8().constData(), report.toUtf8().constData(), forward,
+        design(library.toUtf8().constData(), report.toUtf8().constData(), forwardRenamed,
                const_cast<ReportRenamed *>(&renamed), code, message, sizeof message) != 0;
     if (!opened && error)
         *error = QString::fromUtf8(message);

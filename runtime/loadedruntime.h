@@ -70,6 +70,11 @@ public:
     // set when the runtime has no designer or it could not open.
     bool designReport(const QString &library, const QString &report, const ReportRenamed &renamed,
                       QString *error);
+    // Hands the runtime renamed for the reports renamed in a designer window that it opens
+    // by itself, such as the one of its report chooser's "Edit..." (setReportRenamedCallback
+    // in ttrpt.h); an empty one takes it back. False when the runtime has no such routine:
+    // those renames are then not told.
+    bool setReportRenamedCallback(ReportRenamed renamed);
     // What the report last checked needs of a person or a printer (empty: nothing).
     QString checkNeeds() const { return m_checkNeeds; }
 
@@ -142,6 +147,8 @@ private:
     // Optional as well: getWrittenFile answers -2 without it.
     decltype(&::getWrittenFile) m_getWrittenFile = nullptr;
     QString m_checkNeeds;
+    // The program's routine for renames; the runtime holds its address as the context.
+    ReportRenamed m_renamed;
 
 #define ORV_TTRPT_POINTER(name) decltype(&::name) m_##name = nullptr;
     ORV_TTRPT_ROUTINES(ORV_TTRPT_POINTER)

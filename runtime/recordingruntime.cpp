@@ -86,6 +86,8 @@ std::int32_t RecordingRuntime::chooseReport(const char *appTitle, char *library,
     record("chooseReport",
            {text(appTitle), text(library), num(librarySize), reportName, num(reportSize),
             text(userName), text(password), text(dataSource), num(dataSourceSize)});
+    if (onChoose)
+        onChoose(reportName);
     const auto found = scripts.constFind(reportName);
     const Script &script = found == scripts.cend() ? defaultScript : *found;
     if (!script.libraryBack.isNull())

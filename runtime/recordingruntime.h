@@ -48,6 +48,9 @@ public:
     Script defaultScript;
     // Runs inside execRuntime, before it answers: the place where a test "clicks Cancel".
     std::function<void(std::int32_t handle)> onExec;
+    // Runs inside chooseReport, before it answers, with the report name passed (empty: the
+    // runtime's chooser is open): where a test "edits a report" in the chooser.
+    std::function<void(const QByteArray &report)> onChoose;
     // false: nothing is recorded (benchmarks measure the program, not the recording).
     bool recording = true;
     // What the user picks in chooseDataSource / chooseTable (written into the buffer, the

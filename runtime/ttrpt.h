@@ -158,13 +158,21 @@ TTRPT_API void setProgressCallback(OrvRunProgress callback);
  * first) and returns when the window closes. After each save, renamed (when not null) is
  * called with context for every report of that library renamed since it was opened or last
  * saved (library as an absolute path, then the old and the new name), so that the program
- * can carry the new name into what names the old one. Needs a widget application.
+ * can carry the new name into what names the old one; a null renamed leaves them to the
+ * routine given to setReportRenamedCallback. Needs a widget application.
  * Returns non-zero when the designer opened; else errorCode and message tell why ("C"
  * without a widget application, "R" when the runtime's windows cannot be loaded). */
 typedef void (*OrvReportRenamed)(void *context, const char *library, const char *oldName,
                                  const char *newName);
 TTRPT_API int32_t designReport(const char *library, const char *report, OrvReportRenamed renamed,
                                void *context, char *errorCode, char *message, int32_t messageSize);
+
+/* An addition of this runtime as well, looked up by those who use it (orvanta): callback is
+ * called with context, as designReport's renamed, for every report renamed in a designer
+ * window that the runtime opens without a callback of its own: the one the report chooser's
+ * "Edit..." opens (chooseReport, or any routine given an empty report name), and
+ * designReport's when its renamed is null. A null callback takes it back. */
+TTRPT_API void setReportRenamedCallback(OrvReportRenamed callback, void *context);
 
 /* Dialogs of the runtime. Non-zero when the user chose; 0 on cancel (code "C"). */
 TTRPT_API int32_t chooseDataSource(int32_t handle, char *dataSource, int32_t size);

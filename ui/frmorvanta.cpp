@@ -116,6 +116,7 @@ FrmOrvanta::FrmOrvanta(ReportSet &set, AppSettings &settings, Prompter &prompter
     m_logic->setFillBoxesHandler([this](int index) { m_selection->FillBoxes(index); });
     m_list->chooseReport = [this] { m_selection->SelectReportForItem(); };
     m_selection->deleteItem = [this] { m_list->deleteItem(); };
+    m_selection->chooserClosed = [this] { m_design->carryHeldRenames(); };
 
     m_actions = new ActionRegistry(this);
     setCentralWidget(buildCentral());

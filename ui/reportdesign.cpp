@@ -6,6 +6,7 @@
 #include "windowlogic.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace orv {
 namespace {
@@ -96,6 +97,15 @@ int ReportDesignCommand::carryRenames(const QList<ReportRename> &renames)
     for (qsizetype i = 0; i < renames.size(); ++i)
         renamed += carryRename(renames.at(i), items.at(i));
     return renamed;
+}
+
+int ReportDesignCommand::carryHeldRenames()
+{
+    // The set stays as it is under a run, and no question holds the run up.
+    if (m_held.isEmpty() || m_logic.RunInProgress())
+        return 0;
+    const QList<ReportRename> renames = collapseRenames(std::exchange(m_held, {}));
+    return carryRenames(renames);
 }
 
 int ReportDesignCommand::carryRename(const ReportRename &rename, const QList<int> &items)

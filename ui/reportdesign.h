@@ -54,11 +54,19 @@ public:
     // carryRename for each, the items of every rename found before any is carried.
     int carryRenames(const QList<ReportRename> &renames);
 
+    // A rename the runtime told of by itself: its report chooser's "Edit..." opened the
+    // designer. Kept until carryHeldRenames, since the chooser's window is still open.
+    void holdRename(const ReportRename &rename) { m_held << rename; }
+    // Once the runtime's routine that may have opened the chooser returned: carryRenames
+    // over the held renames, collapsed. Under a run they stay held and nothing is asked.
+    int carryHeldRenames();
+
 private:
     int carryRename(const ReportRename &rename, const QList<int> &items);
 
     WindowLogic &m_logic;
     Designer m_designer;
+    QList<ReportRename> m_held;
 };
 
 } // namespace orv

@@ -59,8 +59,14 @@ void ReportSelection::SelectReportForItem()
     m_access.ClearReportError();
     const RuntimeAccess::Selection selection =
         m_access.SelectRuntimeReport(library, report, QString(), QString(), QString());
+    // After this item took the chosen report, so that it is not asked about as well.
+    const auto closed = [this] {
+        if (chooserClosed)
+            chooserClosed();
+    };
     if (!selection.failure.isEmpty()) {
         m_window.prompter().inform(selection.failure);
+        closed();
         return;
     }
     item->RI_LIBRARY = library;
@@ -87,6 +93,7 @@ void ReportSelection::SelectReportForItem()
         }
     }
     set.Changed = true;
+    closed();
 }
 
 void ReportSelection::FillBoxes(int index)

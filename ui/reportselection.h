@@ -35,6 +35,9 @@ public:
 
     // Reports -> Delete, which a cancelled choice runs for an item without a report.
     std::function<void()> deleteItem;
+    // Runs once the runtime's report chooser has closed, whatever was chosen: the designer
+    // its "Edit..." opened may have renamed reports that other items name.
+    std::function<void()> chooserClosed;
 
     // cmdSelectReport: adds an item first when the list has no selected row.
     void selectReportClicked();

@@ -64,6 +64,15 @@ struct PreviewStatus
 using PaintTargetFactory =
     std::function<std::unique_ptr<paint::PaintTarget>(const paint::PaintRequest &request)>;
 
+// A report renamed in a library the designer saved: the program's open set may name it.
+struct Rename
+{
+    QString library; // the library's path
+    QString oldName;
+    QString newName;
+};
+using RenamedCallback = std::function<void(const Rename &rename)>;
+
 class Host
 {
 public:
@@ -108,15 +117,10 @@ public:
                                          const PaintTargetFactory &makeTarget) = 0;
     // The runtime's full preview window of report as held in memory; returns when it closes.
     virtual PreviewStatus previewAll(const ReportDefinition &report, const Login &login) = 0;
-};
 
-// A report renamed in a library the designer saved: the program's open set may name it.
-struct Rename
-{
-    QString library; // the library's path
-    QString oldName;
-    QString newName;
+    // A report renamed by a designer window that was opened with no callback of its own
+    // (the report chooser's "Edit..."): the runtime hands it on to the program.
+    virtual void reportRenamed(const Rename &) {}
 };
-using RenamedCallback = std::function<void(const Rename &rename)>;
 
 } // namespace orv::engine::designer

@@ -51,10 +51,36 @@ std::optional<expr::ResolvedField> anyField(const QString &alias, const QString 
                                                      expr::quoteIdentifier(name));
 }
 
+// Set from the program's thread before it opens any window of the runtime.
+RenamedRoutine programRenamed = nullptr;
+void *programRenamedContext = nullptr;
+
 } // namespace
+
+void setProgramRenamed(RenamedRoutine routine, void *context)
+{
+    programRenamed = routine;
+    programRenamedContext = routine ? context : nullptr;
+}
+
+void tellRenamed(const Rename &rename, RenamedRoutine routine, void *context)
+{
+    if (!routine) {
+        routine = programRenamed;
+        context = programRenamedContext;
+    }
+    if (routine)
+        routine(context, rename.library.toUtf8().constData(), rename.oldName.toUtf8().constData(),
+                rename.newName.toUtf8().constData());
+}
 
 EngineDesignerHost::EngineDesignerHost() = default;
 EngineDesignerHost::~EngineDesignerHost() = default;
+
+void EngineDesignerHost::reportRenamed(const Rename &rename)
+{
+    tellRenamed(rename);
+}
 
 void EngineDesignerHost::newLibrary(const QString &path)
 {

@@ -13,6 +13,15 @@ class Connection;
 
 namespace orv::engine::designer {
 
+// The program's routine for renamed reports (OrvReportRenamed in ttrpt.h).
+using RenamedRoutine = void (*)(void *context, const char *library, const char *oldName,
+                                const char *newName);
+// The routine that hears of the renames made in a designer window opened without one of its
+// own (setReportRenamedCallback in ttrpt.h); a null routine takes it back.
+void setProgramRenamed(RenamedRoutine routine, void *context);
+// Hands rename to routine with context, or without a routine to the program's, if it gave one.
+void tellRenamed(const Rename &rename, RenamedRoutine routine = nullptr, void *context = nullptr);
+
 // The runtime's Host: the designer's windows edit a LibraryDocument through it, and check,
 // look up and preview a report as the runtime runs it. The data sources it opens stay open,
 // one per data source and login, until the host goes, so that a check or a preview made at
@@ -53,6 +62,8 @@ public:
     PreviewStatus paintFirstPage(const ReportDefinition &report, const Login &login,
                                  const PaintTargetFactory &makeTarget) override;
     PreviewStatus previewAll(const ReportDefinition &report, const Login &login) override;
+    // To the program's routine (setProgramRenamed).
+    void reportRenamed(const Rename &rename) override;
 
     // How many data sources were opened so far (each kept for the host's life).
     int connectionsOpened() const { return m_opened; }

@@ -62,6 +62,8 @@ QString ReportChooserDesign::editReport(const QString &library, const QString &r
 {
     QString name = report;
     designer(library, report, [&](const Rename &rename) {
+        // The program's set may name any report the designer renamed, not only this one.
+        m_host.reportRenamed(rename);
         if (sameFile(rename.library, library) &&
             rename.oldName.compare(name, Qt::CaseInsensitive) == 0)
             name = rename.newName;

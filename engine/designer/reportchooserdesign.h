@@ -28,7 +28,8 @@ public:
     // The new report's name once it is saved in library; empty when the user cancelled, or
     // when it failed, with *error saying why (the library is then as it was on disk).
     QString newReport(const QString &library, const Assistant &assistant, QString *error);
-    // The name report has after the designer closed.
+    // The name report has after the designer closed. Every rename of the designer goes to
+    // the host's reportRenamed as well.
     QString editReport(const QString &library, const QString &report, const Designer &designer);
 
 private:

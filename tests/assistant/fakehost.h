@@ -32,6 +32,7 @@ public:
     QList<QString> loginsSeen; // user names passed with catalog calls
     int saves = 0;
     QStringList calls;
+    QList<Rename> renamed; // told through reportRenamed
 
     void newLibrary(const QString &path) override
     {
@@ -158,6 +159,7 @@ public:
         return {};
     }
     PreviewStatus previewAll(const ReportDefinition &, const Login &) override { return {}; }
+    void reportRenamed(const Rename &rename) override { renamed << rename; }
 
     // A catalog of one SQLite file with two tables.
     static FakeHost demo()

@@ -153,6 +153,14 @@ void TestReportChooserDesign::editFollowsARenameOfThatReport()
         });
     QVERIFY(QDir::setCurrent(current));
     QCOMPARE(name, QStringLiteral("Sales by Month"));
+    // The runtime hears of every rename, for the program's set, in the designer's order.
+    QStringList told;
+    for (const Rename &r : host.renamed)
+        told << r.oldName + u'>' + r.newName;
+    QCOMPARE(told,
+             (QStringList{QStringLiteral("Monthly>Elsewhere"), QStringLiteral("Weekly>Unrelated"),
+                          QStringLiteral("Monthly>By Month"),
+                          QStringLiteral("by month>Sales by Month")}));
 }
 
 QTEST_GUILESS_MAIN(TestReportChooserDesign)

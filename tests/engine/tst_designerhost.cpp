@@ -4,6 +4,7 @@
 #include "enginedesignerhost.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <sqlite3.h>
@@ -350,6 +351,36 @@ private Q_SLOTS:
         QVERIFY(!status.ok);
         QVERIFY2(status.message.contains(u"window"_s) || status.message.contains(u"dialog"_s),
                  qPrintable(status.message));
+    }
+
+    // A rename told to the host (the chooser's designer has no routine of its own) reaches
+    // the program's routine once it gave one; a window's own routine keeps its renames.
+    void renamesReachTheProgramsRoutine()
+    {
+        struct Heard
+        {
+            QStringList renames;
+        };
+        const RenamedRoutine note = [](void *context, const char *library, const char *oldName,
+                                       const char *newName) {
+            static_cast<Heard *>(context)->renames << QString::fromUtf8(library) + u'|' +
+                                                          QString::fromUtf8(oldName) + u'|' +
+                                                          QString::fromUtf8(newName);
+        };
+        const auto forget = qScopeGuard([] { setProgramRenamed(nullptr, nullptr); });
+        Heard program;
+        Heard own;
+        EngineDesignerHost host;
+        host.reportRenamed({u"lib.toml"_s, u"A"_s, u"B"_s}); // no routine yet: nobody hears
+        setProgramRenamed(note, &program);
+        host.reportRenamed({u"lib.toml"_s, u"Monthly"_s, u"Månadsvis"_s});
+        tellRenamed({u"lib.toml"_s, u"Weekly"_s, u"By Week"_s}, note, &own);
+        tellRenamed({u"lib.toml"_s, u"Daily"_s, u"By Day"_s});
+        setProgramRenamed(nullptr, &program);
+        host.reportRenamed({u"lib.toml"_s, u"C"_s, u"D"_s});
+        QCOMPARE(program.renames,
+                 (QStringList{u"lib.toml|Monthly|Månadsvis"_s, u"lib.toml|Daily|By Day"_s}));
+        QCOMPARE(own.renames, QStringList{u"lib.toml|Weekly|By Week"_s});
     }
 };
 

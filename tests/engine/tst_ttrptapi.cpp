@@ -757,6 +757,18 @@ private Q_SLOTS:
         QCOMPARE(code[1], '\0');
         QVERIFY2(QString::fromUtf8(message).contains(QStringLiteral("designer")), message);
         QVERIFY(!renamed);
+
+        // Nor through the program's routine, which a designer without its own would use.
+        const auto setRenamed = reinterpret_cast<decltype(&::setReportRenamedCallback)>(
+            api.library.resolve("setReportRenamedCallback"));
+        QVERIFY(setRenamed);
+        setRenamed(note, &renamed);
+        const auto unregister = qScopeGuard([setRenamed] { setRenamed(nullptr, nullptr); });
+        QCOMPARE(design(library.toUtf8().constData(), "Customers", nullptr, nullptr, code, message,
+                        sizeof message),
+                 0);
+        QCOMPARE(code[0], 'C');
+        QVERIFY(!renamed);
     }
 
     void callsDuringARun()

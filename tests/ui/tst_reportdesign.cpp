@@ -1,4 +1,5 @@
-// "Design Report...": the designer on the current item, and a rename carried into the set.
+// "Design Report...": the designer on the current item, and a rename carried into the set;
+// the same for renames made in the designer of the runtime's report chooser.
 #include "reportdesign.h"
 #include "uitestfixture.h"
 
@@ -6,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <utility>
 
 using namespace orv;
 using namespace orv::test;
@@ -28,6 +30,7 @@ private Q_SLOTS:
     void swappedNamesSwapInTheSet();
     void runOpensTheCurrentItemsReport();
     void runWithoutDesignerSaysSo();
+    void chooserRenamesAreCarriedAfterIt();
 
 private:
     QTemporaryDir m_dir;
@@ -233,6 +236,45 @@ void TestReportDesign::runWithoutDesignerSaysSo()
     QCOMPARE(f.prompter.texts().last(),
              QStringLiteral("Unable to open the report designer without a display."));
     QVERIFY(!f.set.Changed);
+}
+
+void TestReportDesign::chooserRenamesAreCarriedAfterIt()
+{
+    WindowFixture f;
+    f.fill({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    const QStringList before{u"Monthly"_s, QString(), u"monthly"_s};
+    for (int i = 0; i < 3; ++i) {
+        f.set.item(i).RI_LIBRARY = QStringLiteral("sales.toml");
+        f.set.item(i).RI_REPORT = before.at(i);
+    }
+    ReportDesignCommand command(f.logic);
+    f.selection.chooserClosed = [&command] { command.carryHeldRenames(); };
+    // In the chooser the user edits Monthly, saves it twice under new names and picks it.
+    const QString lib = m_dir.filePath(QStringLiteral("sales.toml"));
+    int promptsWhileOpen = -1;
+    bool edited = false;
+    f.runtime.onChoose = [&](const QByteArray &report) {
+        if (!report.isEmpty() || std::exchange(edited, true))
+            return;
+        command.holdRename({lib, u"Monthly"_s, u"By Month"_s});
+        command.holdRename({lib, u"By Month"_s, u"Sales by Month"_s});
+        promptsWhileOpen = int(f.prompter.prompts.size());
+    };
+    f.runtime.defaultScript.reportBack = "Sales by Month";
+    f.prompter.script = {PromptAnswer::Yes};
+    f.set.CurrentItem = 1;
+    f.selection.SelectReportForItem();
+    QCOMPARE(promptsWhileOpen, 0); // not asked while the chooser is open
+    QCOMPARE(f.prompter.prompts.size(), 1);
+    QVERIFY2(f.prompter.prompts.first().text.contains(u"the 2 items"),
+             qPrintable(f.prompter.prompts.first().text));
+    QStringList after;
+    for (int i = 0; i < 3; ++i)
+        after << f.set.item(i).RI_REPORT;
+    QCOMPARE(after, (QStringList{u"Sales by Month"_s, u"Sales by Month"_s, u"Sales by Month"_s}));
+    // Carried once: the next choice asks nothing more.
+    f.selection.SelectReportForItem();
+    QCOMPARE(f.prompter.prompts.size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TestReportDesign)
