@@ -33,6 +33,9 @@ const QStringList kJoinTypes{QStringLiteral("Left"), QStringLiteral("Inner")};
 const QStringList kPapers{QStringLiteral("(from the locale)"), QStringLiteral("A4"),
                           QStringLiteral("Letter"), QStringLiteral("Legal")};
 
+// The controls that change the report key by key: their consecutive edits are one undo step.
+enum Typed : int { kTitle = 1, kSubtitle, kFilter, kMargin, kLinesPerPage };
+
 QLabel *faultLabel(QWidget *parent, const QString &objectName)
 {
     auto *label = new QLabel(parent);
@@ -129,11 +132,11 @@ ReportEditor::ReportEditor(DesignerLogic &logic, QWidget *parent)
 }
 
 void ReportEditor::edit(Setting setting, int index,
-                        const std::function<void(ReportDefinition &)> &change)
+                        const std::function<void(ReportDefinition &)> &change, int typedInto)
 {
     if (m_loading)
         return;
-    m_logic.edit(setting, index, change);
+    m_logic.edit(setting, index, change, typedInto);
     showFaults();
     Q_EMIT edited();
 }
@@ -188,10 +191,12 @@ QWidget *ReportEditor::reportTab()
     form->addRow(QString(), m_masterFault);
 
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
-        edit(Setting::None, -1, [&](ReportDefinition &r) { r.title = text; });
+        edit(
+            Setting::None, -1, [&](ReportDefinition &r) { r.title = text; }, kTitle);
     });
     connect(m_subtitle, &QLineEdit::textEdited, this, [this](const QString &text) {
-        edit(Setting::None, -1, [&](ReportDefinition &r) { r.page.subtitle = text; });
+        edit(
+            Setting::None, -1, [&](ReportDefinition &r) { r.page.subtitle = text; }, kSubtitle);
     });
     connect(m_dataSource, &QLineEdit::editingFinished, this, [this] {
         if (m_dataSource->text() == m_logic.draft().dataSource)
@@ -393,7 +398,8 @@ QWidget *ReportEditor::filterTab()
         const QString text = m_filter->toPlainText();
         if (text == m_logic.draft().filter)
             return;
-        edit(Setting::Filter, -1, [&](ReportDefinition &r) { r.filter = text; });
+        edit(
+            Setting::Filter, -1, [&](ReportDefinition &r) { r.filter = text; }, kFilter);
     });
     connect(m_parameters, &RowTable::changed, this, [this] {
         QList<ParameterDefinition> parameters;
@@ -440,10 +446,12 @@ QWidget *ReportEditor::pageTab()
         edit(Setting::Page, -1, [&](ReportDefinition &r) { r.page.landscape = index == 1; });
     });
     connect(m_margin, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
-        edit(Setting::Page, -1, [&](ReportDefinition &r) { r.page.marginMm = mm; });
+        edit(
+            Setting::Page, -1, [&](ReportDefinition &r) { r.page.marginMm = mm; }, kMargin);
     });
     connect(m_linesPerPage, &QSpinBox::valueChanged, this, [this](int lines) {
-        edit(Setting::Page, -1, [&](ReportDefinition &r) { r.linesPerPage = lines; });
+        edit(
+            Setting::Page, -1, [&](ReportDefinition &r) { r.linesPerPage = lines; }, kLinesPerPage);
     });
     connect(m_banding, &QCheckBox::toggled, this, [this](bool on) {
         edit(Setting::Page, -1, [&](ReportDefinition &r) { r.page.banding = on; });

@@ -43,7 +43,8 @@ private:
     QWidget *filterTab();
     QWidget *pageTab();
 
-    void edit(Setting setting, int index, const std::function<void(ReportDefinition &)> &change);
+    void edit(Setting setting, int index, const std::function<void(ReportDefinition &)> &change,
+              int typedInto = 0);
     void chooseSqliteFile();
     void refreshTables();
     void refreshFields();

@@ -1,10 +1,12 @@
 // The designer window driven offscreen over a fake host: a library opened, a column's
-// heading changed in the table, and both the library and the next preview see it.
+// heading changed in the table, and both the library and the next preview see it; the
+// keyboard's undo and redo.
 #include "designerwindow.h"
 #include "fakehost.h"
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScreen>
@@ -127,6 +129,45 @@ private Q_SLOTS:
             QTest::qWait(1500);
             QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(shot));
         }
+    }
+
+    void undoKeysUndoAndRedo()
+    {
+        FakeHost host;
+        host.onDisk = {orders()};
+        DesignerWindow window(host, {});
+        QVERIFY(window.openLibrary(QStringLiteral("sales.toml")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto *columns = child<QTableWidget>(window, "columnsTable");
+        columns->item(2, 2)->setText(QStringLiteral("Amount"));
+        QVERIFY(window.windowTitle().contains(u'*'));
+        QTest::keyClick(columns, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(host.lib[0].columns[2].heading, QStringLiteral("Amt"));
+        QCOMPARE(columns->item(2, 2)->text(), QStringLiteral("Amt"));
+        QVERIFY(!window.windowTitle().contains(u'*'));
+        const qsizetype painted = host.previewed.size();
+        QTRY_VERIFY(host.previewed.size() > painted);
+        QCOMPARE(host.previewed.last().columns[2].heading, QStringLiteral("Amt"));
+        QTest::keyClick(columns, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(columns->item(2, 2)->text(), QStringLiteral("Amount"));
+
+        // In a text field the keys undo the library's last step, not the field's own typing.
+        auto *title = child<QLineEdit>(window, "title");
+        window.findChild<QTabWidget *>(QStringLiteral("reportEditor"))->setCurrentIndex(0);
+        title->setFocus();
+        QTest::keyClicks(title, QStringLiteral(" 2024"));
+        QCOMPARE(host.lib[0].title, QStringLiteral("Orders by Customer 2024"));
+        columns->item(0, 2)->setText(QStringLiteral("No."));
+        QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(host.lib[0].columns[0].heading, QStringLiteral("Order"));
+        QCOMPARE(host.lib[0].title, QStringLiteral("Orders by Customer 2024"));
+        // The word typed is one step.
+        QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(host.lib[0].title, QStringLiteral("Orders by Customer"));
+        QCOMPARE(title->text(), QStringLiteral("Orders by Customer"));
+        QCOMPARE(host.lib[0].columns[2].heading, QStringLiteral("Amount"));
     }
 };
 
