@@ -1,11 +1,12 @@
 #include "reporteditor.h"
 
 #include "rowtable.h"
+#include "rtdialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -158,10 +159,12 @@ QWidget *ReportEditor::reportTab()
     m_dataSource = new QLineEdit(tab);
     m_dataSource->setObjectName(QStringLiteral("dataSource"));
     m_dataSource->setPlaceholderText(tr("a SQLite file, an ODBC DSN or postgresql://host/db"));
-    auto *browse = new QPushButton(tr("SQLite File..."), tab);
+    auto *choose = new QPushButton(tr("C&hoose..."), tab);
+    choose->setObjectName(QStringLiteral("chooseDataSource"));
+    choose->setToolTip(tr("An ODBC data source, a SQLite file or a database server"));
     auto *sourceRow = new QHBoxLayout;
     sourceRow->addWidget(m_dataSource, 1);
-    sourceRow->addWidget(browse);
+    sourceRow->addWidget(choose);
     m_dataSourceFault = faultLabel(tab, QStringLiteral("dataSourceFault"));
     form->addRow(buddyLabel(tr("&Data source:"), m_dataSource), sourceRow);
     form->addRow(QString(), m_dataSourceFault);
@@ -205,7 +208,7 @@ QWidget *ReportEditor::reportTab()
              [&](ReportDefinition &r) { r.dataSource = m_dataSource->text().trimmed(); });
         refreshTables();
     });
-    connect(browse, &QPushButton::clicked, this, &ReportEditor::chooseSqliteFile);
+    connect(choose, &QPushButton::clicked, this, &ReportEditor::chooseDataSource);
     const auto loginChanged = [this] {
         m_logic.setLogin(Login{m_userName->text(), m_password->text()});
         Q_EMIT edited();
@@ -551,15 +554,16 @@ void ReportEditor::markFilterFault()
     m_filter->setExtraSelections(marks);
 }
 
-void ReportEditor::chooseSqliteFile()
+void ReportEditor::chooseDataSource()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, tr("SQLite Database"), QString(),
-        tr("SQLite databases (*.sqlite *.sqlite3 *.db);;All files (*)"));
-    if (file.isEmpty())
+    // The runtime's own chooser: a file inside the library's folder comes back relative to it.
+    const QString library = m_logic.host().path();
+    const QString baseDir = library.isEmpty() ? QString() : QFileInfo(library).absolutePath();
+    const auto chosen = rtdialogs::chooseDataSource(m_logic.draft().dataSource, baseDir, this);
+    if (!chosen.accepted() || chosen.value == m_logic.draft().dataSource)
         return;
-    m_dataSource->setText(file);
-    edit(Setting::DataSource, -1, [&](ReportDefinition &r) { r.dataSource = file; });
+    m_dataSource->setText(chosen.value);
+    edit(Setting::DataSource, -1, [&](ReportDefinition &r) { r.dataSource = chosen.value; });
     refreshTables();
 }
 

@@ -45,7 +45,7 @@ private:
 
     void edit(Setting setting, int index, const std::function<void(ReportDefinition &)> &change,
               int typedInto = 0);
-    void chooseSqliteFile();
+    void chooseDataSource();
     void refreshTables();
     void refreshFields();
     void showFormatSample();

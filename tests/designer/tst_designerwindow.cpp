@@ -5,15 +5,19 @@
 #include "fakehost.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace orv::engine;
 using namespace orv::engine::designer;
@@ -168,6 +172,36 @@ private Q_SLOTS:
         QCOMPARE(host.lib[0].title, QStringLiteral("Orders by Customer"));
         QCOMPARE(title->text(), QStringLiteral("Orders by Customer"));
         QCOMPARE(host.lib[0].columns[2].heading, QStringLiteral("Amount"));
+    }
+
+    // The runtime's data source chooser: a file in the library's folder comes back relative,
+    // and the choice is one step.
+    void dataSourceChosen()
+    {
+        FakeHost host;
+        host.onDisk = {orders()};
+        DesignerWindow window(host, {});
+        QVERIFY(window.openLibrary(QStringLiteral("sales.toml")));
+        window.show();
+        const QString file = QDir::current().absoluteFilePath(QStringLiteral("data/orders.db"));
+        QString offered;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *typed = dialog->findChild<QLineEdit *>(QStringLiteral("txtFile"));
+            offered = typed->text();
+            typed->clear();
+            QTest::keyClicks(typed, file);
+            dialog->accept();
+        });
+        child<QPushButton>(window, "chooseDataSource")->click();
+        QCOMPARE(offered, QStringLiteral("demo.sqlite"));
+        QCOMPARE(host.lib[0].dataSource, QStringLiteral("data/orders.db"));
+        QCOMPARE(child<QLineEdit>(window, "dataSource")->text(), QStringLiteral("data/orders.db"));
+        QCOMPARE(window.logic().undoStack().count(), 1);
+        window.logic().undoStack().undo();
+        QCOMPARE(child<QLineEdit>(window, "dataSource")->text(), QStringLiteral("demo.sqlite"));
     }
 };
 
