@@ -9,21 +9,54 @@ DesignerLogic::DesignerLogic(Host &host, DesignerAsker &asker, RenamedCallback r
     : m_host(host), m_asker(asker), m_renamed(std::move(renamed)),
       m_preview(std::make_shared<FirstPage>())
 {
-    setOrigins();
+    resetHistory();
     select(m_host.reports().isEmpty() ? -1 : 0);
 }
 
-void DesignerLogic::setOrigins()
+void DesignerLogic::resetHistory()
 {
-    m_origins.clear();
-    for (const ReportDefinition &report : m_host.reports())
-        m_origins.append(report.name);
+    m_ids.clear();
+    for (qsizetype i = 0; i < m_host.reports().size(); ++i)
+        m_ids.append(m_nextId++);
+    markSaved();
+    m_undo.clear();
+}
+
+void DesignerLogic::markSaved()
+{
+    m_savedNames.clear();
+    const QList<ReportDefinition> reports = m_host.reports();
+    for (qsizetype i = 0; i < reports.size() && i < m_ids.size(); ++i)
+        m_savedNames.insert(m_ids[i], reports[i].name);
+    m_undo.setClean();
+}
+
+LibraryState DesignerLogic::state() const
+{
+    return LibraryState{m_host.reports(), m_ids, m_current};
+}
+
+void DesignerLogic::record(const LibraryState &before, const QString &text, const EditKey &key)
+{
+    LibraryState after = state();
+    if (after.reports == before.reports && after.ids == before.ids)
+        return;
+    m_undo.push(new LibraryChange(*this, text, before, std::move(after), key));
+}
+
+void DesignerLogic::restore(const LibraryState &state)
+{
+    m_host.setReports(state.reports);
+    m_ids = state.ids;
+    select(state.current);
+    if (m_restored)
+        m_restored();
 }
 
 void DesignerLogic::newLibrary()
 {
     m_host.newLibrary(QString());
-    setOrigins();
+    resetHistory();
     select(-1);
 }
 
@@ -35,7 +68,7 @@ bool DesignerLogic::open(const QString &path, QString *error)
             *error = opened.load.error;
         return false;
     }
-    setOrigins();
+    resetHistory();
     select(m_host.reports().isEmpty() ? -1 : 0);
     return true;
 }
@@ -46,9 +79,10 @@ QList<Rename> DesignerLogic::pendingRenames() const
     const QString library =
         m_host.path().isEmpty() ? QString() : QFileInfo(m_host.path()).absoluteFilePath();
     const QList<ReportDefinition> reports = m_host.reports();
-    for (qsizetype i = 0; i < reports.size() && i < m_origins.size(); ++i) {
-        if (!m_origins[i].isEmpty() && m_origins[i] != reports[i].name)
-            renames.append(Rename{library, m_origins[i], reports[i].name});
+    for (qsizetype i = 0; i < reports.size() && i < m_ids.size(); ++i) {
+        const auto saved = m_savedNames.constFind(m_ids[i]);
+        if (saved != m_savedNames.cend() && *saved != reports[i].name)
+            renames.append(Rename{library, *saved, reports[i].name});
     }
     return renames;
 }
@@ -81,7 +115,7 @@ SaveOutcome DesignerLogic::save()
         m_lastError = result.error;
         return SaveOutcome::Failed;
     }
-    setOrigins();
+    markSaved();
     if (m_renamed) {
         for (const Rename &rename : renames)
             m_renamed(rename);
@@ -98,7 +132,7 @@ SaveOutcome DesignerLogic::saveAs(const QString &path)
         return SaveOutcome::Failed;
     }
     const QList<Rename> renames = pendingRenames();
-    setOrigins();
+    markSaved();
     if (m_renamed) {
         for (const Rename &rename : renames)
             m_renamed(rename);
@@ -108,7 +142,7 @@ SaveOutcome DesignerLogic::saveAs(const QString &path)
 
 bool DesignerLogic::mayClose()
 {
-    if (!m_host.isModified())
+    if (!isModified())
         return true;
     switch (m_asker.ask(Question::SaveChanges, m_host.path())) {
     case Answer::Yes:
@@ -175,12 +209,19 @@ QString uniqueName(const QString &base, const QStringList &names)
 
 EditResult DesignerLogic::add(const ReportDefinition &report)
 {
+    return add(report, tr("Add Report"));
+}
+
+EditResult DesignerLogic::add(const ReportDefinition &report, const QString &stepText)
+{
+    const LibraryState before = state();
     ReportDefinition added = report;
     added.name = uniqueName(report.name, reportNames());
     const EditResult result = m_host.addReport(added);
     if (result.ok) {
-        m_origins.append(QString());
+        m_ids.append(m_nextId++);
         select(int(m_host.reports().size()) - 1);
+        record(before, stepText);
     }
     return result;
 }
@@ -192,7 +233,7 @@ EditResult DesignerLogic::addEmpty()
     report.dataSource = m_draft.dataSource;
     // A report needs a master table; the one selected lends its own until one is chosen.
     report.master = m_draft.master.isEmpty() ? QStringLiteral("TABLE") : m_draft.master;
-    return add(report);
+    return add(report, tr("Add Empty Report"));
 }
 
 EditResult DesignerLogic::duplicate()
@@ -201,18 +242,21 @@ EditResult DesignerLogic::duplicate()
         return {false, QString()};
     ReportDefinition copy = m_host.reports().value(m_current);
     copy.name = uniqueName(copy.name + QStringLiteral(" Copy"), reportNames());
-    return add(copy);
+    return add(copy, tr("Duplicate Report"));
 }
 
 EditResult DesignerLogic::rename(const QString &name)
 {
     if (m_current < 0)
         return {false, QString()};
+    const LibraryState before = state();
     ReportDefinition report = m_host.reports().value(m_current);
     report.name = name.trimmed();
     const EditResult result = m_host.replaceReport(m_current, report);
-    if (result.ok)
+    if (result.ok) {
         m_draft.name = report.name;
+        record(before, tr("Rename Report"));
+    }
     return result;
 }
 
@@ -220,10 +264,12 @@ void DesignerLogic::remove()
 {
     if (m_current < 0)
         return;
+    const LibraryState before = state();
     m_host.removeReport(m_current);
-    if (m_current < m_origins.size())
-        m_origins.removeAt(m_current);
+    if (m_current < m_ids.size())
+        m_ids.removeAt(m_current);
     select(std::min(m_current, int(m_host.reports().size()) - 1));
+    record(before, tr("Delete Report"));
 }
 
 void DesignerLogic::move(int from, int to)
@@ -231,10 +277,13 @@ void DesignerLogic::move(int from, int to)
     const int count = int(m_host.reports().size());
     if (from < 0 || from >= count || to < 0 || to >= count || from == to)
         return;
+    LibraryState before = state();
+    before.current = from;
     m_host.moveReport(from, to);
-    if (from < m_origins.size() && to < m_origins.size())
-        m_origins.move(from, to);
+    if (from < m_ids.size() && to < m_ids.size())
+        m_ids.move(from, to);
     select(to);
+    record(before, tr("Move Report"));
 }
 
 namespace {
@@ -284,6 +333,33 @@ void copySetting(Setting setting, const ReportDefinition &from, ReportDefinition
 
 } // namespace
 
+QString DesignerLogic::stepText(Setting setting)
+{
+    switch (setting) {
+    case Setting::None:
+        return tr("Edit Title");
+    case Setting::DataSource:
+        return tr("Change Data Source");
+    case Setting::Master:
+        return tr("Change Master Table");
+    case Setting::Join:
+        return tr("Edit Joins");
+    case Setting::Column:
+        return tr("Edit Columns");
+    case Setting::Group:
+        return tr("Edit Groups");
+    case Setting::Sort:
+        return tr("Edit Sort");
+    case Setting::Filter:
+        return tr("Edit Filter");
+    case Setting::Parameter:
+        return tr("Edit Parameters");
+    case Setting::Page:
+        return tr("Change Page Settings");
+    }
+    return {};
+}
+
 QString DesignerLogic::expressionFault(Setting setting)
 {
     // The texts of the setting that are expressions, and what kind each is.
@@ -326,7 +402,7 @@ QString DesignerLogic::expressionFault(Setting setting)
 }
 
 bool DesignerLogic::edit(Setting setting, int index,
-                         const std::function<void(ReportDefinition &)> &change)
+                         const std::function<void(ReportDefinition &)> &change, int typedInto)
 {
     if (m_current < 0)
         return false;
@@ -340,6 +416,7 @@ bool DesignerLogic::edit(Setting setting, int index,
     ReportDefinition candidate = m_draft;
     for (const Fault &f : std::as_const(m_editFaults))
         copySetting(f.setting, stored, candidate);
+    const LibraryState before = state();
     const EditResult result = m_host.replaceReport(m_current, candidate);
     if (!result.ok) {
         m_editFaults.append(Fault{setting, index, result.error, -1});
@@ -351,6 +428,7 @@ bool DesignerLogic::edit(Setting setting, int index,
     for (const Fault &f : std::as_const(m_editFaults))
         copySetting(f.setting, m_draft, draft);
     m_draft = draft;
+    record(before, stepText(setting), EditKey{int(setting), index, m_current, typedInto});
     return true;
 }
 

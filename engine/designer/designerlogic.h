@@ -2,10 +2,13 @@
 
 #include "designerhost.h"
 #include "firstpage.h"
+#include "librarychange.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QUndoStack>
 #include <functional>
 #include <memory>
 
@@ -50,14 +53,24 @@ enum class SaveOutcome { Saved, Cancelled, Failed };
 // the report being edited, the renames since the library was opened or last saved, the
 // faults of the report's settings and the preview of its first page. Every edit goes to the
 // library through Host::replaceReport; an edit the library refuses is kept as a draft and
-// shown as a fault of its setting until it becomes valid.
+// shown as a fault of its setting until it becomes valid. Every change that reaches the
+// library is one step of the undo stack (a LibraryChange); the stack's clean state is the
+// library as last opened or saved.
 class DesignerLogic final
 {
+    Q_DECLARE_TR_FUNCTIONS(DesignerLogic)
+
 public:
     DesignerLogic(Host &host, DesignerAsker &asker, RenamedCallback renamed = {});
     Q_DISABLE_COPY_MOVE(DesignerLogic)
 
     Host &host() { return m_host; }
+    QUndoStack &undoStack() { return m_undo; }
+    // Called after an undo or redo changed the library and the selection (not after the
+    // edits made through this class, whose caller knows).
+    void setRestoredCallback(std::function<void()> restored) { m_restored = std::move(restored); }
+    // Changed since the library was opened or last saved (an undo back to that point is not).
+    bool isModified() const { return !m_undo.isClean(); }
 
     // The library.
     void newLibrary();
@@ -90,8 +103,11 @@ public:
     // Changes the draft and stores it in the library when it is valid; otherwise the draft
     // keeps the change and fault(setting, index) says why. Expressions (the filter, join
     // conditions, the fields of columns and groups, sort terms) are checked by the host's
-    // parser first, so that the fault's position is known.
-    bool edit(Setting setting, int index, const std::function<void(ReportDefinition &)> &change);
+    // parser first, so that the fault's position is known. typedInto names the control a
+    // key was typed into (0: none); consecutive typed edits of one control, setting, index
+    // and report are one undo step.
+    bool edit(Setting setting, int index, const std::function<void(ReportDefinition &)> &change,
+              int typedInto = 0);
     // The fault shown beside a control: of an edit, an expression or the last preview.
     std::optional<Fault> fault(Setting setting, int index = -1) const;
     QList<Fault> faults() const;
@@ -113,8 +129,21 @@ public:
     QStringList fields(QString *error);
 
 private:
+    friend class LibraryChange;
+
+    EditResult add(const ReportDefinition &report, const QString &stepText);
+    // The undo step's name of an edit of setting.
+    static QString stepText(Setting setting);
     void loadDraft();
-    void setOrigins();
+    // A library just opened or made: fresh identities, its names as saved, no undo steps.
+    void resetHistory();
+    void markSaved();
+    LibraryState state() const;
+    // Pushes the change from before to now as one undo step (nothing when the reports are
+    // as they were).
+    void record(const LibraryState &before, const QString &text, const EditKey &key = {});
+    // An undo step's library and selection.
+    void restore(const LibraryState &state);
     // Checks the draft's expressions of setting with the host's parser; the fault's message.
     QString expressionFault(Setting setting);
 
@@ -124,13 +153,17 @@ private:
     Login m_login;
     int m_current = -1;
     ReportDefinition m_draft;
-    // Per report of the library, its name when the library was opened or last saved (empty:
-    // added since).
-    QStringList m_origins;
+    // Per report of the library its identity, and per identity the report's name when the
+    // library was opened or last saved (none: added since).
+    QList<int> m_ids;
+    QHash<int, QString> m_savedNames;
+    int m_nextId = 0;
+    std::function<void()> m_restored;
     QList<Fault> m_editFaults;
     std::optional<Fault> m_previewFault;
     std::shared_ptr<FirstPage> m_preview;
     QString m_lastError;
+    QUndoStack m_undo;
 };
 
 // The recent libraries with path (made absolute) first, at most count of them.

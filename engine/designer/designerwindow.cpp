@@ -6,17 +6,20 @@
 #include "reporteditor.h"
 
 #include <QAbstractItemModel>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace orv::engine::designer {
@@ -31,6 +34,35 @@ QSettings designerSettings()
     return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("OrvantaS32"),
                      QStringLiteral("OrvantaDesigner"));
 }
+
+// Lets Undo and Redo typed into the window's text fields reach the window's actions: a line
+// edit otherwise claims them for its own history, which every reload of the report drops,
+// so there would be two histories for one field. A cell being edited in a table keeps its own.
+class UndoKeys final : public QObject
+{
+public:
+    explicit UndoKeys(QWidget *window) : QObject(window), m_window(window) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!key->matches(QKeySequence::Undo) && !key->matches(QKeySequence::Redo))
+            return false;
+        const auto *widget = qobject_cast<QWidget *>(watched);
+        if (!widget || widget->window() != m_window)
+            return false;
+        const QWidget *parent = widget->parentWidget();
+        if (parent && qobject_cast<const QAbstractItemView *>(parent->parentWidget()))
+            return false;
+        return true; // not accepted: the shortcut goes to the action
+    }
+
+private:
+    QWidget *m_window;
+};
 
 } // namespace
 
@@ -89,6 +121,9 @@ DesignerWindow::DesignerWindow(Host &host, const RenamedCallback &renamed, QWidg
         updateTitle();
         schedulePreview();
     });
+    m_logic.setRestoredCallback([this] { libraryChanged(); });
+    connect(&m_logic.undoStack(), &QUndoStack::cleanChanged, this, &DesignerWindow::updateTitle);
+    qApp->installEventFilter(new UndoKeys(this));
     connect(m_preview, &PreviewPane::previewAllRequested, this, &DesignerWindow::previewAll);
     connect(m_reports, &QListWidget::currentRowChanged, this, &DesignerWindow::reportSelected);
     connect(m_reports, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
@@ -171,6 +206,16 @@ void DesignerWindow::buildMenus()
     action(file, QStringLiteral("actionClose"), tr("&Close"), QKeySequence::Close,
            [this] { reject(); });
 
+    QMenu *edit = bar->addMenu(tr("&Edit"));
+    QAction *undo = m_logic.undoStack().createUndoAction(this, tr("&Undo"));
+    undo->setObjectName(QStringLiteral("actionUndo"));
+    undo->setShortcuts(QKeySequence::Undo);
+    edit->addAction(undo);
+    QAction *redo = m_logic.undoStack().createRedoAction(this, tr("&Redo"));
+    redo->setObjectName(QStringLiteral("actionRedo"));
+    redo->setShortcuts(QKeySequence::Redo);
+    edit->addAction(redo);
+
     QMenu *report = bar->addMenu(tr("&Report"));
     action(report, QStringLiteral("actionNewReport"), tr("&New Report..."), QKeySequence(), [this] {
         if (auto made = runNewReportAssistant(this, m_logic.host())) {
@@ -249,7 +294,7 @@ void DesignerWindow::updateTitle()
     const QString path = m_logic.host().path();
     const QString name = path.isEmpty() ? tr("Untitled library") : QFileInfo(path).fileName();
     setWindowTitle(tr("%1%2 - Report Designer")
-                       .arg(name, m_logic.host().isModified() ? QStringLiteral("*") : QString()));
+                       .arg(name, m_logic.isModified() ? QStringLiteral("*") : QString()));
 }
 
 void DesignerWindow::schedulePreview()

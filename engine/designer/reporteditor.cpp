@@ -1,11 +1,12 @@
 #include "reporteditor.h"
 
 #include "rowtable.h"
+#include "rtdialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -32,6 +33,9 @@ const QStringList kTotals{QStringLiteral("None"), QStringLiteral("Sum"), QString
 const QStringList kJoinTypes{QStringLiteral("Left"), QStringLiteral("Inner")};
 const QStringList kPapers{QStringLiteral("(from the locale)"), QStringLiteral("A4"),
                           QStringLiteral("Letter"), QStringLiteral("Legal")};
+
+// The controls that change the report key by key: their consecutive edits are one undo step.
+enum Typed : int { kTitle = 1, kSubtitle, kFilter, kMargin, kLinesPerPage };
 
 QLabel *faultLabel(QWidget *parent, const QString &objectName)
 {
@@ -129,11 +133,11 @@ ReportEditor::ReportEditor(DesignerLogic &logic, QWidget *parent)
 }
 
 void ReportEditor::edit(Setting setting, int index,
-                        const std::function<void(ReportDefinition &)> &change)
+                        const std::function<void(ReportDefinition &)> &change, int typedInto)
 {
     if (m_loading)
         return;
-    m_logic.edit(setting, index, change);
+    m_logic.edit(setting, index, change, typedInto);
     showFaults();
     Q_EMIT edited();
 }
@@ -155,10 +159,12 @@ QWidget *ReportEditor::reportTab()
     m_dataSource = new QLineEdit(tab);
     m_dataSource->setObjectName(QStringLiteral("dataSource"));
     m_dataSource->setPlaceholderText(tr("a SQLite file, an ODBC DSN or postgresql://host/db"));
-    auto *browse = new QPushButton(tr("SQLite File..."), tab);
+    auto *choose = new QPushButton(tr("C&hoose..."), tab);
+    choose->setObjectName(QStringLiteral("chooseDataSource"));
+    choose->setToolTip(tr("An ODBC data source, a SQLite file or a database server"));
     auto *sourceRow = new QHBoxLayout;
     sourceRow->addWidget(m_dataSource, 1);
-    sourceRow->addWidget(browse);
+    sourceRow->addWidget(choose);
     m_dataSourceFault = faultLabel(tab, QStringLiteral("dataSourceFault"));
     form->addRow(buddyLabel(tr("&Data source:"), m_dataSource), sourceRow);
     form->addRow(QString(), m_dataSourceFault);
@@ -188,10 +194,12 @@ QWidget *ReportEditor::reportTab()
     form->addRow(QString(), m_masterFault);
 
     connect(m_title, &QLineEdit::textEdited, this, [this](const QString &text) {
-        edit(Setting::None, -1, [&](ReportDefinition &r) { r.title = text; });
+        edit(
+            Setting::None, -1, [&](ReportDefinition &r) { r.title = text; }, kTitle);
     });
     connect(m_subtitle, &QLineEdit::textEdited, this, [this](const QString &text) {
-        edit(Setting::None, -1, [&](ReportDefinition &r) { r.page.subtitle = text; });
+        edit(
+            Setting::None, -1, [&](ReportDefinition &r) { r.page.subtitle = text; }, kSubtitle);
     });
     connect(m_dataSource, &QLineEdit::editingFinished, this, [this] {
         if (m_dataSource->text() == m_logic.draft().dataSource)
@@ -200,7 +208,7 @@ QWidget *ReportEditor::reportTab()
              [&](ReportDefinition &r) { r.dataSource = m_dataSource->text().trimmed(); });
         refreshTables();
     });
-    connect(browse, &QPushButton::clicked, this, &ReportEditor::chooseSqliteFile);
+    connect(choose, &QPushButton::clicked, this, &ReportEditor::chooseDataSource);
     const auto loginChanged = [this] {
         m_logic.setLogin(Login{m_userName->text(), m_password->text()});
         Q_EMIT edited();
@@ -393,7 +401,8 @@ QWidget *ReportEditor::filterTab()
         const QString text = m_filter->toPlainText();
         if (text == m_logic.draft().filter)
             return;
-        edit(Setting::Filter, -1, [&](ReportDefinition &r) { r.filter = text; });
+        edit(
+            Setting::Filter, -1, [&](ReportDefinition &r) { r.filter = text; }, kFilter);
     });
     connect(m_parameters, &RowTable::changed, this, [this] {
         QList<ParameterDefinition> parameters;
@@ -440,10 +449,12 @@ QWidget *ReportEditor::pageTab()
         edit(Setting::Page, -1, [&](ReportDefinition &r) { r.page.landscape = index == 1; });
     });
     connect(m_margin, &QDoubleSpinBox::valueChanged, this, [this](double mm) {
-        edit(Setting::Page, -1, [&](ReportDefinition &r) { r.page.marginMm = mm; });
+        edit(
+            Setting::Page, -1, [&](ReportDefinition &r) { r.page.marginMm = mm; }, kMargin);
     });
     connect(m_linesPerPage, &QSpinBox::valueChanged, this, [this](int lines) {
-        edit(Setting::Page, -1, [&](ReportDefinition &r) { r.linesPerPage = lines; });
+        edit(
+            Setting::Page, -1, [&](ReportDefinition &r) { r.linesPerPage = lines; }, kLinesPerPage);
     });
     connect(m_banding, &QCheckBox::toggled, this, [this](bool on) {
         edit(Setting::Page, -1, [&](ReportDefinition &r) { r.page.banding = on; });
@@ -543,15 +554,16 @@ void ReportEditor::markFilterFault()
     m_filter->setExtraSelections(marks);
 }
 
-void ReportEditor::chooseSqliteFile()
+void ReportEditor::chooseDataSource()
 {
-    const QString file = QFileDialog::getOpenFileName(
-        this, tr("SQLite Database"), QString(),
-        tr("SQLite databases (*.sqlite *.sqlite3 *.db);;All files (*)"));
-    if (file.isEmpty())
+    // The runtime's own chooser: a file inside the library's folder comes back relative to it.
+    const QString library = m_logic.host().path();
+    const QString baseDir = library.isEmpty() ? QString() : QFileInfo(library).absolutePath();
+    const auto chosen = rtdialogs::chooseDataSource(m_logic.draft().dataSource, baseDir, this);
+    if (!chosen.accepted() || chosen.value == m_logic.draft().dataSource)
         return;
-    m_dataSource->setText(file);
-    edit(Setting::DataSource, -1, [&](ReportDefinition &r) { r.dataSource = file; });
+    m_dataSource->setText(chosen.value);
+    edit(Setting::DataSource, -1, [&](ReportDefinition &r) { r.dataSource = chosen.value; });
     refreshTables();
 }
 

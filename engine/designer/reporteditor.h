@@ -43,8 +43,9 @@ private:
     QWidget *filterTab();
     QWidget *pageTab();
 
-    void edit(Setting setting, int index, const std::function<void(ReportDefinition &)> &change);
-    void chooseSqliteFile();
+    void edit(Setting setting, int index, const std::function<void(ReportDefinition &)> &change,
+              int typedInto = 0);
+    void chooseDataSource();
     void refreshTables();
     void refreshFields();
     void showFormatSample();

@@ -1,9 +1,11 @@
-// The designer's rules without a window: edits and their faults, renames reported after a
-// save, the save's questions, and the preview's faults routed to their settings.
+// The designer's rules without a window: edits and their faults, their undo and redo,
+// renames reported after a save, the save's questions, and the preview's faults routed to
+// their settings.
 #include "designerlogic.h"
 #include "fakehost.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace orv::engine;
@@ -13,6 +15,8 @@ using orv::engine::designer::test::FakeHost;
 Q_DECLARE_METATYPE(orv::engine::designer::Answer)
 Q_DECLARE_METATYPE(orv::engine::designer::SaveOutcome)
 Q_DECLARE_METATYPE(orv::engine::LibraryDocument::FileShape)
+using LogicChange = std::function<void(orv::engine::designer::DesignerLogic &)>;
+Q_DECLARE_METATYPE(LogicChange)
 
 namespace {
 
@@ -135,6 +139,142 @@ private Q_SLOTS:
         QCOMPARE(host.lib[0].filter, QStringLiteral("AMT > 0"));
         QVERIFY(!logic->fault(Setting::Filter).has_value());
         QVERIFY(logic->fault(Setting::Join, 0).has_value());
+    }
+
+    void undoRedoRestoresLibraryAndSelection_data()
+    {
+        QTest::addColumn<LogicChange>("change");
+        const auto title = [](ReportDefinition &r) { r.title = QStringLiteral("Weekly orders"); };
+        QTest::newRow("title") << LogicChange(
+            [title](DesignerLogic &l) { QVERIFY(l.edit(Setting::None, -1, title)); });
+        QTest::newRow("column") << LogicChange([](DesignerLogic &l) {
+            QVERIFY(l.edit(Setting::Column, 1, [](ReportDefinition &r) {
+                r.columns[1].heading = QStringLiteral("$");
+            }));
+        });
+        QTest::newRow("rename") << LogicChange(
+            [](DesignerLogic &l) { QVERIFY(l.rename(QStringLiteral("Week")).ok); });
+        QTest::newRow("add") << LogicChange(
+            [](DesignerLogic &l) { QVERIFY(l.add(orders(QStringLiteral("Monthly"))).ok); });
+        QTest::newRow("add empty")
+            << LogicChange([](DesignerLogic &l) { QVERIFY(l.addEmpty().ok); });
+        QTest::newRow("duplicate")
+            << LogicChange([](DesignerLogic &l) { QVERIFY(l.duplicate().ok); });
+        QTest::newRow("remove") << LogicChange([](DesignerLogic &l) { l.remove(); });
+        QTest::newRow("move") << LogicChange([](DesignerLogic &l) { l.move(1, 0); });
+    }
+    void undoRedoRestoresLibraryAndSelection()
+    {
+        QFETCH(LogicChange, change);
+        logic->select(1);
+        const QList<ReportDefinition> before = host.lib;
+        change(*logic);
+        const QList<ReportDefinition> after = host.lib;
+        const int selectedAfter = logic->current();
+        QVERIFY(after != before);
+        QCOMPARE(logic->undoStack().count(), 1);
+        QVERIFY(logic->isModified());
+
+        logic->select(0); // elsewhere: the step selects its own report again
+        logic->undoStack().undo();
+        QCOMPARE(host.lib, before);
+        QCOMPARE(logic->current(), 1);
+        QCOMPARE(logic->draft(), host.lib[1]);
+        QVERIFY(!logic->isModified());
+        QVERIFY(logic->pendingRenames().isEmpty());
+
+        logic->undoStack().redo();
+        QCOMPARE(host.lib, after);
+        QCOMPARE(logic->current(), selectedAfter);
+        QCOMPARE(logic->draft(), host.lib.value(selectedAfter));
+        QVERIFY(logic->isModified());
+    }
+
+    void typingIsOneStepPerControl()
+    {
+        const auto type = [this](int control, const QString &text) {
+            QVERIFY(logic->edit(
+                Setting::None, -1,
+                [&](ReportDefinition &r) { (control == 1 ? r.title : r.page.subtitle) = text; },
+                control));
+        };
+        for (const QString &text :
+             {QStringLiteral("D"), QStringLiteral("Da"), QStringLiteral("Day")})
+            type(1, text);
+        type(2, QStringLiteral("A"));
+        type(2, QStringLiteral("All"));
+        // A refused edit in between adds no step.
+        QVERIFY(
+            !logic->edit(Setting::Column, 1, [](ReportDefinition &r) { r.columns[1].width = -1; }));
+        type(2, QStringLiteral("All r"));
+        QCOMPARE(logic->undoStack().count(), 2);
+
+        logic->undoStack().undo();
+        QCOMPARE(host.lib[0].page.subtitle, QString());
+        QCOMPARE(host.lib[0].title, QStringLiteral("Day"));
+        logic->undoStack().undo();
+        QCOMPARE(host.lib[0].title, QStringLiteral("Orders"));
+        QCOMPARE(logic->draft().title, QStringLiteral("Orders"));
+
+        // Edits of the same control that were not typed are a step each.
+        for (int width : {4, 5})
+            QVERIFY(logic->edit(Setting::Column, 1,
+                                [&](ReportDefinition &r) { r.columns[1].width = width; }));
+        QCOMPARE(logic->undoStack().count(), 2);
+    }
+
+    void undoPastSaveIsModified()
+    {
+        QSignalSpy clean(&logic->undoStack(), &QUndoStack::cleanChanged);
+        const auto type = [this](const QString &text) {
+            QVERIFY(logic->edit(
+                Setting::None, -1, [&](ReportDefinition &r) { r.title = text; }, 1));
+        };
+        type(QStringLiteral("Or"));
+        QCOMPARE(logic->save(), SaveOutcome::Saved);
+        QVERIFY(!logic->isModified());
+        // Typing on after the save is a step of its own, not merged into the saved one.
+        type(QStringLiteral("Ord"));
+        QVERIFY(logic->isModified());
+        logic->undoStack().undo();
+        QVERIFY(!logic->isModified());
+        logic->undoStack().undo();
+        QVERIFY(logic->isModified());
+        QCOMPARE(host.lib[0].title, QStringLiteral("Orders"));
+        QCOMPARE(clean.last().first().toBool(), false);
+        asker.answers = {Answer::Cancel};
+        QVERIFY(!logic->mayClose());
+
+        // Opening a library starts a new history.
+        QString error;
+        QVERIFY(logic->open(QStringLiteral("lib/sales.toml"), &error));
+        QCOMPARE(logic->undoStack().count(), 0);
+        QVERIFY(!logic->isModified());
+    }
+
+    void renameUndoneIsNotReported()
+    {
+        QVERIFY(logic->rename(QStringLiteral("Day")).ok);
+        logic->undoStack().undo();
+        QCOMPARE(logic->save(), SaveOutcome::Saved);
+        QVERIFY(renamed.isEmpty());
+
+        // Undone after its save: the saved name goes back.
+        logic->undoStack().redo();
+        QCOMPARE(logic->save(), SaveOutcome::Saved);
+        logic->undoStack().undo();
+        QCOMPARE(logic->save(), SaveOutcome::Saved);
+        QCOMPARE(renamed.size(), 2);
+        QCOMPARE(renamed[1].oldName, QStringLiteral("Day"));
+        QCOMPARE(renamed[1].newName, QStringLiteral("Daily"));
+
+        // A removed report brought back keeps its saved name.
+        logic->remove();
+        logic->undoStack().undo();
+        QVERIFY(logic->rename(QStringLiteral("D1")).ok);
+        QCOMPARE(logic->save(), SaveOutcome::Saved);
+        QCOMPARE(renamed.size(), 3);
+        QCOMPARE(renamed[2].oldName, QStringLiteral("Daily"));
     }
 
     void renamesReportedAfterSave()

@@ -1,17 +1,23 @@
 // The designer window driven offscreen over a fake host: a library opened, a column's
-// heading changed in the table, and both the library and the next preview see it.
+// heading changed in the table, and both the library and the next preview see it; the
+// keyboard's undo and redo.
 #include "designerwindow.h"
 #include "fakehost.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using namespace orv::engine;
 using namespace orv::engine::designer;
@@ -127,6 +133,75 @@ private Q_SLOTS:
             QTest::qWait(1500);
             QVERIFY(QGuiApplication::primaryScreen()->grabWindow(0).save(shot));
         }
+    }
+
+    void undoKeysUndoAndRedo()
+    {
+        FakeHost host;
+        host.onDisk = {orders()};
+        DesignerWindow window(host, {});
+        QVERIFY(window.openLibrary(QStringLiteral("sales.toml")));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        auto *columns = child<QTableWidget>(window, "columnsTable");
+        columns->item(2, 2)->setText(QStringLiteral("Amount"));
+        QVERIFY(window.windowTitle().contains(u'*'));
+        QTest::keyClick(columns, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(host.lib[0].columns[2].heading, QStringLiteral("Amt"));
+        QCOMPARE(columns->item(2, 2)->text(), QStringLiteral("Amt"));
+        QVERIFY(!window.windowTitle().contains(u'*'));
+        const qsizetype painted = host.previewed.size();
+        QTRY_VERIFY(host.previewed.size() > painted);
+        QCOMPARE(host.previewed.last().columns[2].heading, QStringLiteral("Amt"));
+        QTest::keyClick(columns, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(columns->item(2, 2)->text(), QStringLiteral("Amount"));
+
+        // In a text field the keys undo the library's last step, not the field's own typing.
+        auto *title = child<QLineEdit>(window, "title");
+        window.findChild<QTabWidget *>(QStringLiteral("reportEditor"))->setCurrentIndex(0);
+        title->setFocus();
+        QTest::keyClicks(title, QStringLiteral(" 2024"));
+        QCOMPARE(host.lib[0].title, QStringLiteral("Orders by Customer 2024"));
+        columns->item(0, 2)->setText(QStringLiteral("No."));
+        QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(host.lib[0].columns[0].heading, QStringLiteral("Order"));
+        QCOMPARE(host.lib[0].title, QStringLiteral("Orders by Customer 2024"));
+        // The word typed is one step.
+        QTest::keyClick(title, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(host.lib[0].title, QStringLiteral("Orders by Customer"));
+        QCOMPARE(title->text(), QStringLiteral("Orders by Customer"));
+        QCOMPARE(host.lib[0].columns[2].heading, QStringLiteral("Amount"));
+    }
+
+    // The runtime's data source chooser: a file in the library's folder comes back relative,
+    // and the choice is one step.
+    void dataSourceChosen()
+    {
+        FakeHost host;
+        host.onDisk = {orders()};
+        DesignerWindow window(host, {});
+        QVERIFY(window.openLibrary(QStringLiteral("sales.toml")));
+        window.show();
+        const QString file = QDir::current().absoluteFilePath(QStringLiteral("data/orders.db"));
+        QString offered;
+        QTimer::singleShot(0, this, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto *typed = dialog->findChild<QLineEdit *>(QStringLiteral("txtFile"));
+            offered = typed->text();
+            typed->clear();
+            QTest::keyClicks(typed, file);
+            dialog->accept();
+        });
+        child<QPushButton>(window, "chooseDataSource")->click();
+        QCOMPARE(offered, QStringLiteral("demo.sqlite"));
+        QCOMPARE(host.lib[0].dataSource, QStringLiteral("data/orders.db"));
+        QCOMPARE(child<QLineEdit>(window, "dataSource")->text(), QStringLiteral("data/orders.db"));
+        QCOMPARE(window.logic().undoStack().count(), 1);
+        window.logic().undoStack().undo();
+        QCOMPARE(child<QLineEdit>(window, "dataSource")->text(), QStringLiteral("demo.sqlite"));
     }
 };
 
