@@ -91,7 +91,7 @@ void TestHelpWindow::search_data()
     QTest::addColumn<QString>("words");
     QTest::addColumn<QString>("page"); // the only page holding them
     QTest::newRow("cron's table") << u"crontab"_s << u"running-from-cron.html"_s;
-    QTest::newRow("a menu command") << u"Move"_s << u"main-window.html"_s;
+    QTest::newRow("a menu command") << u"Duplicate"_s << u"main-window.html"_s;
     QTest::newRow("an output format") << u"dBASE"_s << u"destinations.html"_s;
     // The page made from report-libraries.md at build time.
     QTest::newRow("the libraries page") << u"SOURCE_DATE_EPOCH"_s << u"report-libraries.html"_s;
