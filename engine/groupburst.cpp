@@ -6,19 +6,6 @@ namespace orv::engine {
 
 namespace {
 
-// A group's field without its ASC or DESC: the value, not the order.
-QString groupValueExpression(const QString &field)
-{
-    QString text = field.trimmed();
-    for (const QString &word : {QStringLiteral(" DESC"), QStringLiteral(" ASC")}) {
-        if (text.endsWith(word, Qt::CaseInsensitive)) {
-            text.chop(word.size());
-            return text.trimmed();
-        }
-    }
-    return text;
-}
-
 QVariant cursorValue(RowCursor &cursor, int column)
 {
     const std::string_view text = cursor.text(column);
@@ -57,7 +44,7 @@ GroupSlicesResult readGroupSlices(Connection &connection, const ReportDefinition
         c.field = field;
         return c;
     };
-    values.columns = {column(groupValueExpression(outermost.field))};
+    values.columns = {column(splitSortTerm(outermost.field).text)}; // the value, not the order
     if (!report.burstMail.isEmpty())
         values.columns << column(report.burstMail);
     values.groups.clear();
