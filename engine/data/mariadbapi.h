@@ -14,6 +14,7 @@ namespace orv::engine::my {
     X(mysql_error)                                                                                 \
     X(mysql_fetch_fields)                                                                          \
     X(mysql_free_result)                                                                           \
+    X(mysql_get_socket)                                                                            \
     X(mysql_init)                                                                                  \
     X(mysql_num_fields)                                                                            \
     X(mysql_options)                                                                               \
@@ -31,7 +32,8 @@ namespace orv::engine::my {
     X(mysql_stmt_init)                                                                             \
     X(mysql_stmt_prepare)                                                                          \
     X(mysql_stmt_result_metadata)                                                                  \
-    X(mysql_stmt_store_result)
+    X(mysql_stmt_store_result)                                                                     \
+    X(mysql_thread_id)
 
 struct Api
 {

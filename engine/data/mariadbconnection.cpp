@@ -1,7 +1,7 @@
 // MariaDB and MySQL servers through MariaDB Connector/C, named by a connection URI. Each
 // statement is prepared with its values bound, and its rows stream from the server one by one
 // in the binary protocol (nothing is stored on our side): numbers stay numbers until a writer
-// asks for their text.
+// asks for their text. A cursor closed before its last row stops its statement on the server.
 #include "columncursor.h"
 #include "mariadbapi.h"
 
@@ -9,8 +9,10 @@
 #include <QUrl>
 #include <QUrlQuery>
 #include <charconv>
+#include <cstring>
 #include <errmsg.h>
 #include <numbertext.h>
+#include <sys/socket.h>
 #include <vector>
 
 namespace orv::engine {
@@ -27,6 +29,83 @@ QString stmtError(MYSQL_STMT *stmt)
 bool lostConnection(unsigned int code)
 {
     return code == CR_SERVER_LOST || code == CR_SERVER_GONE_ERROR;
+}
+
+// What a session was opened with, kept by its connection for the second, short-lived session
+// that stops a statement whose rows are no longer wanted. The password is wiped when the
+// connection ends, and is never part of a message.
+struct Login
+{
+    MariadbTarget target;
+    QByteArray user;
+    QByteArray password;
+    bool readOptionFiles = false; // [client] of the user's and the system's option files
+
+    Login() = default;
+    ~Login() { password.fill('\0'); }
+    Q_DISABLE_COPY_MOVE(Login)
+};
+
+// A session on the server as login says; nullptr with *error set (the server's words).
+MYSQL *openSession(const Login &login, QString *error)
+{
+    MYSQL *conn = my::api().mysql_init(nullptr);
+    if (!conn) {
+        *error = QStringLiteral("out of memory");
+        return nullptr;
+    }
+    if (login.readOptionFiles)
+        my::api().mysql_options(conn, MYSQL_READ_DEFAULT_GROUP, "client");
+    const unsigned int timeout = login.target.connectTimeout;
+    my::api().mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    my::api().mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    const QByteArray host = login.target.host.toUtf8();
+    const QByteArray database = login.target.database.toUtf8();
+    const QByteArray socket = login.target.socket.toUtf8();
+    if (!my::api().mysql_real_connect(
+            conn, host.isEmpty() ? nullptr : host.constData(), login.user.constData(),
+            login.password.isEmpty() ? nullptr : login.password.constData(), database.constData(),
+            login.target.port, socket.isEmpty() ? nullptr : socket.constData(), 0)) {
+        *error = QString::fromUtf8(my::api().mysql_error(conn)).trimmed();
+        my::api().mysql_close(conn);
+        return nullptr;
+    }
+    return conn;
+}
+
+// Whether two sessions reach the server at one address: a host name may stand for several
+// servers, and a thread id on one of them is another client's on the next.
+bool samePeer(MYSQL *a, MYSQL *b)
+{
+    sockaddr_storage addressA{};
+    sockaddr_storage addressB{};
+    socklen_t lengthA = sizeof addressA;
+    socklen_t lengthB = sizeof addressB;
+    return getpeername(my::api().mysql_get_socket(a), reinterpret_cast<sockaddr *>(&addressA),
+                       &lengthA) == 0 &&
+           getpeername(my::api().mysql_get_socket(b), reinterpret_cast<sockaddr *>(&addressB),
+                       &lengthB) == 0 &&
+           lengthA == lengthB && std::memcmp(&addressA, &addressB, lengthA) == 0;
+}
+
+// Stops the statement that conn's session runs, by KILL QUERY from a second session opened as
+// conn's was. The server then ends the rows with an "interrupted" error: mysql_stmt_close
+// reads and drops that and the little sent before it, and the session takes its next
+// statement as usual (a KILL QUERY that finds it idle is forgotten when that statement
+// starts). When no second session opens, or it reaches another server, nothing is sent and
+// mysql_stmt_close reads every row that is left.
+void interruptStatement(MYSQL *conn, const Login &login)
+{
+    QString ignored;
+    MYSQL *second = openSession(login, &ignored);
+    if (!second)
+        return;
+    if (samePeer(conn, second)) {
+        const QByteArray kill =
+            "KILL QUERY " + QByteArray::number(quint64(my::api().mysql_thread_id(conn)));
+        my::api().mysql_query(second, kill.constData());
+    }
+    my::api().mysql_close(second);
 }
 
 // Bound values: numbers typed, the rest as text for the server to type where it stands.
@@ -142,11 +221,15 @@ Described describe(const MYSQL_FIELD &f)
 class MyCursor final : public ColumnCursor
 {
 public:
-    MyCursor(MYSQL *conn, MYSQL_STMT *stmt, MyCursor **active);
+    MyCursor(MYSQL *conn, const Login &login, MYSQL_STMT *stmt, MyCursor **active);
     ~MyCursor() override
     {
-        if (*m_active == this)
+        if (*m_active == this) {
             *m_active = nullptr;
+            // Left before the end: the server is told to stop sending.
+            if (!m_done && !m_values.empty())
+                interruptStatement(m_conn, m_login);
+        }
         my::api().mysql_stmt_close(m_stmt); // reads and drops what the server still sends
     }
     Q_DISABLE_COPY_MOVE(MyCursor)
@@ -198,6 +281,7 @@ private:
     bool readWhole(size_t column);
 
     MYSQL *m_conn;
+    const Login &m_login;
     MYSQL_STMT *m_stmt;
     MyCursor **m_active; // the connection's cursor that is still reading from the server
     std::vector<Value> m_values;
@@ -207,8 +291,8 @@ private:
     bool m_done = false;
 };
 
-MyCursor::MyCursor(MYSQL *conn, MYSQL_STMT *stmt, MyCursor **active)
-    : m_conn(conn), m_stmt(stmt), m_active(active)
+MyCursor::MyCursor(MYSQL *conn, const Login &login, MYSQL_STMT *stmt, MyCursor **active)
+    : m_conn(conn), m_login(login), m_stmt(stmt), m_active(active)
 {
     *m_active = this;
     MYSQL_RES *meta = my::api().mysql_stmt_result_metadata(stmt);
@@ -335,7 +419,10 @@ class MyConnection final : public Connection
 {
 public:
     ClientKind client() const override { return ClientKind::Mariadb; }
-    explicit MyConnection(MYSQL *conn) : m_conn(conn) {}
+    MyConnection(MYSQL *conn, std::unique_ptr<const Login> login)
+        : m_conn(conn), m_login(std::move(login))
+    {
+    }
     ~MyConnection() override { my::api().mysql_close(m_conn); }
     Q_DISABLE_COPY_MOVE(MyConnection)
 
@@ -353,7 +440,7 @@ public:
             my::api().mysql_stmt_close(stmt);
             return nullptr;
         }
-        auto cursor = std::make_unique<MyCursor>(m_conn, stmt, &m_active);
+        auto cursor = std::make_unique<MyCursor>(m_conn, *m_login, stmt, &m_active);
         if (!cursor->error().isEmpty()) {
             *error = cursor->error();
             return nullptr;
@@ -403,6 +490,7 @@ private:
     }
 
     MYSQL *m_conn;
+    std::unique_ptr<const Login> m_login;
     MyCursor *m_active = nullptr;
 };
 
@@ -463,35 +551,25 @@ std::unique_ptr<Connection> connectMariadb(const MariadbTarget &target, const QS
                                            const QString &password, bool readOptionFiles,
                                            const QString &what, QString *error)
 {
-    MYSQL *conn = my::api().mysql_init(nullptr);
-    if (!conn) {
-        *error = QStringLiteral("Cannot open %1: out of memory").arg(what);
-        return nullptr;
-    }
-    if (readOptionFiles)
-        my::api().mysql_options(conn, MYSQL_READ_DEFAULT_GROUP, "client");
-    const unsigned int timeout = target.connectTimeout;
-    my::api().mysql_options(conn, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    my::api().mysql_options(conn, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    const QByteArray host = target.host.toUtf8();
-    const QByteArray userBytes = user.toUtf8();
-    QByteArray secret = password.toUtf8();
-    const QByteArray database = target.database.toUtf8();
-    const QByteArray socket = target.socket.toUtf8();
-    const bool connected = my::api().mysql_real_connect(
-        conn, host.isEmpty() ? nullptr : host.constData(), userBytes.constData(),
-        secret.isEmpty() ? nullptr : secret.constData(), database.constData(), target.port,
-        socket.isEmpty() ? nullptr : socket.constData(), 0);
-    secret.fill('\0');
+    auto login = std::make_unique<Login>();
+    login->target = target;
+    login->user = user.toUtf8();
+    login->password = password.toUtf8();
+    login->readOptionFiles = readOptionFiles;
+    QString why;
+    MYSQL *conn = openSession(*login, &why);
     // No statement that changes the database; UTF-8 whatever an option file asked for.
-    if (!connected || my::api().mysql_query(conn, "SET NAMES utf8mb4") ||
-        my::api().mysql_query(conn, "SET SESSION TRANSACTION READ ONLY")) {
-        *error = QStringLiteral("Cannot open %1: %2")
-                     .arg(what, QString::fromUtf8(my::api().mysql_error(conn)).trimmed());
+    if (conn && (my::api().mysql_query(conn, "SET NAMES utf8mb4") ||
+                 my::api().mysql_query(conn, "SET SESSION TRANSACTION READ ONLY"))) {
+        why = QString::fromUtf8(my::api().mysql_error(conn)).trimmed();
         my::api().mysql_close(conn);
+        conn = nullptr;
+    }
+    if (!conn) {
+        *error = QStringLiteral("Cannot open %1: %2").arg(what, why);
         return nullptr;
     }
-    return std::make_unique<MyConnection>(conn);
+    return std::make_unique<MyConnection>(conn, std::move(login));
 }
 
 } // namespace
