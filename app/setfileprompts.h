@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logprompts.h"
 #include "prompter.h"
 #include "setfileevent.h"
 
@@ -11,12 +12,14 @@ Prompt setFilePrompt(const SetFileEvent &event);
 // The text of the item limit (TooManyItems), for callers that check before adding.
 QString tooManyItemsMessage();
 
-// A prompter that tells each set file event in those words, asked like any other message.
-// The program's prompters (the message boxes, the runner's stream) derive from it.
+// A prompter that tells each set file event, and each event of the set's run log
+// (logPrompt), in those words, asked like any other message. The program's prompters (the
+// message boxes, the runner's stream) derive from it.
 class SetFilePrompter : public Prompter
 {
 public:
     PromptAnswer tell(const SetFileEvent &event) final { return ask(setFilePrompt(event)); }
+    PromptAnswer tell(const LogEvent &event) final { return ask(logPrompt(event)); }
 };
 
 } // namespace orv

@@ -8,6 +8,7 @@
 #include "hostprogress.h"
 #include "jsonresults.h"
 #include "loadedruntime.h"
+#include "logprompts.h"
 #include "logpurgehook.h"
 #include "reportitem.h"
 #include "reportset.h"
@@ -479,7 +480,7 @@ MailReport mailResults(const MailPlan &plan, const QString &path,
         const LogResult logged =
             LogMsg(path, u"\r\nMail for "_s + path + u"\r\n!! "_s + mailed.error);
         if (!logged.ok())
-            print(stderr, u"orvanta-run: "_s + logged.error + u'\n');
+            print(stderr, u"orvanta-run: "_s + logPrompt(*logged.failure).text + u'\n');
     }
 #else
     Q_UNUSED(plan);
@@ -525,7 +526,7 @@ int runOpenedSet(ReportSet &set, const QString &path, RuntimeAccess &access, Pro
         !lines.isEmpty()) {
         const LogResult logged = LogMsg(path, lines);
         if (!logged.ok())
-            print(stderr, u"orvanta-run: "_s + logged.error + u'\n');
+            print(stderr, u"orvanta-run: "_s + logPrompt(*logged.failure).text + u'\n');
     }
     if (!run.jsonTarget.isEmpty()) {
         json.summary(path, summary, mailed, groupMailJson(view.deliveries), exitCode);

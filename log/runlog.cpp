@@ -22,10 +22,8 @@ namespace orv {
 
 namespace {
 
-QString systemError(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
+using Kind = LogEvent::Kind;
+using Reason = LogEvent::Reason;
 
 // Closes a descriptor when it leaves scope.
 struct Fd
@@ -127,26 +125,29 @@ LogResult checkLogWritable(const QString &setFilePath)
 {
     const QString logPath = LogFileName(setFilePath);
     const QByteArray path = QFile::encodeName(logPath);
-    auto failed = [&logPath](const QString &why) {
-        return LogResult{u"The log "_s + logPath + u" cannot be written: "_s + why};
+    auto failed = [&logPath](Reason reason, int errorNumber = 0) {
+        return LogResult{LogEvent{.kind = Kind::NotWritable,
+                                  .path = logPath,
+                                  .reason = reason,
+                                  .errorNumber = errorNumber}};
     };
     struct stat st
     {
     };
     if (::lstat(path.constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode))
-            return failed(u"it is a symbolic link, and the log is never written through one."_s);
+            return failed(Reason::SymbolicLink);
         if (!S_ISREG(st.st_mode))
-            return failed(u"it is not a regular file."_s);
+            return failed(Reason::NotRegularFile);
         if (::access(path.constData(), W_OK) != 0)
-            return failed(systemError(errno));
+            return failed(Reason::SystemError, errno);
         return {};
     }
     if (errno != ENOENT)
-        return failed(systemError(errno));
+        return failed(Reason::SystemError, errno);
     const QByteArray folder = QFile::encodeName(QFileInfo(logPath).absolutePath());
     if (::access(folder.constData(), W_OK | X_OK) != 0)
-        return failed(systemError(errno));
+        return failed(Reason::SystemError, errno);
     return {};
 }
 
@@ -155,27 +156,30 @@ LogResult LogMsg(const QString &setFilePath, const QString &record)
     const QString logPath = LogFileName(setFilePath);
     const QByteArray path = QFile::encodeName(logPath);
     const QByteArray bytes = (record + u"\r\n"_s).toUtf8();
-    auto failed = [&logPath](const QString &why) {
-        return LogResult{u"The record could not be written to the log "_s + logPath + u": "_s +
-                         why};
+    auto failed = [&logPath](Reason reason, int errorNumber = 0, int leftErrorNumber = 0) {
+        return LogResult{LogEvent{.kind = Kind::RecordLost,
+                                  .path = logPath,
+                                  .reason = reason,
+                                  .errorNumber = errorNumber,
+                                  .leftErrorNumber = leftErrorNumber}};
     };
 
     Fd fd(openLocked(path, O_WRONLY | O_APPEND | O_CREAT));
     if (fd.fd < 0) {
         const int code = errno;
         if (code == ELOOP && isSymLink(path))
-            return failed(u"it is a symbolic link, and the log is never written through one."_s);
+            return failed(Reason::SymbolicLink);
         if (code == ENXIO)
-            return failed(u"it is not a regular file."_s); // a pipe without a reader
-        return failed(systemError(code));
+            return failed(Reason::NotRegularFile); // a pipe without a reader
+        return failed(Reason::SystemError, code);
     }
     struct stat st
     {
     };
     if (::fstat(fd.fd, &st) != 0)
-        return failed(systemError(errno));
+        return failed(Reason::SystemError, errno);
     if (!S_ISREG(st.st_mode))
-        return failed(u"it is not a regular file."_s);
+        return failed(Reason::NotRegularFile);
 
     // The record goes in whole or not at all: a torn one would have the next run's record
     // glued onto it. The lock keeps other writers out, so the log ends at `before` until
@@ -183,7 +187,7 @@ LogResult LogMsg(const QString &setFilePath, const QString &record)
     const off_t before = st.st_size;
     const qint64 space = freeSpace(fd.fd);
     if (space >= 0 && space < bytes.size())
-        return failed(systemError(ENOSPC));
+        return failed(Reason::SystemError, ENOSPC);
     ssize_t written;
     do {
         written = ::write(fd.fd, bytes.constData(), size_t(bytes.size()));
@@ -197,12 +201,11 @@ LogResult LogMsg(const QString &setFilePath, const QString &record)
             code = left >= 0 && left < bytes.size() - written ? ENOSPC : EFBIG;
         }
         if (::ftruncate(fd.fd, before) != 0)
-            return failed(systemError(code) + u" A part of it stays at the end of the log: "_s +
-                          systemError(errno));
-        return failed(systemError(code));
+            return failed(Reason::SystemError, code, errno);
+        return failed(Reason::SystemError, code);
     }
     if (::close(fd.release()) != 0)
-        return failed(systemError(errno));
+        return failed(Reason::SystemError, errno);
     return {};
 }
 
@@ -260,7 +263,7 @@ bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Promp
 {
     const QString logPath = LogFileName(setFilePath);
     if (!QFileInfo(logPath).isFile()) {
-        prompter.inform(u"Log file "_s + logPath + u" not found."_s, PromptIcon::Information);
+        prompter.tell(LogEvent{.kind = Kind::LogMissing, .path = logPath});
         return false;
     }
     QStringList arguments = QProcess::splitCommand(viewerSetting);
@@ -269,18 +272,18 @@ bool OpenLogFile(const QString &setFilePath, const QString &viewerSetting, Promp
     if (found.isEmpty()) {
         if (launcher.showFallback && launcher.showFallback(logPath))
             return false;
-        prompter.inform(u"Unable to open "_s + u'\r' + logPath + u" with "_s + u'\r' +
-                            viewerSetting + u'.',
-                        PromptIcon::Information);
+        prompter.tell(
+            LogEvent{.kind = Kind::ViewerMissing, .path = logPath, .viewer = viewerSetting});
         return false;
     }
     arguments.append(logPath);
-    QString error;
+    int errorNumber = 0;
     qint64 pid = 0;
-    if (!launcher.startDetached(found, arguments, &error, &pid)) {
+    if (!launcher.startDetached(found, arguments, &errorNumber, &pid)) {
         if (launcher.showFallback && launcher.showFallback(logPath))
             return false;
-        prompter.inform(error + u" in OpenLogFile"_s);
+        prompter.tell(
+            LogEvent{.kind = Kind::ViewerFailed, .path = logPath, .errorNumber = errorNumber});
         return false;
     }
     if (viewerPid)
@@ -300,8 +303,8 @@ namespace {
 // Copies lines from `in` (positioned at the cut point) to `out`: first everything up to
 // and including the next LF is dropped, so that no partial line survives; then every line
 // is written with CR LF, whether it ended with CR LF, a bare LF or (the last one) nothing.
-// Streams in fixed blocks. Empty error text on success.
-QString copyKeptLines(int in, int out)
+// Streams in fixed blocks. 0 on success, else the system's error number.
+int copyKeptLines(int in, int out)
 {
     constexpr size_t kBlock = 64 * 1024;
     // On the heap, only while a purge runs: as a static thread_local it sat in the programs'
@@ -324,7 +327,7 @@ QString copyKeptLines(int in, int out)
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            return systemError(errno);
+            return errno;
         }
         if (got == 0)
             break;
@@ -362,14 +365,69 @@ QString copyKeptLines(int in, int out)
                 p = end;
             }
             if (pending.size() >= qsizetype(kBlock) && !flush())
-                return systemError(errno);
+                return errno;
         }
     }
     if (lineOpen || pendingCr)
         pending.append("\r\n", 2); // the old last line had no line end
     if (!flush())
-        return systemError(errno);
-    return {};
+        return errno;
+    return 0;
+}
+
+// Cuts the log `name` back to its newest whole lines, about `target` bytes, through a
+// temporary file beside it that is flushed and renamed over it. 0 when done; otherwise the
+// system's error number, with the log as it was and the temporary file gone.
+int cutToNewestLines(const QByteArray &name, std::int64_t target)
+{
+    QByteArray tempName;
+    auto fail = [&](int error) {
+        if (!tempName.isEmpty())
+            ::unlink(tempName.constData());
+        return error;
+    };
+
+    // Held until the new file is in place: writers of the log wait, and then find the new
+    // file under the name (see openLocked).
+    Fd in(openLocked(name, O_RDONLY));
+    if (in.fd < 0)
+        return fail(errno);
+    struct stat info
+    {
+    };
+    if (::fstat(in.fd, &info) != 0)
+        return fail(errno);
+    // The log may have grown since the question; the cut counts from its end now.
+    const std::int64_t now = info.st_size;
+
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash >= 0 ? name.left(slash + 1) : QByteArray("./");
+    removeStaleTempFiles(QFile::decodeName(folder));
+    Fd out(createTempFile(folder, tempName));
+    if (out.fd < 0)
+        return fail(errno);
+
+    // The kept part starts at byte number L - target counting from 1.
+    const std::int64_t skip = std::max<std::int64_t>(0, now - target - 1);
+    if (::lseek(in.fd, off_t(skip), SEEK_SET) < 0)
+        return fail(errno);
+    if (const int copyError = copyKeptLines(in.fd, out.fd); copyError != 0)
+        return fail(copyError);
+    if (::fsync(out.fd) != 0)
+        return fail(errno);
+    if (::rename(tempName.constData(), name.constData()) != 0)
+        return fail(errno);
+    tempName.clear();
+    // The log's mode only now, under its own name, so that a purge killed at any moment
+    // leaves no temporary file that others can read; and its owner when root purges a
+    // user's log (anyone else cannot give a file away: the log becomes theirs).
+    [[maybe_unused]] const int owned = ::fchown(out.fd, info.st_uid, info.st_gid);
+    ::fchmod(out.fd, info.st_mode & 07777);
+    out.reset(); // fsync has put the content on disk: a late close error changes nothing
+    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.fd >= 0)
+        ::fsync(dir.fd); // the rename itself reaches the disk
+    return 0;
 }
 
 } // namespace
@@ -394,69 +452,25 @@ PurgeOutcome PurgeTextFile(const QString &path, std::int64_t limit, std::int64_t
         if (::stat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) ||
             std::int64_t(named.st_size) < limit)
             return PurgeOutcome::NotNeeded;
-        prompter.inform(u"Error in Purge Text File."_s + u"\r\r"_s + path +
-                        u" is a symbolic link; a log is never replaced through one."_s);
+        prompter.tell(
+            LogEvent{.kind = Kind::PurgeFailed, .path = path, .reason = Reason::SymbolicLink});
         return PurgeOutcome::Failed;
     }
     if (!S_ISREG(info.st_mode) || std::int64_t(info.st_size) < limit)
         return PurgeOutcome::NotNeeded;
-    const std::int64_t length = info.st_size;
 
     if (confirm) {
-        const PromptAnswer answer = prompter.ask(
-            Prompt{u"Purge "_s + path + u" from "_s + QString::number(length) + u" to "_s +
-                       QString::number(target) + u" bytes?"_s,
-                   u"File Purge"_s, PromptIcon::Question, PromptButtons::YesNo, PromptAnswer::Yes});
+        const PromptAnswer answer = prompter.tell(LogEvent{.kind = Kind::PurgeQuestion,
+                                                           .path = path,
+                                                           .size = std::int64_t(info.st_size),
+                                                           .target = target});
         if (answer != PromptAnswer::Yes)
             return PurgeOutcome::Declined;
     }
-
-    QByteArray tempName;
-    auto fail = [&](const QString &description) {
-        if (!tempName.isEmpty())
-            ::unlink(tempName.constData());
-        prompter.inform(u"Error in Purge Text File."_s + u"\r\r"_s + description);
+    if (const int error = cutToNewestLines(name, target); error != 0) {
+        prompter.tell(LogEvent{.kind = Kind::PurgeFailed, .path = path, .errorNumber = error});
         return PurgeOutcome::Failed;
-    };
-
-    // Held until the new file is in place: writers of the log wait, and then find the new
-    // file under the name (see openLocked).
-    Fd in(openLocked(name, O_RDONLY));
-    if (in.fd < 0)
-        return fail(systemError(errno));
-    if (::fstat(in.fd, &info) != 0)
-        return fail(systemError(errno));
-    // The log may have grown since the question; the cut counts from its end now.
-    const std::int64_t now = info.st_size;
-
-    const qsizetype slash = name.lastIndexOf('/');
-    const QByteArray folder = slash >= 0 ? name.left(slash + 1) : QByteArray("./");
-    removeStaleTempFiles(QFile::decodeName(folder));
-    Fd out(createTempFile(folder, tempName));
-    if (out.fd < 0)
-        return fail(systemError(errno));
-
-    // The kept part starts at byte number L - target counting from 1.
-    const std::int64_t skip = std::max<std::int64_t>(0, now - target - 1);
-    if (::lseek(in.fd, off_t(skip), SEEK_SET) < 0)
-        return fail(systemError(errno));
-    const QString copyError = copyKeptLines(in.fd, out.fd);
-    if (!copyError.isEmpty())
-        return fail(copyError);
-    if (::fsync(out.fd) != 0)
-        return fail(systemError(errno));
-    if (::rename(tempName.constData(), name.constData()) != 0)
-        return fail(systemError(errno));
-    tempName.clear();
-    // The log's mode only now, under its own name, so that a purge killed at any moment
-    // leaves no temporary file that others can read; and its owner when root purges a
-    // user's log (anyone else cannot give a file away: the log becomes theirs).
-    [[maybe_unused]] const int owned = ::fchown(out.fd, info.st_uid, info.st_gid);
-    ::fchmod(out.fd, info.st_mode & 07777);
-    out.reset(); // fsync has put the content on disk: a late close error changes nothing
-    Fd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.fd >= 0)
-        ::fsync(dir.fd); // the rename itself reaches the disk
+    }
     return PurgeOutcome::Purged;
 }
 

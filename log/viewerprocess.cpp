@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QTimer>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/wait.h>
@@ -13,7 +12,7 @@
 
 namespace orv {
 
-bool startViewerProcess(const QString &program, const QStringList &arguments, QString *error,
+bool startViewerProcess(const QString &program, const QStringList &arguments, int *errorNumber,
                         qint64 *pid)
 {
     // Everything the child needs is made before fork: after it only async-signal-safe
@@ -32,8 +31,8 @@ bool startViewerProcess(const QString &program, const QStringList &arguments, QS
     // exec's errno comes back through a pipe that exec closes: no bytes mean it started.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(errno));
+        if (errorNumber)
+            *errorNumber = errno;
         return false;
     }
     const pid_t child = ::fork();
@@ -41,8 +40,8 @@ bool startViewerProcess(const QString &program, const QStringList &arguments, QS
         const int code = errno;
         ::close(report[0]);
         ::close(report[1]);
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(code));
+        if (errorNumber)
+            *errorNumber = code;
         return false;
     }
     if (child == 0) {
@@ -72,8 +71,8 @@ bool startViewerProcess(const QString &program, const QStringList &arguments, QS
         int status = 0;
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        if (error)
-            *error = QString::fromLocal8Bit(std::strerror(code));
+        if (errorNumber)
+            *errorNumber = code;
         return false;
     }
     if (pid)

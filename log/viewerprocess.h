@@ -11,9 +11,9 @@ namespace orv {
 // file descriptor would hold the set's lock for the viewer's life), in a session of its own
 // so that a terminal's Ctrl+C for the program leaves it alone.
 //
-// False with the reason in *error when it cannot start (exec failed: no such file, no
-// permission); *pid receives the process id otherwise.
-bool startViewerProcess(const QString &program, const QStringList &arguments, QString *error,
+// False with the system's error number in *errorNumber when it cannot start (exec failed:
+// no such file, no permission); *pid receives the process id otherwise.
+bool startViewerProcess(const QString &program, const QStringList &arguments, int *errorNumber,
                         qint64 *pid);
 
 // Reaps the child `pid` once it ends, from the event loop (a timer), and tells `ended`

@@ -4,6 +4,7 @@
 
 namespace orv {
 
+struct LogEvent;
 struct SetFileEvent;
 
 enum class PromptIcon { None, Information, Exclamation, Question, Critical };
@@ -31,6 +32,8 @@ public:
     // What a set file operation met, as a value: the prompter chooses the words (the
     // program's through SetFilePrompter, app/setfileprompts.h) and returns the answer.
     virtual PromptAnswer tell(const SetFileEvent &event) = 0;
+    // What an operation on a set's run log met, the same way (app/logprompts.h).
+    virtual PromptAnswer tell(const LogEvent &event) = 0;
 
     // Shorthand for a message with only an OK button.
     void inform(const QString &text, PromptIcon icon = PromptIcon::None,

@@ -2,6 +2,7 @@
 
 #include "appsettings.h"
 #include "failure.h"
+#include "logprompts.h"
 #include "prompter.h"
 #include "reportset.h"
 #include "runlog.h"
@@ -120,7 +121,7 @@ bool RunEngine::appendToLog(const QString &setPath, const QString &record, bool 
 {
     const LogResult logged = LogMsg(setPath, record);
     if (!logged.ok())
-        m_prompter.inform(logged.error); // the record is lost; the run's other steps go on
+        m_prompter.tell(*logged.failure); // the record is lost; the run's other steps go on
     // A log that was not written is never offered.
     if (failed && logged.ok() && m_offerLogViewer) {
         const PromptAnswer answer = m_prompter.ask(
@@ -153,7 +154,7 @@ bool RunEngine::canLog(const QString &setPath)
     // may still cancel, or save the set elsewhere first.
     const LogResult check = checkLogWritable(setPath);
     if (!check.ok())
-        m_prompter.inform(check.error + kCrLf + kCrLf +
+        m_prompter.inform(logPrompt(*check.failure).text + kCrLf + kCrLf +
                               u"The reports run, but this run is not logged."_s,
                           PromptIcon::Exclamation);
     return check.ok();

@@ -1,7 +1,7 @@
 // Purge of a 100 MB log: time and peak memory. The purge streams the file, so the peak
 // resident set (VmHWM) must stay flat whatever the log's size. Prints figures; never fails.
-#include "prompter.h"
 #include "runlog.h"
+#include "setfileprompts.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,7 +10,8 @@
 
 namespace {
 
-class SilentPrompter final : public orv::Prompter
+// Prints what a purge says (a failure) in the program's words.
+class SilentPrompter final : public orv::SetFilePrompter
 {
 public:
     orv::PromptAnswer ask(const orv::Prompt &prompt) override
@@ -18,8 +19,6 @@ public:
         std::fprintf(stderr, "%s\n", qPrintable(prompt.text));
         return prompt.defaultAnswer;
     }
-    // Every set file event is a message with only an OK button.
-    orv::PromptAnswer tell(const orv::SetFileEvent &) override { return orv::PromptAnswer::Ok; }
 };
 
 // Peak resident set size of this process in kB (VmHWM of /proc/self/status).

@@ -18,6 +18,8 @@ public:
     PromptAnswer ask(const Prompt &prompt) override { return prompt.defaultAnswer; }
     // Every set file event is a message with only an OK button.
     PromptAnswer tell(const SetFileEvent &) override { return PromptAnswer::Ok; }
+    // So is every log event: the purge question is never asked here.
+    PromptAnswer tell(const LogEvent &) override { return PromptAnswer::Ok; }
 };
 
 // A set of n items with the fields a real set has filled.

@@ -25,6 +25,8 @@ public:
     orv::PromptAnswer ask(const orv::Prompt &prompt) override { return prompt.defaultAnswer; }
     // Every set file event is a message with only an OK button.
     orv::PromptAnswer tell(const orv::SetFileEvent &) override { return orv::PromptAnswer::Ok; }
+    // So is every log event: the purge question is never asked here.
+    orv::PromptAnswer tell(const orv::LogEvent &) override { return orv::PromptAnswer::Ok; }
 };
 
 } // namespace

@@ -262,8 +262,9 @@ QString EngineDesignerHost::formatSample(const QString &format, const QString &l
     return shown.format(ValueType::Text, sample.toString(Qt::ISODate), 0);
 }
 
-std::optional<QStringList> EngineDesignerHost::tables(const QString &dataSource, const Login &login,
-                                                      QString *error)
+std::optional<QStringList> EngineDesignerHost::readCatalog(const QString &dataSource,
+                                                           const Login &login, QString *error,
+                                                           const CatalogRead &read)
 {
     QString failure;
     const std::shared_ptr<Connection> source = connection(dataSource, login, &failure);
@@ -272,21 +273,24 @@ std::optional<QStringList> EngineDesignerHost::tables(const QString &dataSource,
             *error = failure;
         return std::nullopt;
     }
-    return ConnectionCatalog(*source).tables(error ? error : &failure);
+    ConnectionCatalog catalog(*source);
+    return read(catalog, error ? error : &failure);
+}
+
+std::optional<QStringList> EngineDesignerHost::tables(const QString &dataSource, const Login &login,
+                                                      QString *error)
+{
+    return readCatalog(dataSource, login, error,
+                       [](Catalog &catalog, QString *why) { return catalog.tables(why); });
 }
 
 std::optional<QStringList> EngineDesignerHost::columns(const QString &dataSource,
                                                        const Login &login, const QString &table,
                                                        QString *error)
 {
-    QString failure;
-    const std::shared_ptr<Connection> source = connection(dataSource, login, &failure);
-    if (!source) {
-        if (error)
-            *error = failure;
-        return std::nullopt;
-    }
-    return ConnectionCatalog(*source).columns(table, error ? error : &failure);
+    return readCatalog(dataSource, login, error, [&table](Catalog &catalog, QString *why) {
+        return catalog.columns(table, why);
+    });
 }
 
 NewReportResult EngineDesignerHost::makeNewReport(const NewReportRequest &request,

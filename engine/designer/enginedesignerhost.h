@@ -73,6 +73,11 @@ private:
     // set when it cannot be opened.
     std::shared_ptr<Connection> connection(const QString &dataSource, const Login &login,
                                            QString *error);
+    // What `read` finds in the catalog of that data source (tables() and columns()); nullopt
+    // with *error set, when given, when the source cannot be opened or read.
+    using CatalogRead = std::function<std::optional<QStringList>(Catalog &catalog, QString *error)>;
+    std::optional<QStringList> readCatalog(const QString &dataSource, const Login &login,
+                                           QString *error, const CatalogRead &read);
     // The folder relative data sources resolve against: the library's.
     QString baseDir() const;
     // A key of the cache: the data source as resolved, the user, a digest of the password.

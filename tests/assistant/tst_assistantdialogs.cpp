@@ -122,11 +122,11 @@ private Q_SLOTS:
         host.libraryPath = library;
         ReportDefinition zebra;
         zebra.name = QStringLiteral("Zebra");
-        host.library << zebra;
+        host.onDisk << zebra;
         const orv::rtdialogs::ReportLister lister = [&](const QString &file, QString *) {
             QStringList names;
             if (file == host.libraryPath) {
-                for (const auto &r : host.library)
+                for (const auto &r : host.onDisk)
                     names << r.name;
             }
             return names;
@@ -155,8 +155,8 @@ private Q_SLOTS:
         QVERIFY(editShown);
         QCOMPARE(selectedAfterNew, QStringLiteral("Orders"));
         QCOMPARE(choice.value.report, QStringLiteral("Orders"));
-        QCOMPARE(host.saves, 1);
-        QCOMPARE(host.library.size(), 2);
+        QCOMPARE(host.saves.size(), 1);
+        QCOMPARE(host.lib.size(), 2);
     }
 
     void chooserWithoutDesignHasNoNewOrEdit()

@@ -127,7 +127,7 @@ void TestNewReportSteps::faultsStayOnTheirStep()
     host.catalog[QStringLiteral("empty.sqlite")] = {};
     ReportDefinition existing;
     existing.name = QStringLiteral("Monthly Sales");
-    host.library << existing;
+    host.lib << existing;
 
     NewReportSteps steps(host);
     steps.setDataSource(dataSource);
@@ -207,7 +207,7 @@ void TestNewReportSteps::suggestedNameIsNewInTheLibrary()
     for (const char *name : {"orders", "Orders 2"}) {
         ReportDefinition r;
         r.name = QString::fromLatin1(name);
-        host.library << r;
+        host.lib << r;
     }
     NewReportSteps steps(host);
     steps.setDataSource(QStringLiteral("demo.sqlite"));

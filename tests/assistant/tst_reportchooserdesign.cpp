@@ -30,6 +30,7 @@ ReportDefinition named(const QString &name)
 {
     ReportDefinition r;
     r.name = name;
+    r.master = QStringLiteral("ORDERS"); // the library refuses a report without one
     return r;
 }
 
@@ -73,7 +74,7 @@ void TestReportChooserDesign::newReportGoesIntoTheChosenLibrary()
     QVERIFY(error.isEmpty());
     QCOMPARE(seenPath, library);
     QCOMPARE(host.calls, calls);
-    QCOMPARE(host.library.size(), 1);
+    QCOMPARE(host.lib.size(), 1);
 }
 
 void TestReportChooserDesign::newReportFailuresSayWhy_data()
@@ -110,9 +111,9 @@ void TestReportChooserDesign::newReportFailuresSayWhy()
     if (fault == u"add")
         host.addError = QStringLiteral("The library already has a report of that name");
     if (fault == u"changed")
-        host.saveStatus = orv::engine::LibraryDocument::SaveStatus::ChangedOnDisk;
+        host.changedOnDisk = true;
     if (fault == u"failed")
-        host.saveStatus = orv::engine::LibraryDocument::SaveStatus::Failed;
+        host.failSave = QStringLiteral("No room left on the device");
     ReportChooserDesign design(host);
     QString error;
     const QString made = design.newReport(
@@ -128,7 +129,7 @@ void TestReportChooserDesign::newReportFailuresSayWhy()
         QVERIFY(error.isEmpty());
     else
         QVERIFY2(error.contains(message), qPrintable(error));
-    QCOMPARE(host.saves, saves);
+    QCOMPARE(host.saves.size(), saves);
 }
 
 void TestReportChooserDesign::editFollowsARenameOfThatReport()

@@ -10,7 +10,7 @@
 
 using namespace orv::engine;
 using namespace orv::engine::designer;
-using orv::engine::designer::test::FakeHost;
+using orv::test::FakeHost;
 
 Q_DECLARE_METATYPE(orv::engine::designer::Answer)
 Q_DECLARE_METATYPE(orv::engine::designer::SaveOutcome)
@@ -58,7 +58,7 @@ class TestDesignerLogic : public QObject
     Q_OBJECT
 
 private:
-    FakeHost host;
+    FakeHost host = FakeHost::demo();
     ScriptedAsker asker;
     QList<Rename> renamed;
     std::unique_ptr<DesignerLogic> logic;
@@ -66,7 +66,7 @@ private:
 private Q_SLOTS:
     void init()
     {
-        host = FakeHost();
+        host = FakeHost::demo();
         host.onDisk = {orders(QStringLiteral("Daily")), orders(QStringLiteral("Weekly"))};
         asker = ScriptedAsker();
         renamed.clear();

@@ -21,7 +21,7 @@
 
 using namespace orv::engine;
 using namespace orv::engine::designer;
-using orv::engine::designer::test::FakeHost;
+using orv::test::FakeHost;
 
 namespace {
 
@@ -73,7 +73,7 @@ private Q_SLOTS:
 
     void headingReachesLibraryAndPreview()
     {
-        FakeHost host;
+        FakeHost host = FakeHost::demo();
         host.onDisk = {orders(), orders()};
         host.onDisk[1].name = QStringLiteral("Orders Again");
         DesignerWindow window(host, {});
@@ -137,7 +137,7 @@ private Q_SLOTS:
 
     void undoKeysUndoAndRedo()
     {
-        FakeHost host;
+        FakeHost host = FakeHost::demo();
         host.onDisk = {orders()};
         DesignerWindow window(host, {});
         QVERIFY(window.openLibrary(QStringLiteral("sales.toml")));
@@ -178,7 +178,7 @@ private Q_SLOTS:
     // and the choice is one step.
     void dataSourceChosen()
     {
-        FakeHost host;
+        FakeHost host = FakeHost::demo();
         host.onDisk = {orders()};
         DesignerWindow window(host, {});
         QVERIFY(window.openLibrary(QStringLiteral("sales.toml")));

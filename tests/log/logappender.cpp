@@ -7,6 +7,7 @@
 // LIMITS: "--fsize BYTES" caps the size of any file the process writes (RLIMIT_FSIZE), as
 // a full disk would: writes past it come back short, then fail. With "--fsize-kills" as
 // well, a write at the cap kills the process (SIGXFSZ), as kill -9 would at that moment.
+#include "logprompts.h"
 #include "recordingprompter.h"
 #include "runlog.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char *argv[])
         record += QStringLiteral("\r\nEND ") + id;
         const orv::LogResult result = orv::LogMsg(args.at(0), record);
         if (!result.ok()) {
-            std::fprintf(stderr, "%s\n", qPrintable(result.error));
+            std::fprintf(stderr, "%s\n", qPrintable(orv::logPrompt(*result.failure).text));
             return 1;
         }
     }

@@ -1,4 +1,5 @@
 #include "appsettings.h"
+#include "logprompts.h"
 #include "logpurgehook.h"
 #include "recordingprompter.h"
 #include "reportset.h"
@@ -433,10 +434,10 @@ void TestRunLog::openLogFile()
     launcher.findProgram = [](const QString &program) -> QString {
         return program.startsWith(u"missing"_s) ? QString() : u"/bin/"_s + program;
     };
-    launcher.startDetached = [&](const QString &program, const QStringList &args, QString *error,
+    launcher.startDetached = [&](const QString &program, const QStringList &args, int *errorNumber,
                                  qint64 *pid) {
         if (startFails) {
-            *error = u"Permission denied"_s;
+            *errorNumber = EACCES;
             return false;
         }
         starts.append(QStringList{program} + args);
@@ -635,7 +636,8 @@ void TestRunLog::logThatIsNoPlainFileIsRefused()
         QVERIFY(QFile::link(u"victim.txt"_s, log));
 
     const LogResult result = LogMsg(set, u"\r\nSet="_s + set);
-    QCOMPARE(result.error, u"The record could not be written to the log "_s + log + u": "_s + why);
+    QCOMPARE(logPrompt(*result.failure).text,
+             u"The record could not be written to the log "_s + log + u": "_s + why);
     QCOMPARE(readFile(victim), content);
 
     test::RecordingPrompter prompter;

@@ -80,7 +80,7 @@ struct Fixture
         launcher.findProgram = [](const QString &program) -> QString {
             return u"/usr/bin/"_s + program;
         };
-        launcher.startDetached = [this](const QString &program, const QStringList &args, QString *,
+        launcher.startDetached = [this](const QString &program, const QStringList &args, int *,
                                         qint64 *pid) {
             started.append(QStringList{program} + args);
             *pid = 4242;

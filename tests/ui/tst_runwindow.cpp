@@ -33,7 +33,7 @@ struct RunFixture : WindowFixture
         logic.setRunEngine(&engine);
         ViewerLauncher none;
         none.findProgram = [](const QString &) { return QString(); };
-        none.startDetached = [](const QString &, const QStringList &, QString *, qint64 *) {
+        none.startDetached = [](const QString &, const QStringList &, int *, qint64 *) {
             return false;
         };
         none.sendEndKey = [](qint64) {};
