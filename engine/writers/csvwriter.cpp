@@ -1,5 +1,6 @@
 #include "csvwriter.h"
 
+#include <array>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -8,18 +9,20 @@ namespace orv::writers {
 
 namespace {
 
-// The bytes that make a field quoted: comma, quote, line feed and carriage return, as bits
-// of one word, so the scan tests a byte without a branch per character.
-constexpr quint64 kQuoted =
-    (quint64(1) << ',') | (quint64(1) << '"') | (quint64(1) << '\n') | (quint64(1) << '\r');
+// The bytes that make a field quoted: comma, quote, line feed and carriage return. A table,
+// so the scan of a field is one load a byte and no branch.
+constexpr std::array<bool, 256> kQuoted = [] {
+    std::array<bool, 256> quoted{};
+    for (const unsigned char ch : {',', '"', '\n', '\r'})
+        quoted[ch] = true;
+    return quoted;
+}();
 
 bool needsQuotes(std::string_view text)
 {
     bool quoted = false;
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        quoted |= byte < 64 && ((kQuoted >> byte) & 1) != 0;
-    }
+    for (const char ch : text)
+        quoted |= kQuoted[static_cast<unsigned char>(ch)];
     return quoted;
 }
 
