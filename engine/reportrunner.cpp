@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
+#include <vector>
 
 namespace orv::engine {
 namespace {
@@ -476,8 +477,13 @@ class DataRows final : public RowReceiver
 {
 public:
     DataRows(writers::DataWriter &writer, const QueryResult &query, const QString &outputFile)
-        : m_writer(writer), m_query(query), m_outputFile(outputFile), m_values(query.columns.size())
+        : m_writer(writer), m_query(query), m_outputFile(outputFile),
+          m_asText(writer.takesSourceText())
     {
+        if (m_asText)
+            m_texts.resize(size_t(query.columns.size()));
+        else
+            m_values.resize(query.columns.size());
     }
 
     QString start(RowCursor &cursor, bool hasRow) override
@@ -497,29 +503,30 @@ public:
 
     QString take(RowCursor &cursor) override
     {
-        const bool asText = m_writer.takesSourceText();
-        for (int c = 0; c < int(m_values.size()); ++c) {
-            const ValueType type = cursor.type(c);
-            m_values[c] = asText ? sourceText(cursor, c, type)
-                                 : dataValue(cursor, c, type, m_columns.at(c).type);
+        bool written = false;
+        if (m_asText) {
+            // The cursor's own bytes, borrowed until its next row: nothing is copied here.
+            for (size_t c = 0; c < m_texts.size(); ++c) {
+                const bool isNull = cursor.type(int(c)) == ValueType::Null;
+                m_texts[c] = {isNull ? std::string_view() : cursor.text(int(c)), isNull};
+            }
+            written = m_writer.writeSourceRow(m_texts);
+        } else {
+            for (int c = 0; c < int(m_values.size()); ++c)
+                m_values[c] = dataValue(cursor, c, cursor.type(c), m_columns.at(c).type);
+            written = m_writer.writeRow(m_values);
         }
-        return m_writer.writeRow(m_values) ? QString() : m_writer.errorString();
+        return written ? QString() : m_writer.errorString();
     }
 
 private:
-    static QVariant sourceText(RowCursor &cursor, int column, ValueType type)
-    {
-        if (type == ValueType::Null)
-            return {};
-        const auto text = cursor.text(column);
-        return QByteArray(text.data(), qsizetype(text.size()));
-    }
-
     writers::DataWriter &m_writer;
     const QueryResult &m_query;
     const QString &m_outputFile;
+    const bool m_asText;
     QList<writers::Column> m_columns;
     QVariantList m_values;
+    std::vector<writers::SourceText> m_texts;
 };
 
 RunResult writeData(RowCursor &cursor, const QueryResult &query, const RunRequest &request,

@@ -7,8 +7,10 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -145,7 +147,8 @@ bool OutputFile::open(const QString &targetPath)
         m_file.reset();
         return fail(m_wording.cannotCreate, reason);
     }
-    m_buffer.reserve(kBufferLimit + 4096);
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<char[]>(size_t(kBufferLimit));
     return true;
 }
 
@@ -185,19 +188,34 @@ bool OutputFile::write(const char *data, qsizetype size)
 {
     if (!m_file)
         return false;
-    m_buffer.append(data, size);
+    if (size <= 0)
+        return true;
     m_written += size;
-    return m_buffer.size() < kBufferLimit || flush();
+    if (size < kBufferLimit - m_buffered) {
+        std::memcpy(m_buffer.get() + m_buffered, data, size_t(size));
+        m_buffered += size;
+        return true;
+    }
+    if (!flush())
+        return false;
+    if (size >= kBufferLimit)
+        return writeThrough(data, size);
+    std::memcpy(m_buffer.get(), data, size_t(size));
+    m_buffered = size;
+    return true;
 }
 
 bool OutputFile::flush()
 {
-    if (m_buffer.isEmpty())
-        return true;
+    const qsizetype size = std::exchange(m_buffered, 0);
+    return size == 0 || writeThrough(m_buffer.get(), size);
+}
+
+bool OutputFile::writeThrough(const char *data, qsizetype size)
+{
     errno = 0;
-    if (m_file->write(m_buffer) != m_buffer.size())
+    if (m_file->write(data, size) != size)
         return fail(m_wording.cannotWrite, fileErrorReason(*m_file, errno));
-    m_buffer.clear();
     return true;
 }
 
@@ -250,7 +268,7 @@ bool OutputFile::commitNamed()
 void OutputFile::cancel()
 {
     discard();
-    m_buffer.clear();
+    m_buffered = 0;
 }
 
 void OutputFile::discard()

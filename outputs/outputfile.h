@@ -78,6 +78,7 @@ private:
     bool commitNamed();
     void discard();
     bool flush();
+    bool writeThrough(const char *data, qsizetype size);
     bool fail(const QString &pattern, const QString &reason = QString());
 
     const Wording &m_wording;
@@ -85,7 +86,9 @@ private:
     QString m_path;
     QString m_target;
     QString m_namedPath; // the temporary file of openByName(), empty otherwise
-    QByteArray m_buffer;
+    // The 64 KiB of gathered writes, made by the first open() and kept for the next.
+    std::unique_ptr<char[]> m_buffer;
+    qsizetype m_buffered = 0;
     QString m_error;
     qint64 m_written = 0;
 };

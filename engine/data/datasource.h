@@ -50,7 +50,8 @@ public:
     }
 
     virtual ValueType type(int column) = 0;
-    // The value as UTF-8 text (empty for a null).
+    // The value as UTF-8 text (empty for a null). It stays valid until next(), whatever
+    // else of the row is read: a row's texts may be gathered and used together.
     virtual std::string_view text(int column) = 0;
     virtual double number(int column) = 0;
 };

@@ -3,6 +3,9 @@
 #include "datawriter.h"
 #include "writeroutput.h"
 
+#include <string>
+#include <vector>
+
 namespace orv::writers {
 
 // Delimited text: a first line of column names, then one line per row, fields separated
@@ -18,16 +21,19 @@ public:
 
     bool begin(const QString &targetPath, const QList<Column> &columns) override;
     bool writeRow(const QVariantList &values) override;
+    bool writeSourceRow(std::span<const SourceText> values) override;
     bool finish() override;
     void abort() override;
     QString errorString() const override { return m_output.errorString(); }
     bool takesSourceText() const override { return true; }
 
 private:
-    void writeField(const QByteArray &text);
-
     WriterOutput m_output;
-    QByteArray m_field;
+    // One line is made here and handed to the output at once; it only grows.
+    std::string m_line;
+    // writeRow()'s values as bytes, and its view of them.
+    std::vector<QByteArray> m_bytes;
+    std::vector<SourceText> m_texts;
 };
 
 } // namespace orv::writers

@@ -11,6 +11,17 @@ namespace orv::writers {
 
 DataWriter::~DataWriter() = default;
 
+bool DataWriter::writeSourceRow(std::span<const SourceText> values)
+{
+    QVariantList row;
+    row.reserve(qsizetype(values.size()));
+    for (const SourceText &value : values)
+        row << (value.isNull
+                    ? QVariant()
+                    : QVariant(QByteArray(value.text.data(), qsizetype(value.text.size()))));
+    return writeRow(row);
+}
+
 std::unique_ptr<DataWriter> makeDataWriter(char destinationCode)
 {
     const Destination *destination = findDestination(destinationCode);

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <span>
+#include <string_view>
 
 namespace orv::writers {
 
@@ -26,7 +28,17 @@ struct Column
     bool hasTime = false;
 };
 
-// Streaming data output: begin() once, writeRow() per record, finish() once.
+// One value of a row as the data source gave its text: UTF-8 bytes as they came (not
+// necessarily valid UTF-8, possibly holding NUL), borrowed from the source until its next
+// row. A null has isNull set and an empty text.
+struct SourceText
+{
+    std::string_view text;
+    bool isNull = false;
+};
+
+// Streaming data output: begin() once, writeRow() (or writeSourceRow()) per record,
+// finish() once.
 //
 // A row holds one value per column: a null QVariant, qint64 (or any integer type),
 // double, QString, QDate (QDateTime gives its date) or bool.
@@ -46,9 +58,15 @@ public:
     virtual bool finish() = 0;
     virtual void abort() = 0;
     virtual QString errorString() const = 0;
-    // True for a writer that wants every value as the data source's text (a QByteArray of
-    // UTF-8, a null QVariant for a null) instead of a typed value.
+    // True for a writer that wants every value as the data source's text instead of a
+    // typed value: the rows then come through writeSourceRow(), which allocates nothing
+    // per value. writeRow() still takes such a writer's values as a QByteArray of UTF-8
+    // (any other type as its text), a null QVariant for a null.
     virtual bool takesSourceText() const { return false; }
+    // One row of source texts, one per column. By default each becomes a QByteArray (a
+    // null a null QVariant) for writeRow(); a writer that takes source text writes them as
+    // they are.
+    virtual bool writeSourceRow(std::span<const SourceText> values);
 };
 
 // The typed data formats: 'X' dBASE III DBF, 'M' merge data document (RTF), 'W' worksheet

@@ -125,7 +125,7 @@ void TestRunUnderTyping::initTestCase()
     const char *sql =
         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
         "CREATE TABLE ORDERS (ID INTEGER PRIMARY KEY, NAME TEXT, AMT REAL);"
-        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 60000)"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 90000)"
         " INSERT INTO ORDERS SELECT i, 'Customer ' || ((i * 7919) % 10007), i / 7.0 FROM n;";
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
     sqlite3_close(db);

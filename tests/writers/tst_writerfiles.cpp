@@ -12,6 +12,7 @@
 #include <QTest>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -313,6 +314,57 @@ private Q_SLOTS:
         QCOMPARE(file.readAll(),
                  QByteArray("\"A,1\",B\r\n\"say \"\"hi\"\"\",\r\n\xff\xfe,\"a\nb\"\r\n"));
         QCOMPARE(entries(dir.path()), QStringList{u"out.csv"_s});
+    }
+
+    // Rows of the source's own texts make the same bytes as the same values handed over as
+    // QVariants: a null QByteArray in the table is a null value. Each row is written three
+    // times, so a line longer than the output's buffer passes it too.
+    void delimitedTextTakesSourceTexts_data()
+    {
+        QTest::addColumn<QByteArrayList>("values");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("null beside empty") << QByteArrayList{QByteArray(), ""} << QByteArray(",");
+        QTest::newRow("no values") << QByteArrayList{} << QByteArray();
+        QTest::newRow("comma and quotes")
+            << QByteArrayList{"a,b", "say \"hi\""} << QByteArray("\"a,b\",\"say \"\"hi\"\"\"");
+        QTest::newRow("NUL") << QByteArrayList{QByteArray("a\0b", 3), "x"}
+                             << QByteArray("a\0b,x", 5);
+        QTest::newRow("NUL and line feed")
+            << QByteArrayList{QByteArray("\0\n", 2)} << QByteArray("\"\0\n\"", 4);
+        QTest::newRow("carriage return") << QByteArrayList{"a\rb"} << QByteArray("\"a\rb\"");
+        QTest::newRow("half the buffer")
+            << QByteArrayList{QByteArray(40000, 'x')} << QByteArray(40000, 'x');
+        QTest::newRow("twice the buffer of quotes")
+            << QByteArrayList{QByteArray(70000, '"')}
+            << QByteArray(1, '"') + QByteArray(140000, '"') + QByteArray(1, '"');
+    }
+
+    void delimitedTextTakesSourceTexts()
+    {
+        QFETCH(QByteArrayList, values);
+        QFETCH(QByteArray, line);
+        std::vector<orv::writers::SourceText> texts;
+        QVariantList variants;
+        for (const QByteArray &v : values) {
+            texts.push_back({{v.constData(), size_t(v.size())}, v.isNull()});
+            variants << (v.isNull() ? QVariant() : QVariant(v));
+        }
+        QTemporaryDir dir;
+        QByteArrayList written;
+        for (const bool asTexts : {true, false}) {
+            const QString target = dir.filePath(asTexts ? u"texts.csv"_s : u"variants.csv"_s);
+            auto writer = orv::writers::makeRowWriter('C');
+            QVERIFY(writer->begin(target, {orv::writers::Column{u"A"_s, {}, {}, 0, 0}}));
+            for (int i = 0; i < 3; ++i)
+                QVERIFY(asTexts ? writer->writeSourceRow(texts) : writer->writeRow(variants));
+            QVERIFY(writer->finish());
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            written << file.readAll();
+        }
+        const QByteArray row = line + "\r\n";
+        QCOMPARE(written.at(0), "A\r\n" + row + row + row);
+        QCOMPARE(written.at(1), written.at(0));
     }
 };
 
