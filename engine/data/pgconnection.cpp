@@ -132,6 +132,18 @@ void drainResults(PGconn *conn)
         pq::api().PQclear(r);
 }
 
+// True when a failure ended the connection: libpq saw it close, or the server said that it
+// ends the session (class 08, a connection exception, or 57P01-57P03: shut down, session
+// terminated) and libpq has not read the close yet.
+bool connectionGone(PGconn *conn, const PGresult *failure)
+{
+    if (pq::api().PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    const char *state = pq::api().PQresultErrorField(failure, PG_DIAG_SQLSTATE);
+    const QByteArray code(state ? state : "");
+    return code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03";
+}
+
 // What the server declares a column of the type to hold.
 CursorColumn describeColumn(const PGresult *result, int c)
 {
@@ -371,7 +383,7 @@ private:
                 m_error = trimmedMessage(pq::api().PQresultErrorMessage(m_result));
                 if (m_error.isEmpty())
                     m_error = trimmedMessage(pq::api().PQerrorMessage(m_conn));
-                m_lost = pq::api().PQstatus(m_conn) == CONNECTION_BAD;
+                m_lost = connectionGone(m_conn, m_result);
                 finish();
             }
         }
