@@ -30,6 +30,7 @@ namespace orv::engine::pq {
     X(PQnfields)                                                                                   \
     X(PQntuples)                                                                                   \
     X(PQprepare)                                                                                   \
+    X(PQresultErrorField)                                                                          \
     X(PQresultErrorMessage)                                                                        \
     X(PQresultStatus)                                                                              \
     X(PQsendQueryParams)                                                                           \

@@ -3,12 +3,14 @@
 // no cursor and no round trip between blocks of rows.
 #include "columncursor.h"
 #include "pgapi.h"
+#include "pgresultreader.h"
 
 #include <QDate>
 #include <charconv>
 #include <deque>
 #include <numbertext.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace orv::engine {
@@ -130,6 +132,18 @@ void drainResults(PGconn *conn)
         pq::api().PQclear(r);
 }
 
+// True when a failure ended the connection: libpq saw it close, or the server said that it
+// ends the session (class 08, a connection exception, or 57P01-57P03: shut down, session
+// terminated) and libpq has not read the close yet.
+bool connectionGone(PGconn *conn, const PGresult *failure)
+{
+    if (pq::api().PQstatus(conn) == CONNECTION_BAD)
+        return true;
+    const char *state = pq::api().PQresultErrorField(failure, PG_DIAG_SQLSTATE);
+    const QByteArray code(state ? state : "");
+    return code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03";
+}
+
 // What the server declares a column of the type to hold.
 CursorColumn describeColumn(const PGresult *result, int c)
 {
@@ -179,74 +193,180 @@ public:
         setColumns(std::move(columns));
         m_rows = pq::api().PQntuples(first);
         m_row = -1;
+        m_rowsRead = m_rows;
         *m_active = this;
         if (pq::api().PQresultStatus(first) == PGRES_TUPLES_OK)
             finish(); // no rows at all
     }
     ~PgCursor() override
     {
+        // Left before the end: the server is told to stop sending first, so that neither
+        // the reader nor the drain below waits for the rest of the rows.
+        if (*m_active == this && !(m_reader && m_reader->ended()))
+            cancelQuery();
+        stopReader();
+        dropResult();
+        m_kept.push_front(std::move(m_batch));
+        for (const Batch &batch : m_kept) {
+            if (batch.last)
+                pq::api().PQclear(batch.last);
+        }
         for (PGresult *r : m_pending)
             pq::api().PQclear(r);
-        if (m_result)
-            pq::api().PQclear(m_result);
-        if (*m_active != this)
-            return;
-        *m_active = nullptr;
-        // Left before the end: the server is told to stop sending.
-        if (PGcancel *cancel = pq::api().PQgetCancel(m_conn)) {
-            char message[256];
-            pq::api().PQcancel(cancel, message, int(sizeof message));
-            pq::api().PQfreeCancel(cancel);
+        if (*m_active == this) {
+            *m_active = nullptr;
+            drainResults(m_conn);
         }
-        drainResults(m_conn);
+        if (m_cancel)
+            pq::api().PQfreeCancel(m_cancel);
     }
     Q_DISABLE_COPY_MOVE(PgCursor)
 
     bool next() override
     {
-        if (m_result && ++m_row < m_rows)
+        if (m_cells) {
+            if (++m_row < m_batch.rows) {
+                m_cells += m_oids.size();
+                return true;
+            }
+        } else if (m_result && ++m_row < m_rows) {
             return true;
+        }
         return nextResult();
     }
     QString error() const override { return m_error; }
     bool connectionLost() const override { return m_lost; }
-    ValueType type(int column) override
-    {
-        return pq::api().PQgetisnull(m_result, m_row, column) ? ValueType::Null : kind(column);
-    }
+    ValueType type(int column) override { return isNull(column) ? ValueType::Null : kind(column); }
     std::string_view text(int column) override;
 
     // Another statement is to run on the connection: the rest of this one's rows are read
     // now and kept.
     void readAhead()
     {
+        stopReader();
         while (PGresult *r = pq::api().PQgetResult(m_conn))
             m_pending.push_back(r);
         *m_active = nullptr;
     }
 
 private:
+    using Batch = PgResultReader::Batch;
+
+    // Rows read here before the rest are read on a thread of their own: a small result (a
+    // catalog's, the designer's first page) is not worth one.
+    static constexpr qint64 kRowsBeforeReader = 1024;
+
+    // The current row's values: in a batch of the reader's, or in a result.
+    bool isNull(int column) const
+    {
+        return m_cells ? m_cells[column].length < 0
+                       : pq::api().PQgetisnull(m_result, m_row, column);
+    }
+    std::string_view rawText(int column) const
+    {
+        if (m_cells)
+            return {m_batch.bytes.data() + m_cells[column].offset, size_t(m_cells[column].length)};
+        return {pq::api().PQgetvalue(m_result, m_row, column),
+                size_t(pq::api().PQgetlength(m_result, m_row, column))};
+    }
+
+    // The next batch of rows: those kept from the reader, then the reader's; false when
+    // there are none (the reader is then stopped).
+    bool nextBatch()
+    {
+        if (m_kept.empty() && !m_reader)
+            return false;
+        Batch spent = std::move(m_batch);
+        m_batch = {};
+        if (!m_kept.empty()) {
+            m_batch = std::move(m_kept.front());
+            m_kept.pop_front();
+            return true;
+        }
+        if (!m_reader)
+            return false;
+        m_batch = m_reader->take(std::move(spent));
+        if (m_batch.rows > 0 || m_batch.last)
+            return true;
+        stopReader(); // it handed over everything
+        return false;
+    }
+
+    // The next result, from those read and kept or from the connection; nullptr at the end.
     PGresult *takeResult()
     {
-        if (*m_active == this)
-            return pq::api().PQgetResult(m_conn);
-        if (m_pending.empty())
+        if (!m_pending.empty()) {
+            PGresult *r = m_pending.front();
+            m_pending.pop_front();
+            return r;
+        }
+        if (*m_active != this)
             return nullptr;
-        PGresult *r = m_pending.front();
-        m_pending.pop_front();
+        PGresult *r = pq::api().PQgetResult(m_conn);
+        if (r && !m_readerStarted) {
+            m_rowsRead += pq::api().PQntuples(r);
+            if (m_rowsRead >= kRowsBeforeReader)
+                startReader();
+        }
         return r;
+    }
+
+    void startReader()
+    {
+        m_readerStarted = true;
+        m_cancel = pq::api().PQgetCancel(m_conn); // while the connection is still ours
+        m_reader = std::make_unique<PgResultReader>(m_conn);
+    }
+
+    // Waits for the reader to stop: the connection is ours again, and the rows it read
+    // that we have not reached are kept in order.
+    void stopReader()
+    {
+        if (!m_reader)
+            return;
+        m_reader->stop(&m_kept);
+        m_reader.reset();
+    }
+
+    void cancelQuery()
+    {
+        // While the reader runs the connection is its own: only the cancel made before counts.
+        PGcancel *cancel = m_cancel || m_reader ? m_cancel : pq::api().PQgetCancel(m_conn);
+        if (!cancel)
+            return;
+        char message[256];
+        pq::api().PQcancel(cancel, message, int(sizeof message));
+        if (cancel != m_cancel)
+            pq::api().PQfreeCancel(cancel);
+    }
+
+    void dropResult()
+    {
+        if (m_result)
+            pq::api().PQclear(m_result);
+        m_result = nullptr;
+        m_cells = nullptr;
     }
 
     bool nextResult()
     {
         for (;;) {
-            if (m_result) {
-                pq::api().PQclear(m_result);
-                m_result = nullptr;
-            }
+            dropResult();
             if (m_done)
                 return false;
-            m_result = takeResult();
+            // The rows of the batches, each batch followed by the result that ended it.
+            if (m_batch.last) {
+                m_result = std::exchange(m_batch.last, nullptr);
+            } else if (nextBatch()) {
+                if (m_batch.rows > 0) {
+                    m_row = 0;
+                    m_cells = m_batch.cells.data();
+                    return true;
+                }
+                continue;
+            } else {
+                m_result = takeResult();
+            }
             if (!m_result) {
                 finish();
                 return false;
@@ -259,10 +379,11 @@ private:
                     return true;
             } else if (status != PGRES_TUPLES_OK) {
                 // A failure mid-result, a dropped connection among them.
+                stopReader(); // the connection is asked below
                 m_error = trimmedMessage(pq::api().PQresultErrorMessage(m_result));
                 if (m_error.isEmpty())
                     m_error = trimmedMessage(pq::api().PQerrorMessage(m_conn));
-                m_lost = pq::api().PQstatus(m_conn) == CONNECTION_BAD;
+                m_lost = connectionGone(m_conn, m_result);
                 finish();
             }
         }
@@ -271,6 +392,7 @@ private:
     void finish()
     {
         m_done = true;
+        stopReader();
         if (*m_active == this) {
             drainResults(m_conn);
             *m_active = nullptr;
@@ -280,13 +402,23 @@ private:
     PGconn *m_conn;
     PGresult *m_result;
     PgCursor **m_active; // the connection's cursor that is still reading from the server
-    std::deque<PGresult *> m_pending;
+    std::deque<PGresult *> m_pending; // read from the connection, not reached yet
     std::vector<Oid> m_oids;
     int m_rows = 0;
-    int m_row = -1;
+    int m_row = -1; // in m_result, or in m_batch
     bool m_done = false;
     bool m_lost = false; // the connection broke
     QString m_error;
+
+    // Once the result is past kRowsBeforeReader rows, the rest come from the reader, which
+    // has the connection until stopReader().
+    qint64 m_rowsRead = 0;
+    bool m_readerStarted = false;
+    std::unique_ptr<PgResultReader> m_reader;
+    Batch m_batch;                                 // its rows are before m_kept's
+    const PgResultReader::Cell *m_cells = nullptr; // the current row's, when in m_batch
+    std::deque<Batch> m_kept;                      // the reader's, when it was stopped early
+    PGcancel *m_cancel = nullptr; // made before the reader starts: PQcancel is thread-safe
 };
 
 int hexDigit(char c)
@@ -299,10 +431,11 @@ int hexDigit(char c)
 // Texts as they come; reals, logicals and binary values in the form every source gives.
 std::string_view PgCursor::text(int column)
 {
-    if (pq::api().PQgetisnull(m_result, m_row, column))
+    if (isNull(column))
         return {};
-    const char *value = pq::api().PQgetvalue(m_result, m_row, column);
-    const size_t length = size_t(pq::api().PQgetlength(m_result, m_row, column));
+    const std::string_view raw = rawText(column);
+    const char *value = raw.data();
+    const size_t length = raw.size();
     std::string &out = textOf(column);
     switch (m_oids[size_t(column)]) {
     case kFloat4Oid:
@@ -321,7 +454,7 @@ std::string_view PgCursor::text(int column)
             out += char(hexDigit(value[i]) * 16 + hexDigit(value[i + 1]));
         return out;
     default:
-        return {value, length};
+        return raw;
     }
 }
 
