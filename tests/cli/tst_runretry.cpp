@@ -2,6 +2,8 @@
 // failed before (--only-failed), through orvanta-run and the real runtime. The data source
 // that fails is a database file that is not there yet, or the PostgreSQL server of
 // tests/engine/servers.sh, stopped.
+#include "testservers.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -317,11 +319,8 @@ private Q_SLOTS:
     void serverBackDuringTheWait()
     {
         const QTemporaryDir &dir = *m_dir;
-        if (qgetenv("ORVANTA_DB_DIR").isEmpty() || qgetenv("ORVANTA_PG_PORT").isEmpty()) {
-            if (qgetenv("ORVANTA_REQUIRE_SERVERS") == "1")
-                QFAIL("ORVANTA_REQUIRE_SERVERS=1 but the servers of servers.sh are not up");
-            QSKIP("no servers: eval \"$(tests/engine/servers.sh start)\"");
-        }
+        ORV_REQUIRE_SERVERS(!qgetenv("ORVANTA_DB_DIR").isEmpty() &&
+                            !qgetenv("ORVANTA_PG_PORT").isEmpty());
         const QString dataDir = QString::fromUtf8(qgetenv("ORVANTA_DB_DIR"));
         const QString port = QString::fromUtf8(qgetenv("ORVANTA_PG_PORT"));
         const QString start =

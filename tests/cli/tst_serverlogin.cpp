@@ -3,6 +3,7 @@
 // message that says why, never holding the password, within the connect timeout.
 // The wrong-password rows need the servers of tests/engine/servers.sh.
 #include "setformat.h"
+#include "testservers.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -110,11 +111,7 @@ private Q_SLOTS:
 
     void wrongPassword()
     {
-        if (!serversUp()) {
-            if (qgetenv("ORVANTA_REQUIRE_SERVERS") == "1")
-                QFAIL("ORVANTA_REQUIRE_SERVERS=1 but the servers of servers.sh are not up");
-            QSKIP("no servers: eval \"$(tests/engine/servers.sh start)\"");
-        }
+        ORV_REQUIRE_SERVERS(serversUp());
         QFETCH(QString, source);
         QFETCH(QString, user);
         QFETCH(QString, why);

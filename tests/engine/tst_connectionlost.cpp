@@ -3,6 +3,7 @@
 // Needs the servers of tests/engine/servers.sh; skips without, unless
 // ORVANTA_REQUIRE_SERVERS=1.
 #include "datasource.h"
+#include "testservers.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -64,11 +65,7 @@ class ConnectionLostTest final : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (env("ORVANTA_ODBCINI").isEmpty() || env("ORVANTA_PG_PORT").isEmpty()) {
-            if (qgetenv("ORVANTA_REQUIRE_SERVERS") == "1")
-                QFAIL("ORVANTA_REQUIRE_SERVERS=1 but the servers of servers.sh are not up");
-            QSKIP("no servers: eval \"$(tests/engine/servers.sh start)\"");
-        }
+        ORV_REQUIRE_SERVERS(!env("ORVANTA_ODBCINI").isEmpty() && !env("ORVANTA_PG_PORT").isEmpty());
         qputenv("ODBCINI", qgetenv("ORVANTA_ODBCINI"));
         // The DSNs through their ODBC drivers; the URIs are the client libraries' rows.
         qputenv("ORVANTA_ODBC_NATIVE", "0");

@@ -4,6 +4,7 @@
 // session shows which happened. Needs the servers of tests/engine/servers.sh; skips without,
 // unless ORVANTA_REQUIRE_SERVERS=1.
 #include "datasource.h"
+#include "testservers.h"
 
 #include <QProcess>
 #include <QTest>
@@ -69,11 +70,7 @@ class CursorCloseTest final : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (env("ORVANTA_MY_PORT").isEmpty() || env("ORVANTA_DB_DIR").isEmpty()) {
-            if (qgetenv("ORVANTA_REQUIRE_SERVERS") == "1")
-                QFAIL("ORVANTA_REQUIRE_SERVERS=1 but the servers of servers.sh are not up");
-            QSKIP("no servers: eval \"$(tests/engine/servers.sh start)\"");
-        }
+        ORV_REQUIRE_SERVERS(!env("ORVANTA_MY_PORT").isEmpty() && !env("ORVANTA_DB_DIR").isEmpty());
         QProcess client;
         client.start(
             u"mariadb"_s,

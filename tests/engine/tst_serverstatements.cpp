@@ -2,6 +2,7 @@
 // still being read, and a result left before its end. Needs the servers of
 // tests/engine/servers.sh; skips without, unless ORVANTA_REQUIRE_SERVERS=1.
 #include "datasource.h"
+#include "testservers.h"
 
 #include <QTest>
 
@@ -52,11 +53,7 @@ class ServerStatementsTest final : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        if (env("ORVANTA_PG_PORT").isEmpty() || env("ORVANTA_MY_PORT").isEmpty()) {
-            if (qgetenv("ORVANTA_REQUIRE_SERVERS") == "1")
-                QFAIL("ORVANTA_REQUIRE_SERVERS=1 but the servers of servers.sh are not up");
-            QSKIP("no servers: eval \"$(tests/engine/servers.sh start)\"");
-        }
+        ORV_REQUIRE_SERVERS(!env("ORVANTA_PG_PORT").isEmpty() && !env("ORVANTA_MY_PORT").isEmpty());
     }
 
     // Three statements interleaved on one connection, each begun while the one before is
