@@ -440,6 +440,18 @@ writers::ColumnType dataColumnType(DeclaredType declared, ValueType first)
                                                                    : writers::ColumnType::Text;
 }
 
+writers::Column dataColumn(const QueryResult &query, RowCursor &cursor, int column, bool hasRow)
+{
+    const ColumnDefinition &def = query.columns.at(column);
+    writers::Column out;
+    out.name = def.dataName();
+    out.heading = def.displayHeading();
+    out.width = def.width;
+    out.type =
+        dataColumnType(cursor.declaredType(column), hasRow ? cursor.type(column) : ValueType::Null);
+    return out;
+}
+
 QVariant dataValue(RowCursor &cursor, int column, ValueType type, writers::ColumnType columnType)
 {
     switch (type) {
@@ -488,16 +500,8 @@ public:
 
     QString start(RowCursor &cursor, bool hasRow) override
     {
-        for (qsizetype c = 0; c < m_query.columns.size(); ++c) {
-            const ColumnDefinition &def = m_query.columns.at(c);
-            writers::Column column;
-            column.name = def.dataName();
-            column.heading = def.displayHeading();
-            column.width = def.width;
-            column.type = dataColumnType(cursor.declaredType(int(c)),
-                                         hasRow ? cursor.type(int(c)) : ValueType::Null);
-            m_columns << column;
-        }
+        for (qsizetype c = 0; c < m_query.columns.size(); ++c)
+            m_columns << dataColumn(m_query, cursor, int(c), hasRow);
         return m_writer.begin(m_outputFile, m_columns) ? QString() : m_writer.errorString();
     }
 

@@ -40,6 +40,10 @@ RunResult forEachRow(RowCursor &cursor, const QueryResult &query, const Progress
 // column is declared a date.
 writers::ColumnType dataColumnType(DeclaredType declared, ValueType first);
 
+// A data writer's column for the query's column `column`: its field name, heading, width
+// and type (hasRow: the cursor stands on the first row, whose value may give the type).
+writers::Column dataColumn(const QueryResult &query, RowCursor &cursor, int column, bool hasRow);
+
 // The current row's value of a column as a data writer takes it.
 QVariant dataValue(RowCursor &cursor, int column, ValueType type, writers::ColumnType columnType);
 

@@ -36,17 +36,13 @@ public:
     QString start(RowCursor &cursor, bool hasRow) override
     {
         for (qsizetype c = 0; c < m_query.columns.size(); ++c) {
-            const ColumnDefinition &def = m_query.columns.at(c);
-            writers::Column column;
-            column.name = def.dataName();
-            column.heading = def.displayHeading();
-            column.width = def.width;
-            column.format = def.format;
-            const DeclaredType declared = cursor.declaredType(int(c));
-            column.hasTime = declared == DeclaredType::DateTime;
-            column.type = column.hasTime ? writers::ColumnType::Date
-                                         : dataColumnType(declared, hasRow ? cursor.type(int(c))
-                                                                           : ValueType::Null);
+            // The workbook also takes the report's format, and shows date-times as dates
+            // with their time of day.
+            writers::Column column = dataColumn(m_query, cursor, int(c), hasRow);
+            column.format = m_query.columns.at(c).format;
+            column.hasTime = cursor.declaredType(int(c)) == DeclaredType::DateTime;
+            if (column.hasTime)
+                column.type = writers::ColumnType::Date;
             m_columns << column;
         }
         return m_writer.begin(m_request.outputFile, m_columns) ? QString() : m_writer.errorString();
