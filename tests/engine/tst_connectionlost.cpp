@@ -77,18 +77,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("server");
         QTest::addColumn<QString>("sql");
+        // Another statement on the connection after the break: the rest of the rows are
+        // read ahead for it, and that reading fails.
+        QTest::addColumn<bool>("anotherStatement");
         // Far more rows than a client holds in its buffers.
         // (A set function's rows are gathered before the first is sent; a join of two streams.)
         const QString pgRows =
             u"SELECT a.g FROM generate_series(1, 20000) a(g), generate_series(1, 20000) b(g)"_s;
         const QString myRows = u"SELECT 1 FROM information_schema.COLLATIONS a, "
                                "information_schema.COLLATIONS b, information_schema.COLLATIONS c"_s;
-        QTest::newRow("PostgreSQL, native")
-            << u"postgresql://127.0.0.1:%1/orvtest"_s.arg(env("ORVANTA_PG_PORT")) << u"pg"_s
-            << pgRows;
-        QTest::newRow("MariaDB, native")
-            << u"mariadb://127.0.0.1:%1/orvtest"_s.arg(env("ORVANTA_MY_PORT")) << u"my"_s << myRows;
-        QTest::newRow("PostgreSQL, ODBC") << u"OrvPgTest"_s << u"pg"_s << pgRows;
+        const QString pgUri = u"postgresql://127.0.0.1:%1/orvtest"_s.arg(env("ORVANTA_PG_PORT"));
+        const QString myUri = u"mariadb://127.0.0.1:%1/orvtest"_s.arg(env("ORVANTA_MY_PORT"));
+        QTest::newRow("PostgreSQL, native") << pgUri << u"pg"_s << pgRows << false;
+        QTest::newRow("MariaDB, native") << myUri << u"my"_s << myRows << false;
+        QTest::newRow("PostgreSQL, ODBC") << u"OrvPgTest"_s << u"pg"_s << pgRows << false;
+        QTest::newRow("PostgreSQL, native, read ahead") << pgUri << u"pg"_s << pgRows << true;
+        QTest::newRow("MariaDB, native, read ahead") << myUri << u"my"_s << myRows << true;
         // Not MariaDB over ODBC: its driver reads the whole result before it hands over the
         // first row, so nothing is left to break.
     }
@@ -98,6 +102,7 @@ private Q_SLOTS:
         QFETCH(QString, source);
         QFETCH(QString, server);
         QFETCH(QString, sql);
+        QFETCH(bool, anotherStatement);
         OpenResult opened = openDataSource(source, QString(), env("ORVANTA_SERVER_USER"),
                                            env("ORVANTA_SERVER_PASSWORD"));
         QVERIFY2(opened.connection, qPrintable(opened.error));
@@ -109,6 +114,8 @@ private Q_SLOTS:
         QVERIFY2(cursor->next(), qPrintable(cursor->error()));
         QString why;
         QVERIFY2(endSession(server, id, &why), qPrintable(why));
+        if (anotherStatement)
+            QVERIFY(!opened.connection->execute(u"SELECT 1"_s, {}, &why));
         qint64 rows = 0;
         while (cursor->next())
             QVERIFY2(++rows < 100000000, "the rows went on after the session ended");
